@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: plain, under address+undefined sanitizers, the threaded core
+# under ThreadSanitizer, and the fuzz targets over their corpora. Tests run inside a private network
+# namespace (scripts/netns.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+build="$root/build"
+jobs=$(nproc)
+status=0
+
+run_suite() { # name dir [ctest args...]
+  local name=$1 dir=$2; shift 2
+  echo "=== $name ==="
+  if ! "$root/scripts/netns.sh" ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"; then
+    status=1
+  fi
+}
+
+"$root/scripts/build.sh" "$build/plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite plain "$build/plain"
+
+"$root/scripts/build.sh" "$build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLANSCOUT_SANITIZE=address,undefined
+run_suite "address+undefined sanitizers" "$build/asan"
+
+"$root/scripts/build.sh" "$build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLANSCOUT_SANITIZE=thread -DLANSCOUT_BUILD_GUI=OFF
+run_suite "thread sanitizer" "$build/tsan" -L tsan
+
+if [ -f "$root/fuzz/CMakeLists.txt" ]; then
+  "$root/scripts/build.sh" "$build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DLANSCOUT_BUILD_GUI=OFF -DLANSCOUT_BUILD_FUZZ=ON
+  run_suite "fuzz corpus replay" "$build/fuzz" -L fuzz
+fi
+
+exit $status

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+enum class MessageIcon
+{
+    Information,
+    Warning,
+    Error,
+};
+
+// Where core logic reports a message that the user must see. The GUI shows a modal box with an OK
+// button; tests record what was shown.
+class MessageSink
+{
+public:
+    virtual ~MessageSink() = default;
+    virtual void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
+};

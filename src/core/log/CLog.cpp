@@ -1,0 +1,112 @@
+#include "log/CLog.h"
+
+#include "common/ScopedLock.h"
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::atomic<CLog*> g_instance{nullptr};
+std::mutex g_instanceMutex;
+
+// A worker thread may still be inside Log() on the log that is being destroyed at shutdown. Retired
+// logs are therefore emptied (no file, no callback) and kept until the process ends instead of
+// being freed under such a caller.
+std::vector<std::unique_ptr<CLog>>& Retired()
+{
+    static std::vector<std::unique_ptr<CLog>> retired;
+    return retired;
+}
+
+} // namespace
+
+CLog* CLog::Instance()
+{
+    CLog* log = g_instance.load(std::memory_order_acquire);
+    if (log)
+        return log;
+    std::lock_guard<std::mutex> guard(g_instanceMutex);
+    log = g_instance.load(std::memory_order_relaxed);
+    if (!log) {
+        log = new CLog();
+        g_instance.store(log, std::memory_order_release);
+    }
+    return log;
+}
+
+void CLog::DestroyInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceMutex);
+    CLog* log = g_instance.exchange(nullptr, std::memory_order_acq_rel);
+    if (!log)
+        return;
+    {
+        ScopedLock<Mutex> lock(log->mutex_);
+        log->callback_ = nullptr;
+        log->context_ = nullptr;
+        log->fileName_.clear();
+    }
+    Retired().emplace_back(log);
+}
+
+void CLog::FormatLine(char* buf, const char* format, va_list args)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const int prefix = snprintf(buf, kLineBufferSize, "%04d-%02d-%02d %02d:%02d:%02d.%03d  ",
+                                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
+    // Two bytes stay free for the newline and the terminating zero.
+    const size_t room = kLineBufferSize - prefix - 2;
+    const int written = vsnprintf(buf + prefix, room, format, args);
+    size_t end = prefix;
+    if (written > 0)
+        end += (static_cast<size_t>(written) < room) ? static_cast<size_t>(written) : room - 1;
+    buf[end] = '\n';
+    buf[end + 1] = '\0';
+}
+
+void CLog::Log(const char* format, ...)
+{
+    char line[kLineBufferSize];
+    va_list args;
+    va_start(args, format);
+    FormatLine(line, format, args);
+    va_end(args);
+
+    ScopedLock<Mutex> lock(mutex_);
+    if (!fileName_.empty()) {
+        if (FILE* f = fopen(fileName_.c_str(), "a")) {
+            fputs(line, f); // the line is data, never a format
+            fclose(f);
+        }
+    }
+    if (callback_)
+        callback_(context_, line);
+}
+
+int CLog::SetLogFile(const std::string& name)
+{
+    ScopedLock<Mutex> lock(mutex_);
+    fileName_ = name;
+    if (name.empty())
+        return 0;
+    FILE* f = fopen(name.c_str(), "a");
+    if (!f)
+        return -1;
+    fclose(f);
+    return 0;
+}
+
+void CLog::SetCallback(LogCallback callback, void* context)
+{
+    ScopedLock<Mutex> lock(mutex_);
+    callback_ = callback;
+    context_ = context;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common/Mutex.h"
+#include "log/CSingleton.h"
+
+#include <cstdarg>
+#include <string>
+
+// The process-wide application log. Every call makes exactly one line:
+// "yyyy-mm-dd hh:mm:ss.zzz  message\n", at most 2045 characters before the newline. The line is
+// appended to the log file (opened and closed per line, so it is on disk when Log returns) and handed
+// to the callback. Safe to call from any thread.
+class CLog : public CSingleton<CLog>
+{
+public:
+    typedef void (*LogCallback)(void* context, const char* line);
+
+    static constexpr int kLineBufferSize = 2048;
+
+    // The one log, created on first use.
+    static CLog* Instance();
+    // Ends the current log; a later Instance() creates a fresh one without file or callback.
+    static void DestroyInstance();
+
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Empty name: no file. Otherwise the file is opened once for appending to check it;
+    // returns -1 when that fails (later lines keep trying), 0 otherwise.
+    int SetLogFile(const std::string& name);
+    void SetCallback(LogCallback callback, void* context);
+
+    // Formats one line (timestamp, two spaces, message, newline) into buf of kLineBufferSize bytes.
+    static void FormatLine(char* buf, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+
+private:
+    CLog() = default;
+
+    Mutex mutex_;
+    LogCallback callback_ = nullptr;
+    void* context_ = nullptr;
+    std::string fileName_;
+};
+
+#define LOG(...) CLog::Instance()->Log(__VA_ARGS__)

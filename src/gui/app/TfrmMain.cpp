@@ -1,0 +1,6 @@
+#include "app/TfrmMain.h"
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("LANSCOUT"));
+}
