@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Every persistent preference, read once at start-up from the settings file beside the executable
+// and written once when the main window closes.
+class Settings
+{
+public:
+    struct _frmMain
+    {
+        int AppPositionX = 30;
+        int AppPositionY = 30;
+        int AppHeight = 600;
+        int AppWidth = 800;
+        bool Maximized = false;
+        bool AlwaysOnTop = false;
+    } frmMain;
+
+    struct _Logging
+    {
+        bool LogToFile = false;
+        bool Flush = false; // stored only
+        int MaxFileSize = 10485760; // stored only
+        unsigned int MaxUiLogLines = 5000;
+    } Logging;
+
+    struct _Network
+    {
+        std::string BindAddress;
+    } Network;
+
+    struct _Discovery
+    {
+        bool SearchPeriodically = false;
+    } Discovery;
+
+    struct _DefaultDevice
+    {
+        std::string IP = "192.168.1.250";
+        int Port = 80;
+        std::string Password = "sesam";
+    } DefaultDevice;
+
+    // Only its length travels through the file ("SelectedDevs": an array of nulls); the contents
+    // are never read or written.
+    struct StoredDev
+    {
+    };
+    std::vector<StoredDev> SelectedDevs;
+
+    std::string GongFile;
+    std::string UpgradeFile;
+    std::string DeviceListDir;
+
+    // Fills the object from the file, validating the window geometry against a screen of
+    // screenWidth x screenHeight pixels. Returns 0 when read, 2 when the file is missing or not
+    // JSON, 1 when reading the text failed (the object is unchanged in both cases). A value of a
+    // type that cannot be converted throws Json::Exception (reading stops there).
+    int Read(const std::string& fileName, int screenWidth, int screenHeight);
+
+    // Writes the whole object as styled JSON. The file is replaced atomically and is readable by
+    // the owner only (it holds the default device password). Returns 0 on success, 1 on failure.
+    int Write(const std::string& fileName) const;
+
+    // The exact text Write() puts into the file.
+    std::string ToStyledText() const;
+};
+
+extern Settings appSettings;
