@@ -1,11 +1,42 @@
+#include "app/LanscoutApplication.h"
 #include "app/TfrmMain.h"
+#include "paths/Paths.h"
+#include "settings/Settings.h"
 
-#include <QApplication>
+#include <QScreen>
+
+#include <cstdlib>
+#include <ctime>
+#include <exception>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    TfrmMain w;
-    w.show();
-    return app.exec();
+    // Process start: paths and the temporary directory, before anything reads settings.
+    CreateTempDirectory();
+
+    srand(static_cast<unsigned>(time(nullptr)));
+    LanscoutApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("LANSCOUT"));
+    QApplication::setApplicationDisplayName(QStringLiteral("LANSCOUT"));
+
+    const std::string settingsFile = GetExeSiblingPath(".cfg");
+    try {
+        const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()
+                                                              : QSize(1920, 1080);
+        try {
+            appSettings.Read(settingsFile, screen.width(), screen.height());
+        } catch (const std::exception& e) {
+            // Name the file so that the user can find and mend it.
+            throw std::runtime_error("Failed to read settings file " + settingsFile + ":\n" + e.what());
+        }
+        TfrmMain frmMain(appSettings, settingsFile);
+        // The other windows are created here, in their fixed order, as their screens exist.
+        frmMain.show();
+        app.exec();
+    } catch (const std::exception& e) {
+        LanscoutApplication::ShowError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        LanscoutApplication::ShowError(QString());
+    }
+    return 0;
 }

@@ -2,9 +2,92 @@
 
 #include <QMainWindow>
 
+#include <memory>
+#include <string>
+
+class MessageSink;
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QWidget;
+class Settings;
+
+// The main window: found devices on top, the selected devices and the operation tabs below, the
+// status line at the bottom. Later screens plug into the panes and steps named here.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // settingsFile is where the settings are written at closing; messages go to messages (the
+    // window shows message boxes itself when it is null).
+    TfrmMain(Settings& settings, std::string settingsFile, MessageSink* messages = nullptr,
+             QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    void SetAppStatus(const QString& text);
+    QString AppStatus() const;
+    void ApplyLogFile();
+    void ApplyAlwaysOnTop();
+
+    // The one main window of the process (null before it exists and after it is gone).
+    static TfrmMain* Instance();
+
+    // Panes and controls that later screens plug into.
+    QWidget* pnlFind = nullptr;
+    QWidget* pnlFindTop = nullptr;
+    QLabel* lblFoundDevices = nullptr;
+    QWidget* pnlFindMain = nullptr;
+    QSplitter* SplitterVertical = nullptr;
+    QWidget* pnlMain = nullptr;
+    QWidget* pnlDevices = nullptr;
+    QWidget* pnlDevicesTop = nullptr;
+    QLabel* lblDevices = nullptr;
+    QTableView* lvDevices = nullptr;
+    QSplitter* SplitterHorizontal = nullptr;
+    QTabWidget* pages = nullptr;
+    QLabel* statusPanel0 = nullptr;
+    QLabel* statusPanel1 = nullptr;
+    QTimer* tmrPoll = nullptr;
+
+    QAction* miLoadDeviceList = nullptr;
+    QAction* miSaveDeviceList = nullptr;
+    QAction* actFileExit = nullptr;
+    QAction* actShowLog = nullptr;
+    QAction* miPing = nullptr;
+    QAction* miTcpScanner = nullptr;
+    QAction* actShowSettings = nullptr;
+    QAction* actShowAbout = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BuildMenu();
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery();
+    void FormDestroy();
+    void CheckOutsidePrograms();
+    void ShowWarning(const std::string& text);
+
+    void tmrPollTimer();
+    void miLoadDeviceListClick();
+    void miSaveDeviceListClick();
+    void actShowLogExecute();
+    void miPingClick();
+    void miTcpScannerClick();
+    void actShowSettingsExecute();
+    void actShowAboutExecute();
+
+    Settings& settings_;
+    std::string settingsFile_;
+    MessageSink* messages_;
+    std::unique_ptr<MessageSink> ownMessages_;
+    bool shown_ = false;
 };
