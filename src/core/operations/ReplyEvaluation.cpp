@@ -1,0 +1,57 @@
+#include "operations/ReplyEvaluation.h"
+
+#include "log/CLog.h"
+
+#include <json/json.h>
+
+namespace {
+
+DeviceOutcome Failed(const char* status) { return {-1, status}; }
+
+} // namespace
+
+DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const std::string& ip,
+                                const std::string& port, const char* failureFormat)
+{
+    if (jobResult != 0) {
+        CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str());
+        return Failed("ERROR - failed to POST");
+    }
+    if (reply.empty()) {
+        LOG("Empty/no response from %s:%s", ip.c_str(), port.c_str());
+        return Failed("ERROR - empty/no response");
+    }
+    Json::Value root;
+    Json::Reader reader;
+    if (!reader.parse(reply, root, true)) {
+        LOG("Failed to parse response (JSON) from %s:%s", ip.c_str(), port.c_str());
+        return Failed("ERROR - could not parse JSON");
+    }
+    int status = -999;
+    bool readable = root.isObject();
+    if (readable && root.isMember("status")) {
+        const Json::Value& member = root["status"];
+        readable = member.isInt();
+        if (readable)
+            status = member.asInt();
+    }
+    if (!readable || status != 0) {
+        LOG("JSON status in response from %s:%s = %d", ip.c_str(), port.c_str(), readable ? status : -999);
+        return Failed("ERROR - error status in JSON");
+    }
+    return {0, "OK"};
+}
+
+DeviceOutcome EvaluateTextReply(int jobResult, const std::string& reply, const std::string& ip,
+                                const std::string& port, const char* failureFormat)
+{
+    if (jobResult != 0) {
+        CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str());
+        return Failed("ERROR - failed to POST");
+    }
+    if (reply.empty()) {
+        LOG("Empty/no response from %s:%s", ip.c_str(), port.c_str());
+        return Failed("ERROR - empty/no response");
+    }
+    return {0, reply};
+}

@@ -1,0 +1,105 @@
+#include "log/CLog.h"
+#include "operations/ReplyEvaluation.h"
+
+#include <QTest>
+
+namespace {
+
+std::vector<std::string> g_lines;
+
+void Collect(void*, const char* line) { g_lines.emplace_back(std::string(line + 25)); }
+
+} // namespace
+
+class TestReplyEvaluation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        g_lines.clear();
+        CLog::Instance()->SetCallback(&Collect, nullptr);
+    }
+
+    void jsonRule_data()
+    {
+        QTest::addColumn<int>("jobResult");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("logLine"); // empty: nothing logged
+
+        QTest::newRow("ok") << 0 << QByteArray("{\"status\":0}\r\n") << 0 << QByteArray("OK") << QByteArray();
+        QTest::newRow("transfer failed") << 7 << QByteArray() << -1 << QByteArray("ERROR - failed to POST")
+                                         << QByteArray("Failed to POST config to 127.0.0.2:080");
+        QTest::newRow("transfer failed with reply") << -3 << QByteArray("{\"status\":0}") << -1
+                                                    << QByteArray("ERROR - failed to POST")
+                                                    << QByteArray("Failed to POST config to 127.0.0.2:080");
+        QTest::newRow("empty") << 0 << QByteArray() << -1 << QByteArray("ERROR - empty/no response")
+                               << QByteArray("Empty/no response from 127.0.0.2:080");
+        QTest::newRow("html page") << 0 << QByteArray("<html><body>404</body></html>\r\n") << -1
+                                   << QByteArray("ERROR - could not parse JSON")
+                                   << QByteArray("Failed to parse response (JSON) from 127.0.0.2:080");
+        QTest::newRow("status 3") << 0 << QByteArray("{\"status\":3}") << -1
+                                  << QByteArray("ERROR - error status in JSON")
+                                  << QByteArray("JSON status in response from 127.0.0.2:080 = 3");
+        QTest::newRow("no status") << 0 << QByteArray("{}") << -1 << QByteArray("ERROR - error status in JSON")
+                                   << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
+        QTest::newRow("status text") << 0 << QByteArray("{\"status\":\"0\"}") << -1
+                                     << QByteArray("ERROR - error status in JSON")
+                                     << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
+        QTest::newRow("status object") << 0 << QByteArray("{\"status\":{}}") << -1
+                                       << QByteArray("ERROR - error status in JSON")
+                                       << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
+        QTest::newRow("not an object") << 0 << QByteArray("[0]") << -1 << QByteArray("ERROR - error status in JSON")
+                                       << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
+        QTest::newRow("comment allowed") << 0 << QByteArray("// ok\n{\"status\":0}") << 0 << QByteArray("OK")
+                                         << QByteArray();
+    }
+
+    void jsonRule()
+    {
+        QFETCH(int, jobResult);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, result);
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, logLine);
+        const DeviceOutcome out =
+            EvaluateJsonReply(jobResult, reply.toStdString(), "127.0.0.2", "080", "Failed to POST config to %s:%s");
+        QCOMPARE(out.result, result);
+        QCOMPARE(QByteArray::fromStdString(out.status), status);
+        if (logLine.isEmpty()) {
+            QVERIFY(g_lines.empty());
+        } else {
+            QCOMPARE(g_lines.size(), size_t(1));
+            QCOMPARE(QByteArray::fromStdString(g_lines[0]), logLine + "\n");
+        }
+    }
+
+    void textRule_data()
+    {
+        QTest::addColumn<int>("jobResult");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("status");
+
+        QTest::newRow("reply shown") << 0 << QByteArray("Upload OK\r\n") << 0 << QByteArray("Upload OK\r\n");
+        QTest::newRow("failed") << 26 << QByteArray() << -1 << QByteArray("ERROR - failed to POST");
+        QTest::newRow("empty") << 0 << QByteArray() << -1 << QByteArray("ERROR - empty/no response");
+    }
+
+    void textRule()
+    {
+        QFETCH(int, jobResult);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, result);
+        QFETCH(QByteArray, status);
+        const DeviceOutcome out =
+            EvaluateTextReply(jobResult, reply.toStdString(), "127.0.0.2", "80", "Failed to upload gong to %s:%s");
+        QCOMPARE(out.result, result);
+        QCOMPARE(QByteArray::fromStdString(out.status), status);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReplyEvaluation)
+#include "tst_ReplyEvaluation.moc"
