@@ -1,0 +1,15 @@
+#include "devices/WidgetMessageSink.h"
+
+#include <QMessageBox>
+#include <QString>
+
+void WidgetMessageSink::ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon)
+{
+    QMessageBox::Icon boxIcon = QMessageBox::Information;
+    if (icon == MessageIcon::Warning)
+        boxIcon = QMessageBox::Warning;
+    else if (icon == MessageIcon::Error)
+        boxIcon = QMessageBox::Critical;
+    QMessageBox box(boxIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok, owner_);
+    box.exec();
+}
