@@ -274,6 +274,8 @@ private slots:
             << QByteArray(R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1"}}, "10.0.0.2"]})") << 2 << before;
         QTest::newRow("DevInfo a string") << QByteArray(R"({"Devs": [{"DevInfo": "10.0.0.1"}]})") << 2 << before;
         QTest::newRow("ip an object") << QByteArray(R"({"Devs": [{"DevInfo": {"ip": {}}}]})") << 2 << before;
+        QTest::newRow("nested deeper than the reader allows")
+            << "{\"Devs\": [" + QByteArray(5000, '[') + QByteArray(5000, ']') + "]}" << 2 << before;
         QTest::newRow("Password an array")
             << QByteArray(R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1"}}, {"Password": ["x"]}]})") << 2 << before;
     }

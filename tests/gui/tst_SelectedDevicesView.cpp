@@ -42,6 +42,14 @@ QStringList Addresses(const SelectedDevs& list)
     return out;
 }
 
+std::vector<std::string> Texts(const RecordingMessageSink& sink)
+{
+    std::vector<std::string> texts;
+    for (const RecordingMessageSink::Message& m : sink.messages)
+        texts.push_back(m.text);
+    return texts;
+}
+
 QStringList Passwords(const SelectedDevs& list)
 {
     QStringList out;
@@ -351,7 +359,7 @@ private slots:
         f.controller.miDevicePasswordClick();
 
         QVERIFY(!noDialog.answered());
-        QCOMPARE(f.windowMessages.Texts(), std::vector<std::string>(2, "Select devices to set password(s)."));
+        QCOMPARE(Texts(f.windowMessages), std::vector<std::string>(2, "Select devices to set password(s)."));
         QCOMPARE(f.windowMessages.messages[0].caption, std::string("LANSCOUT"));
         QCOMPARE(Passwords(f.devs), (QStringList{u"pw1"_s, u"pw2"_s}));
     }
@@ -477,7 +485,7 @@ private slots:
             QVERIFY(answer.answered());
         }
         QCOMPARE(QString::fromStdString(deviceListDir), gone);
-        QCOMPARE(f.windowMessages.Texts(), (std::vector<std::string>{"Failed to open/load device list file.",
+        QCOMPARE(Texts(f.windowMessages), (std::vector<std::string>{"Failed to open/load device list file.",
                                                                      "Failed to save device list file."}));
         QCOMPARE(f.windowMessages.messages[1].caption, std::string("LANSCOUT"));
         QCOMPARE(Addresses(f.devs), (QStringList{u"10.0.0.1:80"_s, u"10.0.0.2:80"_s}));

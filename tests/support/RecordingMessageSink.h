@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// Keeps every message it is shown, in order, instead of showing a box.
+// Records the messages that core or a screen would show, instead of opening modal boxes.
 class RecordingMessageSink : public MessageSink
 {
 public:
@@ -20,17 +20,6 @@ public:
     {
         messages.push_back({caption, text, icon});
     }
-
-    // The texts alone, for comparing with the expected messages in one go.
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (const Message& m : messages)
-            texts.push_back(m.text);
-        return texts;
-    }
-
-    void Clear() { messages.clear(); }
 
     std::vector<Message> messages;
 };

@@ -162,23 +162,25 @@ int SelectedDevs::LoadFromFile(const std::string& fileName)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return 1;
-    const std::string text = bytes.toStdString();
+    return LoadFromText(bytes.toStdString());
+}
 
-    Json::Value root;
-    Json::Reader reader;
-    if (!reader.parse(text, root, true))
-        return 2;
-    if (!root.isObject() || !root["Devs"].isArray())
-        return 2;
-
+int SelectedDevs::LoadFromText(const std::string& text)
+{
     std::vector<SelectedDev> entries;
     try
     {
+        Json::Value root;
+        Json::Reader reader;
+        if (!reader.parse(text, root, true))
+            return 2;
+        if (!root.isObject() || !root["Devs"].isArray())
+            return 2;
         entries = EntriesOf(root["Devs"]);
     }
-    catch (const Json::Exception& e)
+    catch (const Json::Exception& e)  // a value of the wrong type, or nesting beyond the reader's limit
     {
-        LOG("Device list file %s: %s", fileName.c_str(), e.what());
+        LOG("Device list file rejected: %s", e.what());
         return 2;
     }
 

@@ -44,6 +44,8 @@ public:
     // file is missing, not JSON, has no "Devs" array or holds a value of the wrong type; 1 it could
     // not be read. On failure the list is unchanged. Shows no message.
     int LoadFromFile(const std::string& fileName);
+    // The same for the text of a device list file: 0 loaded, 2 rejected (the list unchanged).
+    int LoadFromText(const std::string& text);
 
     // Writes the list to a device list file, readable by the owner only, replacing any earlier file
     // in one step: 0 written, 1 failed (the earlier file stays as it was). Shows no message.
