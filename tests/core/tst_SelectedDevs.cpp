@@ -24,7 +24,8 @@ QStringList Describe(const SelectedDevs& list)
 {
     QStringList out;
     for (const SelectedDev& d : list.devs)
-        out << QString::fromStdString(d.devInfo.ip + ":" + d.devInfo.httpPort + " " + d.user + "/" + d.password);
+        out << QString::fromStdString(d.devInfo.ip + ":" + d.devInfo.httpPort + " " + d.user + "/" +
+                                      d.password);
     return out;
 }
 
@@ -46,9 +47,15 @@ class EventLog : public SelectedDevsListener
 public:
     void DevsAboutToBeReset() override { events << QStringLiteral("reset?"); }
     void DevsReset() override { events << QStringLiteral("reset"); }
-    void DevsAboutToBeInserted(int first, int last) override { events << QStringLiteral("insert? %1-%2").arg(first).arg(last); }
+    void DevsAboutToBeInserted(int first, int last) override
+    {
+        events << QStringLiteral("insert? %1-%2").arg(first).arg(last);
+    }
     void DevsInserted() override { events << QStringLiteral("insert"); }
-    void DevsAboutToBeRemoved(int first, int last) override { events << QStringLiteral("remove? %1-%2").arg(first).arg(last); }
+    void DevsAboutToBeRemoved(int first, int last) override
+    {
+        events << QStringLiteral("remove? %1-%2").arg(first).arg(last);
+    }
     void DevsRemoved() override { events << QStringLiteral("remove"); }
     QStringList events;
 };
@@ -56,7 +63,7 @@ public:
 const char* const kNoDevice =
     "No device is selected.\nAdd device(s) from list of found devices\nor use IP/port entered manually";
 
-}  // namespace
+} // namespace
 
 class TestSelectedDevs : public QObject
 {
@@ -72,13 +79,18 @@ private slots:
         QTest::newRow("empty list") << QStringList() << -1 << QString::fromLatin1(kNoDevice) << false;
         QTest::newRow("abc second") << QStringList{u"80"_s, u"abc"_s, u"0"_s} << -2
                                     << u"Invalid port (abc) for selected device #2"_s << true;
-        QTest::newRow("0") << QStringList{u"0"_s} << -2 << u"Invalid port (0) for selected device #1"_s << true;
-        QTest::newRow("65536") << QStringList{u"65536"_s} << -2 << u"Invalid port (65536) for selected device #1"_s << true;
-        QTest::newRow("empty text") << QStringList{u""_s} << -2 << u"Invalid port () for selected device #1"_s << true;
-        QTest::newRow("spaces") << QStringList{u" 80"_s} << -2 << u"Invalid port ( 80) for selected device #1"_s << true;
+        QTest::newRow("0") << QStringList{u"0"_s} << -2 << u"Invalid port (0) for selected device #1"_s
+                           << true;
+        QTest::newRow("65536") << QStringList{u"65536"_s} << -2
+                               << u"Invalid port (65536) for selected device #1"_s << true;
+        QTest::newRow("empty text") << QStringList{u""_s} << -2 << u"Invalid port () for selected device #1"_s
+                                    << true;
+        QTest::newRow("spaces") << QStringList{u" 80"_s} << -2
+                                << u"Invalid port ( 80) for selected device #1"_s << true;
         QTest::newRow("beyond int") << QStringList{u"4294967376"_s} << -2
                                     << u"Invalid port (4294967376) for selected device #1"_s << true;
-        QTest::newRow("65535 and 080") << QStringList{u"65535"_s, u"080"_s, u"1"_s} << 0 << QString() << false;
+        QTest::newRow("65535 and 080")
+            << QStringList{u"65535"_s, u"080"_s, u"1"_s} << 0 << QString() << false;
     }
     void validate()
     {
@@ -93,8 +105,7 @@ private slots:
             list.devs.push_back(Dev("192.168.1." + std::to_string(i + 1), ports[i].toStdString()));
 
         QCOMPARE(list.Validate(), result);
-        if (message.isEmpty())
-        {
+        if (message.isEmpty()) {
             QVERIFY(sink.messages.empty());
             return;
         }
@@ -117,8 +128,9 @@ private slots:
         QCOMPARE(list.Add(Dev("192.168.1.5", "080")), 0);
         QCOMPARE(list.Add(Dev("192.168.001.5", "80")), 0);
 
-        QCOMPARE(Describe(list), (QStringList{u"192.168.1.5:80 admin/sesam"_s, u"192.168.1.5:8080 admin/sesam"_s,
-                                              u"192.168.1.5:080 admin/sesam"_s, u"192.168.001.5:80 admin/sesam"_s}));
+        QCOMPARE(Describe(list),
+                 (QStringList{u"192.168.1.5:80 admin/sesam"_s, u"192.168.1.5:8080 admin/sesam"_s,
+                              u"192.168.1.5:080 admin/sesam"_s, u"192.168.001.5:80 admin/sesam"_s}));
         QCOMPARE(sink.messages.size(), size_t(1));
         QCOMPARE(sink.messages[0].caption, std::string("Selected devices"));
         QCOMPARE(sink.messages[0].text, std::string("Device 192.168.1.5:80 is already added to list"));
@@ -166,7 +178,8 @@ private slots:
         list.Remove({0, 3, 2, 3, 7, -1});
 
         QCOMPARE(Describe(list), (QStringList{u"10.0.0.2:80 admin/sesam"_s, u"10.0.0.5:80 admin/sesam"_s}));
-        QCOMPARE(log.events, (QStringList{u"remove? 3-3"_s, u"remove"_s, u"remove? 2-2"_s, u"remove"_s, u"remove? 0-0"_s, u"remove"_s}));
+        QCOMPARE(log.events, (QStringList{u"remove? 3-3"_s, u"remove"_s, u"remove? 2-2"_s, u"remove"_s,
+                                          u"remove? 0-0"_s, u"remove"_s}));
         QCOMPARE(list.changeCounter, 1);
 
         list.Clear();
@@ -206,8 +219,7 @@ private slots:
         QFETCH(bool, withDevice);
         QFETCH(QByteArray, text);
         SelectedDevs list;
-        if (withDevice)
-        {
+        if (withDevice) {
             SelectedDev d = Dev("10.0.0.7", "8080", "pw");
             d.user = "root";
             d.devInfo.MAC = "00:11:22:33:44:55";
@@ -226,7 +238,8 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("list.json"));
         // An earlier, world-readable file is replaced by one only the owner can read.
         WriteFile(path, "old");
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        QFile::setPermissions(path,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
 
         QCOMPARE(list.SaveToFile(path.toStdString()), 0);
         QCOMPARE(ReadFile(path), text);
@@ -250,14 +263,16 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QStringList>("entries");
 
-        const QStringList before{u"1.1.1.1:80 admin/sesam"_s, u"1.1.1.2:80 admin/sesam"_s, u"1.1.1.3:80 admin/sesam"_s};
+        const QStringList before{u"1.1.1.1:80 admin/sesam"_s, u"1.1.1.2:80 admin/sesam"_s,
+                                 u"1.1.1.3:80 admin/sesam"_s};
 
         QTest::newRow("defaults for User and Password")
             << QByteArray(R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1", "httpPort": "80"}}]})") << 0
             << QStringList{u"10.0.0.1:80 admin/sesam"_s};
         QTest::newRow("number port, comment")
-            << QByteArray("// saved by hand\n"
-                          R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1", "httpPort": 8080}, "User": "u", "Password": "p"}]})")
+            << QByteArray(
+                   "// saved by hand\n"
+                   R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1", "httpPort": 8080}, "User": "u", "Password": "p"}]})")
             << 0 << QStringList{u"10.0.0.1:8080 u/p"_s};
         QTest::newRow("duplicates kept")
             << QByteArray(R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1", "httpPort": "80"}},
@@ -267,17 +282,20 @@ private slots:
 
         QTest::newRow("missing file") << QByteArray() << 2 << before;
         QTest::newRow("not JSON") << QByteArray("{\"Devs\": [") << 2 << before;
-        QTest::newRow("Devs null, as saved for an empty list") << QByteArray("{\"Devs\": null}") << 2 << before;
+        QTest::newRow("Devs null, as saved for an empty list")
+            << QByteArray("{\"Devs\": null}") << 2 << before;
         QTest::newRow("no Devs") << QByteArray("{\"devs\": []}") << 2 << before;
         QTest::newRow("top level array") << QByteArray("[{\"Devs\": []}]") << 2 << before;
         QTest::newRow("element a string")
             << QByteArray(R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1"}}, "10.0.0.2"]})") << 2 << before;
-        QTest::newRow("DevInfo a string") << QByteArray(R"({"Devs": [{"DevInfo": "10.0.0.1"}]})") << 2 << before;
+        QTest::newRow("DevInfo a string")
+            << QByteArray(R"({"Devs": [{"DevInfo": "10.0.0.1"}]})") << 2 << before;
         QTest::newRow("ip an object") << QByteArray(R"({"Devs": [{"DevInfo": {"ip": {}}}]})") << 2 << before;
         QTest::newRow("nested deeper than the reader allows")
             << "{\"Devs\": [" + QByteArray(5000, '[') + QByteArray(5000, ']') + "]}" << 2 << before;
         QTest::newRow("Password an array")
-            << QByteArray(R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1"}}, {"Password": ["x"]}]})") << 2 << before;
+            << QByteArray(R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1"}}, {"Password": ["x"]}]})") << 2
+            << before;
     }
     void load()
     {
@@ -306,7 +324,8 @@ private slots:
     {
         SelectedDevs list;
         SelectedDev a = Dev("10.0.0.1", "80", "p\"w\\1\n");
-        a.devInfo.devName = "K\xc3\xbc" "che";
+        a.devInfo.devName = "K\xc3\xbc"
+                            "che";
         a.devInfo.serialNumber = "SN-1";
         a.devInfo.appVersion = "1.0";
         a.devInfo.buildTimestamp = "ts";

@@ -97,8 +97,7 @@ enum class Close
 
 void CloseDialog(QDialog* dialog, QLineEdit* field, QPushButton* ok, QPushButton* cancel, Close how)
 {
-    switch (how)
-    {
+    switch (how) {
     case Close::Ok:
         QTest::mouseClick(ok, Qt::LeftButton);
         break;
@@ -128,7 +127,7 @@ void ChooseFile(QFileDialog& dialog, const QString& path)
 
 const std::string kRefused = "Cannot modify device list while operating.";
 
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(Close)
 
@@ -193,8 +192,7 @@ private slots:
         Fixture f(3);
         QSignalSpy redraws(f.controller.model(), &QAbstractItemModel::dataChanged);
         QVERIFY(!f.controller.tmrPollTimer());
-        for (int i = 0; i < 10; ++i)
-        {
+        for (int i = 0; i < 10; ++i) {
             f.devs.devs[static_cast<size_t>(i % 3)].status = "step " + std::to_string(i);
             ++f.devs.changeCounter;
         }
@@ -223,7 +221,8 @@ private slots:
     void refusedWhileOperating_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char* action : {"Add device", "Password...", "Delete selected", "Clear whole list", "Load"})
+        for (const char* action :
+             {"Add device", "Password...", "Delete selected", "Clear whole list", "Load"})
             QTest::newRow(action) << QString::fromLatin1(action);
     }
     void refusedWhileOperating()
@@ -241,8 +240,7 @@ private slots:
             }
             if (action == u"Load"_s)
                 DeviceListFiles::Load(f.devs, f.windowMessages, openDialog, deviceListDir);
-            for (QAction* a : f.controller.popupSelectedDevices->actions())
-            {
+            for (QAction* a : f.controller.popupSelectedDevices->actions()) {
                 if (a->text() == action)
                     a->trigger();
             }
@@ -287,9 +285,9 @@ private slots:
             f.frmAddDevice.edIp->setText(u"10.0.0.7"_s);
             f.frmAddDevice.edPort->setText(u"70000"_s);
             f.frmAddDevice.edPassword->setText(u"p w"_s);
-            CloseDialog(&f.frmAddDevice, f.frmAddDevice.edIp, f.frmAddDevice.btnOk, f.frmAddDevice.btnCancel, how);
-            if (how == Close::EnterInField)
-            {
+            CloseDialog(&f.frmAddDevice, f.frmAddDevice.edIp, f.frmAddDevice.btnOk, f.frmAddDevice.btnCancel,
+                        how);
+            if (how == Close::EnterInField) {
                 openAfterEnter = f.frmAddDevice.isVisible();
                 QTest::keyClick(f.frmAddDevice.edIp, Qt::Key_Escape);
             }
@@ -314,9 +312,11 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("passwords");
         const QStringList unchanged{u"pw1"_s, u"pw2"_s, u"pw3"_s, u"pw4"_s, u"pw5"_s};
-        QTest::newRow("OK") << Close::Ok << u"new"_s << QStringList{u"pw1"_s, u"new"_s, u"pw3"_s, u"new"_s, u"pw5"_s};
+        QTest::newRow("OK") << Close::Ok << u"new"_s
+                            << QStringList{u"pw1"_s, u"new"_s, u"pw3"_s, u"new"_s, u"pw5"_s};
         QTest::newRow("Enter with empty text")
-            << Close::EnterInField << QString() << QStringList{u"pw1"_s, QString(), u"pw3"_s, QString(), u"pw5"_s};
+            << Close::EnterInField << QString()
+            << QStringList{u"pw1"_s, QString(), u"pw3"_s, QString(), u"pw5"_s};
         QTest::newRow("Cancel") << Close::Cancel << u"new"_s << unchanged;
         QTest::newRow("Escape") << Close::Escape << u"new"_s << unchanged;
         QTest::newRow("close box") << Close::CloseBox << u"new"_s << unchanged;
@@ -332,7 +332,8 @@ private slots:
         ModalAnswerer answer([&](QWidget*) {
             offered = f.frmPassword.edPassword->text();
             f.frmPassword.edPassword->setText(typed);
-            CloseDialog(&f.frmPassword, f.frmPassword.edPassword, f.frmPassword.btnOk, f.frmPassword.btnCancel, how);
+            CloseDialog(&f.frmPassword, f.frmPassword.edPassword, f.frmPassword.btnOk,
+                        f.frmPassword.btnCancel, how);
         });
 
         f.controller.miDevicePassword->trigger();
@@ -401,8 +402,7 @@ private slots:
         TfrmPassword pwd;
         const std::pair<QLineEdit*, QCheckBox*> fields[] = {{add.edPassword, add.chbShowPassword},
                                                             {pwd.edPassword, pwd.chbShowPassword}};
-        for (auto [field, show] : fields)
-        {
+        for (auto [field, show] : fields) {
             QCOMPARE(field->echoMode(), QLineEdit::Password);
             show->click();
             QCOMPARE(field->echoMode(), QLineEdit::Normal);
@@ -427,9 +427,7 @@ private slots:
         // Saved while an operation runs, under a name typed without extension.
         {
             ScopedBool operating(f.devs.operating);
-            ModalAnswerer answer([&](QWidget*) {
-                ChooseFile(saveDialog, lists + u"/site"_s);
-            });
+            ModalAnswerer answer([&](QWidget*) { ChooseFile(saveDialog, lists + u"/site"_s); });
             DeviceListFiles::Save(f.devs, f.windowMessages, saveDialog, deviceListDir);
             QVERIFY(answer.answered());
         }
@@ -459,9 +457,7 @@ private slots:
         corrupt.write("{\"Devs\": [{\"User\": {}}]}");
         corrupt.close();
         {
-            ModalAnswerer answer([&](QWidget*) {
-                ChooseFile(openDialog, corrupt.fileName());
-            });
+            ModalAnswerer answer([&](QWidget*) { ChooseFile(openDialog, corrupt.fileName()); });
             DeviceListFiles::Load(f.devs, f.windowMessages, openDialog, deviceListDir);
         }
         QCOMPARE(QString::fromStdString(deviceListDir), other);
@@ -486,7 +482,7 @@ private slots:
         }
         QCOMPARE(QString::fromStdString(deviceListDir), gone);
         QCOMPARE(Texts(f.windowMessages), (std::vector<std::string>{"Failed to open/load device list file.",
-                                                                     "Failed to save device list file."}));
+                                                                    "Failed to save device list file."}));
         QCOMPARE(f.windowMessages.messages[1].caption, std::string("LANSCOUT"));
         QCOMPARE(Addresses(f.devs), (QStringList{u"10.0.0.1:80"_s, u"10.0.0.2:80"_s}));
     }

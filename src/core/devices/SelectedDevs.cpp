@@ -46,8 +46,7 @@ std::vector<SelectedDev> EntriesOf(const Json::Value& devs)
 {
     std::vector<SelectedDev> entries;
     entries.reserve(devs.size());
-    for (const Json::Value& element : devs)
-    {
+    for (const Json::Value& element : devs) {
         SelectedDev dev;
         const Json::Value info = element.get("DevInfo", Json::Value());
         for (const FileField& f : kFileFields)
@@ -66,7 +65,7 @@ void Notify(const std::vector<SelectedDevsListener*>& listeners,
         call(*l);
 }
 
-}  // namespace
+} // namespace
 
 SelectedDevs::SelectedDevs(MessageSink* sink) : sink_(sink) {}
 
@@ -90,18 +89,17 @@ void SelectedDevs::Show(const std::string& text, bool warning)
 
 int SelectedDevs::Validate()
 {
-    if (devs.empty())
-    {
-        Show("No device is selected.\nAdd device(s) from list of found devices\nor use IP/port entered manually",
+    if (devs.empty()) {
+        Show("No device is selected.\n"
+             "Add device(s) from list of found devices\n"
+             "or use IP/port entered manually",
              false);
         return -1;
     }
-    for (size_t i = 0; i < devs.size(); ++i)
-    {
+    for (size_t i = 0; i < devs.size(); ++i) {
         const std::string& portText = devs[i].devInfo.httpPort;
         const int port = ParseDecimalInt(portText).value_or(-1);
-        if (port < 1 || port > 65535)
-        {
+        if (port < 1 || port > 65535) {
             Show("Invalid port (" + portText + ") for selected device #" + std::to_string(i + 1), true);
             return -2;
         }
@@ -111,10 +109,8 @@ int SelectedDevs::Validate()
 
 int SelectedDevs::Add(const SelectedDev& dev)
 {
-    for (const SelectedDev& d : devs)
-    {
-        if (d.devInfo.ip == dev.devInfo.ip && d.devInfo.httpPort == dev.devInfo.httpPort)
-        {
+    for (const SelectedDev& d : devs) {
+        if (d.devInfo.ip == dev.devInfo.ip && d.devInfo.httpPort == dev.devInfo.httpPort) {
             Show("Device " + dev.devInfo.ip + ":" + dev.devInfo.httpPort + " is already added to list", true);
             return -1;
         }
@@ -133,8 +129,7 @@ void SelectedDevs::Remove(std::vector<int> positions)
     std::sort(positions.begin(), positions.end(), std::greater<int>());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     bool removed = false;
-    for (int pos : positions)
-    {
+    for (int pos : positions) {
         if (pos < 0 || static_cast<size_t>(pos) >= devs.size())
             continue;
         Notify(listeners_, [pos](SelectedDevsListener& l) { l.DevsAboutToBeRemoved(pos, pos); });
@@ -168,8 +163,7 @@ int SelectedDevs::LoadFromFile(const std::string& fileName)
 int SelectedDevs::LoadFromText(const std::string& text)
 {
     std::vector<SelectedDev> entries;
-    try
-    {
+    try {
         Json::Value root;
         Json::Reader reader;
         if (!reader.parse(text, root, true))
@@ -177,8 +171,7 @@ int SelectedDevs::LoadFromText(const std::string& text)
         if (!root.isObject() || !root["Devs"].isArray())
             return 2;
         entries = EntriesOf(root["Devs"]);
-    }
-    catch (const Json::Exception& e)  // a value of the wrong type, or nesting beyond the reader's limit
+    } catch (const Json::Exception& e) // a value of the wrong type, or nesting beyond the reader's limit
     {
         LOG("Device list file rejected: %s", e.what());
         return 2;
@@ -194,9 +187,8 @@ int SelectedDevs::LoadFromText(const std::string& text)
 std::string SelectedDevs::ToJsonText() const
 {
     Json::Value root(Json::objectValue);
-    Json::Value& list = root["Devs"];  // stays null for an empty list
-    for (const SelectedDev& dev : devs)
-    {
+    Json::Value& list = root["Devs"]; // stays null for an empty list
+    for (const SelectedDev& dev : devs) {
         Json::Value element(Json::objectValue);
         Json::Value& info = element["DevInfo"];
         for (const FileField& f : kFileFields)
@@ -212,12 +204,9 @@ std::string SelectedDevs::ToJsonText() const
 int SelectedDevs::SaveToFile(const std::string& fileName) const
 {
     std::string text;
-    try
-    {
+    try {
         text = ToJsonText();
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         LOG("Device list file %s: %s", fileName.c_str(), e.what());
         return 1;
     }
@@ -226,13 +215,11 @@ int SelectedDevs::SaveToFile(const std::string& fileName) const
     QSaveFile file(QString::fromStdString(fileName));
     if (!file.open(QIODevice::WriteOnly))
         return 1;
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-    {
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         file.cancelWriting();
         return 1;
     }
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
-    {
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
         file.cancelWriting();
         return 1;
     }

@@ -18,7 +18,7 @@ void SetUpCommon(QFileDialog& dialog)
     dialog.setDefaultSuffix(u"json"_s);
 }
 
-}  // namespace
+} // namespace
 
 void DeviceListFiles::SetUpOpenDialog(QFileDialog& openDialog)
 {
@@ -53,8 +53,7 @@ std::string DeviceListFiles::AskFileName(QFileDialog& dialog, std::string& devic
 void DeviceListFiles::Load(SelectedDevs& devs, MessageSink& messages, QFileDialog& openDialog,
                            std::string& deviceListDir)
 {
-    if (devs.operating)
-    {
+    if (devs.operating) {
         messages.ShowMessage(SelectedDevicesView::kCaption, SelectedDevicesView::kRefusedWhileOperating,
                              MessageIcon::Information);
         return;

@@ -18,7 +18,8 @@ public:
     static void SetUpSaveDialog(QFileDialog& saveDialog);
 
     // Refused while an operation runs. A file that cannot be loaded leaves the list as it was.
-    static void Load(SelectedDevs& devs, MessageSink& messages, QFileDialog& openDialog, std::string& deviceListDir);
+    static void Load(SelectedDevs& devs, MessageSink& messages, QFileDialog& openDialog,
+                     std::string& deviceListDir);
     // Allowed while an operation runs: it does not change the list.
     static void Save(const SelectedDevs& devs, MessageSink& messages, QFileDialog& saveDialog,
                      std::string& deviceListDir);

@@ -16,18 +16,14 @@
 using namespace Qt::StringLiterals;
 
 SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& devs, MessageSink& messages,
-                                         TfrmAddDevice& frmAddDevice, TfrmPassword& frmPassword, QObject* parent)
-    : QObject(parent),
-      popupSelectedDevices(new QMenu(lvDevices)),
+                                         TfrmAddDevice& frmAddDevice, TfrmPassword& frmPassword,
+                                         QObject* parent)
+    : QObject(parent), popupSelectedDevices(new QMenu(lvDevices)),
       miAddDevice(new QAction(u"Add device"_s, lvDevices)),
       miDevicePassword(new QAction(u"Password..."_s, lvDevices)),
       miDeleteSelectedDevices(new QAction(u"Delete selected"_s, lvDevices)),
-      miClearAllSelectedDevices(new QAction(u"Clear whole list"_s, lvDevices)),
-      lvDevices_(lvDevices),
-      devs_(devs),
-      messages_(messages),
-      frmAddDevice_(frmAddDevice),
-      frmPassword_(frmPassword),
+      miClearAllSelectedDevices(new QAction(u"Clear whole list"_s, lvDevices)), lvDevices_(lvDevices),
+      devs_(devs), messages_(messages), frmAddDevice_(frmAddDevice), frmPassword_(frmPassword),
       model_(new SelectedDevsModel(devs, this))
 {
     lvDevices_->setModel(model_);
@@ -45,15 +41,16 @@ SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& de
     // Shortcuts act only while the list has the focus, so Del in another screen's field stays there.
     miAddDevice->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     miDeleteSelectedDevices->setShortcut(QKeySequence(Qt::Key_Delete));
-    for (QAction* action : {miAddDevice, miDevicePassword, miDeleteSelectedDevices, miClearAllSelectedDevices})
-    {
+    for (QAction* action :
+         {miAddDevice, miDevicePassword, miDeleteSelectedDevices, miClearAllSelectedDevices}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         lvDevices_->addAction(action);
         popupSelectedDevices->addAction(action);
     }
     connect(miAddDevice, &QAction::triggered, this, &SelectedDevicesView::miAddDeviceClick);
     connect(miDevicePassword, &QAction::triggered, this, &SelectedDevicesView::miDevicePasswordClick);
-    connect(miDeleteSelectedDevices, &QAction::triggered, this, &SelectedDevicesView::miDeleteSelectedDevicesClick);
+    connect(miDeleteSelectedDevices, &QAction::triggered, this,
+            &SelectedDevicesView::miDeleteSelectedDevicesClick);
     connect(miClearAllSelectedDevices, &QAction::triggered, this,
             &SelectedDevicesView::miClearAllSelectedDevicesClick);
 
@@ -79,8 +76,7 @@ bool SelectedDevicesView::RefuseWhileOperating()
 std::vector<int> SelectedDevicesView::SelectedPositions() const
 {
     std::vector<int> positions;
-    for (const QModelIndex& index : lvDevices_->selectionModel()->selectedRows())
-    {
+    for (const QModelIndex& index : lvDevices_->selectionModel()->selectedRows()) {
         if (static_cast<size_t>(index.row()) < devs_.devs.size())
             positions.push_back(index.row());
     }
@@ -108,8 +104,7 @@ void SelectedDevicesView::miDevicePasswordClick()
     if (devs_.devs.empty())
         return;
     const std::vector<int> positions = SelectedPositions();
-    if (positions.empty())
-    {
+    if (positions.empty()) {
         messages_.ShowMessage(kCaption, "Select devices to set password(s).", MessageIcon::Information);
         return;
     }
@@ -118,8 +113,7 @@ void SelectedDevicesView::miDevicePasswordClick()
         return;
     const std::string password = frmPassword_.Password();
     // The dialog ran an event loop: look again which entries still exist.
-    for (int pos : positions)
-    {
+    for (int pos : positions) {
         if (static_cast<size_t>(pos) < devs_.devs.size())
             devs_.devs[static_cast<size_t>(pos)].password = password;
     }

@@ -31,14 +31,11 @@ bool SelectedDevsModel::Refresh()
 void SelectedDevsModel::SyncRowCount()
 {
     const int size = static_cast<int>(devs_.devs.size());
-    if (size > rows_)
-    {
+    if (size > rows_) {
         beginInsertRows(QModelIndex(), rows_, size - 1);
         rows_ = size;
         endInsertRows();
-    }
-    else if (size < rows_)
-    {
+    } else if (size < rows_) {
         beginRemoveRows(QModelIndex(), size, rows_ - 1);
         rows_ = size;
         endRemoveRows();
@@ -60,10 +57,8 @@ QVariant SelectedDevsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= devs_.devs.size())
         return {};
     const SelectedDev& dev = devs_.devs[static_cast<size_t>(index.row())];
-    if (role == Qt::DisplayRole)
-    {
-        switch (index.column())
-        {
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
         case ColAddress:
             return QString::fromStdString(dev.devInfo.ip + ":" + dev.devInfo.httpPort);
         case ColSerial:
@@ -83,8 +78,7 @@ QVariant SelectedDevsModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section)
-    {
+    switch (section) {
     case ColAddress:
         return u"IP:port"_s;
     case ColSerial:

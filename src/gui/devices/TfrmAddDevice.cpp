@@ -13,15 +13,10 @@
 using namespace Qt::StringLiterals;
 
 TfrmAddDevice::TfrmAddDevice(QWidget* parent)
-    : QDialog(parent),
-      lblIp(new QLabel(u"IP/address"_s, this)),
-      edIp(new QLineEdit(this)),
-      lblPort(new QLabel(u"Port"_s, this)),
-      edPort(new QLineEdit(this)),
-      lblPassword(new QLabel(u"Password"_s, this)),
-      edPassword(new QLineEdit(this)),
-      chbShowPassword(new QCheckBox(u"Show"_s, this)),
-      btnOk(new QPushButton(u"OK"_s, this)),
+    : QDialog(parent), lblIp(new QLabel(u"IP/address"_s, this)), edIp(new QLineEdit(this)),
+      lblPort(new QLabel(u"Port"_s, this)), edPort(new QLineEdit(this)),
+      lblPassword(new QLabel(u"Password"_s, this)), edPassword(new QLineEdit(this)),
+      chbShowPassword(new QCheckBox(u"Show"_s, this)), btnOk(new QPushButton(u"OK"_s, this)),
       btnCancel(new QPushButton(u"Cancel"_s, this))
 {
     setWindowTitle(u"Add device"_s);

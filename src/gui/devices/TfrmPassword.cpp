@@ -10,10 +10,8 @@ using namespace Qt::StringLiterals;
 
 TfrmPassword::TfrmPassword(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      edPassword(new QLineEdit(this)),
-      chbShowPassword(new QCheckBox(u"Show"_s, this)),
-      btnOk(new QPushButton(u"OK"_s, this)),
-      btnCancel(new QPushButton(u"Cancel"_s, this))
+      edPassword(new QLineEdit(this)), chbShowPassword(new QCheckBox(u"Show"_s, this)),
+      btnOk(new QPushButton(u"OK"_s, this)), btnCancel(new QPushButton(u"Cancel"_s, this))
 {
     setWindowTitle(u"Password"_s);
     setObjectName(u"frmPassword"_s);
