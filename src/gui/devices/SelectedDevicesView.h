@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <vector>
+
 class MessageSink;
 class QAction;
 class QMenu;
