@@ -1,0 +1,20 @@
+#pragma once
+
+#include "discovery/DevInfo.h"
+
+#include <string>
+
+// One device of the selected-devices list: what is known of it, the credentials of its web
+// interface and the outcome of the last operation run on it.
+struct SelectedDev
+{
+    DevInfo devInfo;
+    std::string user = "admin";
+    std::string password = "sesam";
+    int result = 0;     // 0 success, anything else paints the row as failed
+    std::string status; // "OK", "ERROR - ...", or the device's reply text
+
+    // The entry for a device found by discovery: all of its data, HTTP port "80" when it reported
+    // none, the default user and the given password.
+    static SelectedDev FromFound(const DevInfo& info, const std::string& password);
+};

@@ -1,0 +1,227 @@
+#include "devices/SelectedDevs.h"
+
+#include "common/MessageSink.h"
+#include "devices/ParseDecimalInt.h"
+#include "devices/SelectedDevsListener.h"
+#include "log/CLog.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// The nine DevInfo texts kept in a device list file (cpuSerial is not kept).
+struct FileField
+{
+    const char* key;
+    std::string DevInfo::*field;
+};
+constexpr FileField kFileFields[] = {
+    {"ip", &DevInfo::ip},
+    {"devName", &DevInfo::devName},
+    {"serialNumber", &DevInfo::serialNumber},
+    {"appVersion", &DevInfo::appVersion},
+    {"buildTimestamp", &DevInfo::buildTimestamp},
+    {"buildType", &DevInfo::buildType},
+    {"description", &DevInfo::description},
+    {"httpPort", &DevInfo::httpPort},
+    {"MAC", &DevInfo::MAC},
+};
+
+// A member as text: strings as they are, numbers and booleans as their text, null or missing as
+// the default. Arrays and objects throw Json::LogicError.
+std::string TextMember(const Json::Value& object, const char* key, const std::string& def)
+{
+    return object.get(key, def).asString();
+}
+
+// Entries of a parsed device list file. Throws Json::LogicError on a value of the wrong type.
+std::vector<SelectedDev> EntriesOf(const Json::Value& devs)
+{
+    std::vector<SelectedDev> entries;
+    entries.reserve(devs.size());
+    for (const Json::Value& element : devs) {
+        SelectedDev dev;
+        const Json::Value info = element.get("DevInfo", Json::Value());
+        for (const FileField& f : kFileFields)
+            dev.devInfo.*f.field = TextMember(info, f.key, dev.devInfo.*f.field);
+        dev.user = TextMember(element, "User", dev.user);
+        dev.password = TextMember(element, "Password", dev.password);
+        entries.push_back(std::move(dev));
+    }
+    return entries;
+}
+
+void Notify(const std::vector<SelectedDevsListener*>& listeners,
+            const std::function<void(SelectedDevsListener&)>& call)
+{
+    for (SelectedDevsListener* l : listeners)
+        call(*l);
+}
+
+} // namespace
+
+SelectedDevs::SelectedDevs(MessageSink* sink) : sink_(sink) {}
+
+void SelectedDevs::AddListener(SelectedDevsListener* listener)
+{
+    listeners_.push_back(listener);
+}
+
+void SelectedDevs::RemoveListener(SelectedDevsListener* listener)
+{
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void SelectedDevs::Show(const std::string& text, bool warning)
+{
+    if (sink_)
+        sink_->ShowMessage(kCaption, text, warning ? MessageIcon::Warning : MessageIcon::Information);
+    else
+        LOG("%s: %s", kCaption, text.c_str());
+}
+
+int SelectedDevs::Validate()
+{
+    if (devs.empty()) {
+        Show("No device is selected.\n"
+             "Add device(s) from list of found devices\n"
+             "or use IP/port entered manually",
+             false);
+        return -1;
+    }
+    for (size_t i = 0; i < devs.size(); ++i) {
+        const std::string& portText = devs[i].devInfo.httpPort;
+        const int port = ParseDecimalInt(portText).value_or(-1);
+        if (port < 1 || port > 65535) {
+            Show("Invalid port (" + portText + ") for selected device #" + std::to_string(i + 1), true);
+            return -2;
+        }
+    }
+    return 0;
+}
+
+int SelectedDevs::Add(const SelectedDev& dev)
+{
+    for (const SelectedDev& d : devs) {
+        if (d.devInfo.ip == dev.devInfo.ip && d.devInfo.httpPort == dev.devInfo.httpPort) {
+            Show("Device " + dev.devInfo.ip + ":" + dev.devInfo.httpPort + " is already added to list", true);
+            return -1;
+        }
+    }
+    const int pos = static_cast<int>(devs.size());
+    Notify(listeners_, [pos](SelectedDevsListener& l) { l.DevsAboutToBeInserted(pos, pos); });
+    devs.push_back(dev);
+    Notify(listeners_, [](SelectedDevsListener& l) { l.DevsInserted(); });
+    ++changeCounter;
+    return 0;
+}
+
+void SelectedDevs::Remove(std::vector<int> positions)
+{
+    // Last position first, so the positions still to go keep their meaning.
+    std::sort(positions.begin(), positions.end(), std::greater<int>());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    bool removed = false;
+    for (int pos : positions) {
+        if (pos < 0 || static_cast<size_t>(pos) >= devs.size())
+            continue;
+        Notify(listeners_, [pos](SelectedDevsListener& l) { l.DevsAboutToBeRemoved(pos, pos); });
+        devs.erase(devs.begin() + pos);
+        Notify(listeners_, [](SelectedDevsListener& l) { l.DevsRemoved(); });
+        removed = true;
+    }
+    if (removed)
+        ++changeCounter;
+}
+
+void SelectedDevs::Clear()
+{
+    Notify(listeners_, [](SelectedDevsListener& l) { l.DevsAboutToBeReset(); });
+    devs.clear();
+    Notify(listeners_, [](SelectedDevsListener& l) { l.DevsReset(); });
+    ++changeCounter;
+}
+
+int SelectedDevs::LoadFromFile(const std::string& fileName)
+{
+    QFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return 1;
+    return LoadFromText(bytes.toStdString());
+}
+
+int SelectedDevs::LoadFromText(const std::string& text)
+{
+    std::vector<SelectedDev> entries;
+    try {
+        Json::Value root;
+        Json::Reader reader;
+        if (!reader.parse(text, root, true))
+            return 2;
+        if (!root.isObject() || !root["Devs"].isArray())
+            return 2;
+        entries = EntriesOf(root["Devs"]);
+    } catch (const Json::Exception& e) // a value of the wrong type, or nesting beyond the reader's limit
+    {
+        LOG("Device list file rejected: %s", e.what());
+        return 2;
+    }
+
+    Notify(listeners_, [](SelectedDevsListener& l) { l.DevsAboutToBeReset(); });
+    devs = std::move(entries);
+    Notify(listeners_, [](SelectedDevsListener& l) { l.DevsReset(); });
+    ++changeCounter;
+    return 0;
+}
+
+std::string SelectedDevs::ToJsonText() const
+{
+    Json::Value root(Json::objectValue);
+    Json::Value& list = root["Devs"]; // stays null for an empty list
+    for (const SelectedDev& dev : devs) {
+        Json::Value element(Json::objectValue);
+        Json::Value& info = element["DevInfo"];
+        for (const FileField& f : kFileFields)
+            info[f.key] = dev.devInfo.*f.field;
+        element["User"] = dev.user;
+        element["Password"] = dev.password;
+        list.append(element);
+    }
+    Json::StyledWriter writer;
+    return writer.write(root);
+}
+
+int SelectedDevs::SaveToFile(const std::string& fileName) const
+{
+    std::string text;
+    try {
+        text = ToJsonText();
+    } catch (const std::exception& e) {
+        LOG("Device list file %s: %s", fileName.c_str(), e.what());
+        return 1;
+    }
+
+    // The file holds passwords: owner only, and never left half written.
+    QSaveFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return 1;
+    }
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        file.cancelWriting();
+        return 1;
+    }
+    return file.commit() ? 0 : 1;
+}

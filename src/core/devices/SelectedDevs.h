@@ -1,0 +1,68 @@
+#pragma once
+
+#include "devices/SelectedDev.h"
+
+#include <string>
+#include <vector>
+
+class MessageSink;
+class SelectedDevsListener;
+
+// The one list of devices every operation runs on. Lives on the GUI thread only.
+//
+// Operations read entries by position and write their result and status directly, then increment
+// changeCounter. Entries are added and removed only through the members below, which tell the
+// listeners, and only while operating is false (the callers check it).
+class SelectedDevs
+{
+public:
+    static constexpr const char* kCaption = "Selected devices";
+
+    // Messages go to sink; without one they are only logged.
+    explicit SelectedDevs(MessageSink* sink = nullptr);
+    SelectedDevs(const SelectedDevs&) = delete;
+    SelectedDevs& operator=(const SelectedDevs&) = delete;
+
+    void SetMessageSink(MessageSink* sink) { sink_ = sink; }
+    void AddListener(SelectedDevsListener* listener);
+    void RemoveListener(SelectedDevsListener* listener);
+
+    // The check before an operation builds its jobs: 0 usable, -1 empty list, -2 an entry whose
+    // port text is not a decimal number in 1..65535 (only the first such entry is reported). Shows
+    // its own message.
+    int Validate();
+
+    // Appends a copy unless an entry with the same address and port texts (compared exactly) is
+    // present: 0 added, -1 duplicate (after its message).
+    int Add(const SelectedDev& dev);
+
+    // Removes the entries at the given positions; positions beyond the end are ignored.
+    void Remove(std::vector<int> positions);
+    void Clear();
+
+    // Replaces the list with the entries of a device list file, all or nothing: 0 loaded; 2 the
+    // file is missing, not JSON, has no "Devs" array or holds a value of the wrong type; 1 it could
+    // not be read. On failure the list is unchanged. Shows no message.
+    int LoadFromFile(const std::string& fileName);
+    // The same for the text of a device list file: 0 loaded, 2 rejected (the list unchanged).
+    int LoadFromText(const std::string& text);
+
+    // Writes the list to a device list file, readable by the owner only, replacing any earlier file
+    // in one step: 0 written, 1 failed (the earlier file stays as it was). Shows no message.
+    int SaveToFile(const std::string& fileName) const;
+
+    // The device list file's text for the current list.
+    std::string ToJsonText() const;
+
+    std::vector<SelectedDev> devs;
+    // Incremented after every change the view must show; the view's poll resets it when it redraws.
+    int changeCounter = 0;
+    // True while an operation runs; set it with ScopedBool so nested operations keep it set.
+    bool operating = false;
+
+private:
+    void Show(const std::string& text, bool warning);
+
+    MessageSink* sink_;
+    std::vector<SelectedDevsListener*> listeners_;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+class MessageSink;
+class QFileDialog;
+class SelectedDevs;
+
+// "Load device list" and "Save device list" of the main window's File menu. Both dialogs start in
+// deviceListDir when that directory exists and set it to the chosen file's directory. Messages go
+// to messages, captioned with the main window's caption.
+class DeviceListFiles
+{
+public:
+    // Gives a dialog the filters "JSON files" and "All files", the default extension "json", and
+    // makes it an open dialog for existing files or a save dialog that replaces without asking.
+    static void SetUpOpenDialog(QFileDialog& openDialog);
+    static void SetUpSaveDialog(QFileDialog& saveDialog);
+
+    // Refused while an operation runs. A file that cannot be loaded leaves the list as it was.
+    static void Load(SelectedDevs& devs, MessageSink& messages, QFileDialog& openDialog,
+                     std::string& deviceListDir);
+    // Allowed while an operation runs: it does not change the list.
+    static void Save(const SelectedDevs& devs, MessageSink& messages, QFileDialog& saveDialog,
+                     std::string& deviceListDir);
+
+private:
+    // Runs the dialog from deviceListDir; the chosen file, or empty when cancelled.
+    static std::string AskFileName(QFileDialog& dialog, std::string& deviceListDir);
+};

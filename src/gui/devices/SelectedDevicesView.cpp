@@ -1,0 +1,135 @@
+#include "devices/SelectedDevicesView.h"
+
+#include "common/MessageSink.h"
+#include "devices/SelectedDevs.h"
+#include "devices/SelectedDevsModel.h"
+#include "devices/TfrmAddDevice.h"
+#include "devices/TfrmPassword.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& devs, MessageSink& messages,
+                                         TfrmAddDevice& frmAddDevice, TfrmPassword& frmPassword,
+                                         QObject* parent)
+    : QObject(parent), popupSelectedDevices(new QMenu(lvDevices)),
+      miAddDevice(new QAction(u"Add device"_s, lvDevices)),
+      miDevicePassword(new QAction(u"Password..."_s, lvDevices)),
+      miDeleteSelectedDevices(new QAction(u"Delete selected"_s, lvDevices)),
+      miClearAllSelectedDevices(new QAction(u"Clear whole list"_s, lvDevices)), lvDevices_(lvDevices),
+      devs_(devs), messages_(messages), frmAddDevice_(frmAddDevice), frmPassword_(frmPassword),
+      model_(new SelectedDevsModel(devs, this))
+{
+    lvDevices_->setModel(model_);
+    lvDevices_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvDevices_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvDevices_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvDevices_->setWordWrap(false);
+    lvDevices_->setShowGrid(false);
+    lvDevices_->verticalHeader()->hide();
+    lvDevices_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvDevices_->setColumnWidth(SelectedDevsModel::ColAddress, 120);
+    lvDevices_->setColumnWidth(SelectedDevsModel::ColSerial, 50);
+    lvDevices_->setColumnWidth(SelectedDevsModel::ColStatus, 90);
+
+    // Shortcuts act only while the list has the focus, so Del in another screen's field stays there.
+    miAddDevice->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    miDeleteSelectedDevices->setShortcut(QKeySequence(Qt::Key_Delete));
+    for (QAction* action :
+         {miAddDevice, miDevicePassword, miDeleteSelectedDevices, miClearAllSelectedDevices}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        lvDevices_->addAction(action);
+        popupSelectedDevices->addAction(action);
+    }
+    connect(miAddDevice, &QAction::triggered, this, &SelectedDevicesView::miAddDeviceClick);
+    connect(miDevicePassword, &QAction::triggered, this, &SelectedDevicesView::miDevicePasswordClick);
+    connect(miDeleteSelectedDevices, &QAction::triggered, this,
+            &SelectedDevicesView::miDeleteSelectedDevicesClick);
+    connect(miClearAllSelectedDevices, &QAction::triggered, this,
+            &SelectedDevicesView::miClearAllSelectedDevicesClick);
+
+    lvDevices_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvDevices_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        popupSelectedDevices->popup(lvDevices_->viewport()->mapToGlobal(pos));
+    });
+}
+
+bool SelectedDevicesView::tmrPollTimer()
+{
+    return model_->Refresh();
+}
+
+bool SelectedDevicesView::RefuseWhileOperating()
+{
+    if (!devs_.operating)
+        return false;
+    messages_.ShowMessage(kCaption, kRefusedWhileOperating, MessageIcon::Information);
+    return true;
+}
+
+std::vector<int> SelectedDevicesView::SelectedPositions() const
+{
+    std::vector<int> positions;
+    for (const QModelIndex& index : lvDevices_->selectionModel()->selectedRows()) {
+        if (static_cast<size_t>(index.row()) < devs_.devs.size())
+            positions.push_back(index.row());
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+void SelectedDevicesView::miAddDeviceClick()
+{
+    if (RefuseWhileOperating())
+        return;
+    if (frmAddDevice_.exec() != QDialog::Accepted)
+        return;
+    SelectedDev dev;
+    dev.devInfo.ip = frmAddDevice_.Ip();
+    dev.devInfo.httpPort = frmAddDevice_.PortText();
+    dev.password = frmAddDevice_.Password();
+    devs_.Add(dev);
+}
+
+void SelectedDevicesView::miDevicePasswordClick()
+{
+    if (RefuseWhileOperating())
+        return;
+    if (devs_.devs.empty())
+        return;
+    const std::vector<int> positions = SelectedPositions();
+    if (positions.empty()) {
+        messages_.ShowMessage(kCaption, "Select devices to set password(s).", MessageIcon::Information);
+        return;
+    }
+    frmPassword_.SetPassword(devs_.devs[static_cast<size_t>(positions.front())].password);
+    if (frmPassword_.exec() != QDialog::Accepted)
+        return;
+    const std::string password = frmPassword_.Password();
+    // The dialog ran an event loop: look again which entries still exist.
+    for (int pos : positions) {
+        if (static_cast<size_t>(pos) < devs_.devs.size())
+            devs_.devs[static_cast<size_t>(pos)].password = password;
+    }
+}
+
+void SelectedDevicesView::miDeleteSelectedDevicesClick()
+{
+    if (RefuseWhileOperating())
+        return;
+    devs_.Remove(SelectedPositions());
+    lvDevices_->clearSelection();
+}
+
+void SelectedDevicesView::miClearAllSelectedDevicesClick()
+{
+    if (RefuseWhileOperating())
+        return;
+    devs_.Clear();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+
+#include <vector>
+
+class MessageSink;
+class QAction;
+class QMenu;
+class QTableView;
+class SelectedDevs;
+class SelectedDevsModel;
+class TfrmAddDevice;
+class TfrmPassword;
+
+// Puts the selected-devices list into the main window's table view: the model, the columns, the
+// context menu with its shortcuts and its handlers. The handlers' own messages go to messages,
+// captioned with the main window's caption; they refuse to change the list while an operation runs.
+class SelectedDevicesView : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kCaption = "LANSCOUT";
+    static constexpr const char* kRefusedWhileOperating = "Cannot modify device list while operating.";
+
+    SelectedDevicesView(QTableView* lvDevices, SelectedDevs& devs, MessageSink& messages,
+                        TfrmAddDevice& frmAddDevice, TfrmPassword& frmPassword, QObject* parent = nullptr);
+
+    // For the main window's poll timer: draws the list again if it changed since the last call.
+    // Returns whether it did.
+    bool tmrPollTimer();
+
+    void miAddDeviceClick();
+    void miDevicePasswordClick();
+    void miDeleteSelectedDevicesClick();
+    void miClearAllSelectedDevicesClick();
+
+    SelectedDevsModel* model() const { return model_; }
+
+    QMenu* popupSelectedDevices;
+    QAction* miAddDevice;
+    QAction* miDevicePassword;
+    QAction* miDeleteSelectedDevices;
+    QAction* miClearAllSelectedDevices;
+
+private:
+    // Shows the refusal and returns true while an operation runs.
+    bool RefuseWhileOperating();
+    // Selected rows that still have an entry, lowest first.
+    std::vector<int> SelectedPositions() const;
+
+    QTableView* lvDevices_;
+    SelectedDevs& devs_;
+    MessageSink& messages_;
+    TfrmAddDevice& frmAddDevice_;
+    TfrmPassword& frmPassword_;
+    SelectedDevsModel* model_;
+};
