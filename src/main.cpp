@@ -1,5 +1,7 @@
 #include "app/LanscoutApplication.h"
 #include "app/TfrmMain.h"
+#include "common/QtMessageSink.h"
+#include "devices/SelectedDevs.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 
@@ -29,7 +31,10 @@ int main(int argc, char** argv)
             // Name the file so that the user can find and mend it.
             throw std::runtime_error("Failed to read settings file " + settingsFile + ":\n" + e.what());
         }
-        TfrmMain frmMain(appSettings, settingsFile);
+        // The selected-devices list's own messages have no owner window.
+        QtMessageSink listMessages(nullptr);
+        SelectedDevs selectedDevs(&listMessages);
+        TfrmMain frmMain(appSettings, selectedDevs, settingsFile);
         // The other windows are created here, in their fixed order, as their screens exist.
         frmMain.show();
         app.exec();

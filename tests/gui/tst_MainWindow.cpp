@@ -1,6 +1,8 @@
 #include "app/LanscoutApplication.h"
 #include "app/TabManager.h"
 #include "app/TfrmMain.h"
+#include "devices/TfrmAddDevice.h"
+#include "devices/SelectedDevs.h"
 #include "log/CLog.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
@@ -9,6 +11,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -52,6 +55,7 @@ private:
     QTemporaryDir dir;
     QString cfg;
     QString log;
+    SelectedDevs devs;
 
 private slots:
     void initTestCase()
@@ -69,7 +73,7 @@ private slots:
         QCOMPARE(settings.Read(cfg.toStdString(), 1920, 1080), 2);
         RecordingMessageSink messages;
         {
-            TfrmMain w(settings, cfg.toStdString(), &messages);
+            TfrmMain w(settings, devs, cfg.toStdString(), &messages);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QCOMPARE(w.pos(), QPoint(30, 30));
@@ -90,7 +94,7 @@ private slots:
         Settings settings;
         settings.frmMain = {40, 50, 500, 700, false, false};
         {
-            TfrmMain w(settings, cfg.toStdString(), nullptr);
+            TfrmMain w(settings, devs, cfg.toStdString(), nullptr);
             w.showMaximized();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QTRY_VERIFY(w.isMaximized());
@@ -105,7 +109,7 @@ private slots:
         // The next start restores the normal size and then maximises.
         Settings next;
         QCOMPARE(next.Read(cfg.toStdString(), 1920, 1080), 0);
-        TfrmMain w(next, cfg.toStdString(), nullptr);
+        TfrmMain w(next, devs, cfg.toStdString(), nullptr);
         QCOMPARE(w.size(), QSize(700, 500));
         QVERIFY(w.windowState() & Qt::WindowMaximized);
     }
@@ -119,7 +123,7 @@ private slots:
         settings.frmMain.AlwaysOnTop = true;
         RecordingMessageSink messages;
         {
-            TfrmMain w(settings, cfg.toStdString(), &messages);
+            TfrmMain w(settings, devs, cfg.toStdString(), &messages);
             QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -143,10 +147,31 @@ private slots:
         CreateTempDirectory();
     }
 
+    void defaultDeviceSurvivesRestart()
+    {
+        Settings settings;
+        settings.DefaultDevice = {"10.0.0.7", 8080, "secret"};
+        {
+            TfrmMain w(settings, devs, cfg.toStdString(), nullptr);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(w.frmAddDevice->Ip(), std::string("10.0.0.7"));
+            QCOMPARE(w.frmAddDevice->PortText(), std::string("8080"));
+            w.frmAddDevice->edIp->setText(QStringLiteral("127.0.0.9"));
+            w.frmAddDevice->edPort->setText(QStringLiteral("not a port"));
+            w.close();
+        }
+        Settings next;
+        QCOMPARE(next.Read(cfg.toStdString(), 1920, 1080), 0);
+        QCOMPARE(next.DefaultDevice.IP, std::string("127.0.0.9"));
+        QCOMPARE(next.DefaultDevice.Port, 80);
+        QCOMPARE(next.DefaultDevice.Password, std::string("secret"));
+    }
+
     void tabManagerAppendsPagesInOrder()
     {
         Settings settings;
-        TfrmMain w(settings, cfg.toStdString(), nullptr);
+        TfrmMain w(settings, devs, cfg.toStdString(), nullptr);
         for (const char* caption : {"Configuration", "Gong file", "Upgrade"}) {
             auto* form = new QWidget;
             form->setWindowTitle(QString::fromLatin1(caption));

@@ -3,12 +3,18 @@
 #include "app/AppStatus.h"
 #include "app/TabManager.h"
 #include "common/QtMessageSink.h"
+#include "devices/DeviceListFiles.h"
+#include "devices/SelectedDevicesView.h"
+#include "devices/SelectedDevs.h"
+#include "devices/TfrmAddDevice.h"
+#include "devices/TfrmPassword.h"
 #include "log/CLog.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -59,8 +65,10 @@ void SetAppStatus(const std::string& text)
 
 TfrmMain* TfrmMain::Instance() { return g_mainWindow; }
 
-TfrmMain::TfrmMain(Settings& settings, std::string settingsFile, MessageSink* messages, QWidget* parent)
-    : QMainWindow(parent), settings_(settings), settingsFile_(std::move(settingsFile)), messages_(messages)
+TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string settingsFile, MessageSink* messages,
+                   QWidget* parent)
+    : QMainWindow(parent), settings_(settings), selectedDevs_(selectedDevs), settingsFile_(std::move(settingsFile)),
+      messages_(messages)
 {
     g_mainWindow = this;
     if (!messages_) {
@@ -72,6 +80,12 @@ TfrmMain::TfrmMain(Settings& settings, std::string settingsFile, MessageSink* me
     resize(929, 594);
     BuildLayout();
     BuildMenu();
+
+    openDialog = new QFileDialog(this);
+    saveDialog = new QFileDialog(this);
+    frmAddDevice = new TfrmAddDevice(this);
+    frmPassword = new TfrmPassword(this);
+    devicesView = new SelectedDevicesView(lvDevices, selectedDevs_, *messages_, *frmAddDevice, *frmPassword, this);
 
     tmrPoll = new QTimer(this);
     tmrPoll->setInterval(200);
@@ -141,11 +155,6 @@ void TfrmMain::BuildLayout()
     devicesLayout->addWidget(pnlDevicesTop);
     lvDevices = new QTableView(pnlDevices);
     lvDevices->setObjectName(QStringLiteral("lvDevices"));
-    lvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvDevices->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvDevices->verticalHeader()->hide();
-    lvDevices->setContextMenuPolicy(Qt::CustomContextMenu);
     devicesLayout->addWidget(lvDevices, 1);
 
     pages = new QTabWidget(SplitterHorizontal);
@@ -220,6 +229,8 @@ void TfrmMain::FormShow()
     // First-showing steps, in order: the log window's callback, "Application started", the
     // found-devices screen, the add-device dialog's fields, the outside-program checks.
     LOG("Application started");
+    frmAddDevice->LoadDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
+                               settings_.DefaultDevice.Password);
     CheckOutsidePrograms();
 }
 
@@ -261,7 +272,8 @@ void TfrmMain::FormCloseQuery()
         geometry.AppPositionY = pos().y();
         geometry.AppPositionX = pos().x();
     }
-    // Closing step of the add-device dialog: its fields into the default device settings.
+    frmAddDevice->StoreDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
+                                settings_.DefaultDevice.Password);
     settings_.Write(settingsFile_);
 }
 
@@ -287,11 +299,17 @@ void TfrmMain::ApplyAlwaysOnTop()
         show();
 }
 
-void TfrmMain::tmrPollTimer() {}
+void TfrmMain::tmrPollTimer() { devicesView->tmrPollTimer(); }
 
-void TfrmMain::miLoadDeviceListClick() {}
+void TfrmMain::miLoadDeviceListClick()
+{
+    DeviceListFiles::Load(selectedDevs_, *messages_, *openDialog, settings_.DeviceListDir);
+}
 
-void TfrmMain::miSaveDeviceListClick() {}
+void TfrmMain::miSaveDeviceListClick()
+{
+    DeviceListFiles::Save(selectedDevs_, *messages_, *saveDialog, settings_.DeviceListDir);
+}
 
 void TfrmMain::actShowLogExecute() {}
 

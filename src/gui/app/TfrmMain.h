@@ -7,6 +7,11 @@
 
 class MessageSink;
 class QAction;
+class QFileDialog;
+class SelectedDevicesView;
+class SelectedDevs;
+class TfrmAddDevice;
+class TfrmPassword;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -24,8 +29,8 @@ class TfrmMain : public QMainWindow
 public:
     // settingsFile is where the settings are written at closing; messages go to messages (the
     // window shows message boxes itself when it is null).
-    TfrmMain(Settings& settings, std::string settingsFile, MessageSink* messages = nullptr,
-             QWidget* parent = nullptr);
+    TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string settingsFile,
+             MessageSink* messages = nullptr, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     void SetAppStatus(const QString& text);
@@ -52,6 +57,11 @@ public:
     QLabel* statusPanel0 = nullptr;
     QLabel* statusPanel1 = nullptr;
     QTimer* tmrPoll = nullptr;
+    QFileDialog* openDialog = nullptr;
+    QFileDialog* saveDialog = nullptr;
+    TfrmAddDevice* frmAddDevice = nullptr;
+    TfrmPassword* frmPassword = nullptr;
+    SelectedDevicesView* devicesView = nullptr;
 
     QAction* miLoadDeviceList = nullptr;
     QAction* miSaveDeviceList = nullptr;
@@ -86,6 +96,7 @@ private:
     void actShowAboutExecute();
 
     Settings& settings_;
+    SelectedDevs& selectedDevs_;
     std::string settingsFile_;
     MessageSink* messages_;
     std::unique_ptr<MessageSink> ownMessages_;
