@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: plain, under address+undefined sanitizers, the threaded core
-# under ThreadSanitizer, and the fuzz targets over their corpora. Tests run inside a private network
-# namespace (scripts/netns.sh).
+# under ThreadSanitizer, and the fuzz targets over their corpora. Every test runs in a private network
+# namespace of its own (scripts/netns.sh, wired in by tests/CMakeLists.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -12,7 +12,7 @@ status=0
 run_suite() { # name dir [ctest args...]
   local name=$1 dir=$2; shift 2
   echo "=== $name ==="
-  if ! "$root/scripts/netns.sh" ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"; then
+  if ! ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"; then
     status=1
   fi
 }
