@@ -1,0 +1,16 @@
+#include "transfer/Job.h"
+
+Job::Job(JobFunction function, Device* device, std::string* output)
+    : function(function), device(device), output(output)
+{
+}
+
+void Job::Run()
+{
+    state_.store(Running, std::memory_order_release);
+    static const std::string noInput;
+    std::string discarded;
+    result = function(*device, input ? *input : noInput, output ? *output : discarded);
+    // Nothing may touch the job after this store: its owner may destroy it as soon as it sees Done.
+    state_.store(Done, std::memory_order_release);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Transfer files are exchanged as text: lines end at CR, LF or CR LF, text stops at the first zero
+// byte, and every line (also an unterminated last one) is written back followed by CR LF.
+
+// Converts data to that form; empty data gives an empty text.
+std::string ToCrLfText(std::string_view data);
+
+// Reads a file as text. Returns false when it cannot be opened or read (a link is not followed).
+bool ReadTextFile(const std::string& path, std::string& text);
+
+// Writes text as a new file, replacing any file or link of that name (never writing through a link).
+// Returns false and leaves no file behind when that fails.
+bool WriteTextFile(const std::string& path, const std::string& text);
