@@ -1,0 +1,72 @@
+#pragma once
+
+#include "common/ScopedBool.h"
+#include "devices/SelectedDevs.h"
+#include "operations/JobDescriptors.h"
+#include "operations/ReplyEvaluation.h"
+#include "transfer/JobQueue.h"
+#include "transfer/JobWaiter.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Decides a device's result and status from its job's result code and reply.
+using ReplyEvaluator = std::function<DeviceOutcome(int jobResult, const std::string& reply, const SelectedDev& dev)>;
+
+// Copies a selected device's address, port and credentials into a transfer's Device. The port text
+// has passed SelectedDevs::Validate.
+void PrepareDevice(const SelectedDev& dev, Device& device);
+
+// One press of an operation button on all selected devices: validate the list, one descriptor and
+// job per device with the shared input, wait for all jobs while the GUI goes on, then write every
+// device's result and status (only after the last job has ended). The list stays unchangeable
+// (operating) for the whole run, also when operations nest. Returns false when validation refused
+// to start (its message was shown).
+template <class Desc>
+bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::string& input,
+                          const ReplyEvaluator& evaluate)
+{
+    ScopedBool operating(devs.operating);
+    if (devs.Validate() != 0)
+        return false;
+
+    const size_t count = devs.devs.size();
+    std::vector<Desc> descriptors(count); // made in place: the jobs point into them
+    std::vector<Job*> jobs;
+    jobs.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        SelectedDev& dev = devs.devs[i];
+        dev.status.clear();
+        ++devs.changeCounter;
+        Desc& desc = descriptors[i];
+        PrepareDevice(dev, desc.device);
+        desc.job.input = &input;
+        desc.job.device = &desc.device;
+        desc.job.output = &desc.reply;
+        queue.Add(&desc.job);
+        jobs.push_back(&desc.job);
+    }
+
+    WaitForJobs(jobs, queue);
+
+    for (size_t i = 0; i < count && i < devs.devs.size(); ++i) {
+        const DeviceOutcome outcome = evaluate(descriptors[i].job.result, descriptors[i].reply, devs.devs[i]);
+        devs.devs[i].result = outcome.result;
+        devs.devs[i].status = outcome.status;
+    }
+    ++devs.changeCounter;
+    return true;
+}
+
+// Fetches page from the first selected device (after validating the whole list). The device's
+// result is the transfer's code unchanged and its status "OK" or "ERROR"; the other devices keep
+// theirs. Returns the result code, or nothing when validation refused to start.
+std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, JobFunction fetch,
+                                        std::string& reply);
+
+// Rule A with the given failure line ("... to %s:%s" with address and port text).
+ReplyEvaluator JsonReplyRule(const char* failureFormat);
+// Rule B with the given failure line.
+ReplyEvaluator TextReplyRule(const char* failureFormat);

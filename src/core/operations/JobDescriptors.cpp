@@ -1,0 +1,41 @@
+#include "operations/JobDescriptors.h"
+
+int PostConfigJob(Device& device, const std::string& input, std::string& reply)
+{
+    return device.Post("config_update.php", input, reply);
+}
+
+int UploadGongJob(Device& device, const std::string& input, std::string& reply)
+{
+    return device.Upload("upgrade_gong.php", input, reply);
+}
+
+int DeleteGongJob(Device& device, const std::string& input, std::string& reply)
+{
+    return device.Post("delete_gong.php", input, reply);
+}
+
+int UploadFirmwareJob(Device& device, const std::string& input, std::string& reply)
+{
+    return device.Upload("upgrade.php", input, reply);
+}
+
+int PoweroffJob(Device& device, const std::string& input, std::string& reply)
+{
+    return device.Post("poweroff.php", input, reply);
+}
+
+int AuthUpdateJob(Device& device, const std::string& input, std::string& reply)
+{
+    return device.Post("auth_update.php", input, reply);
+}
+
+int FetchConfigJob(Device& device, const std::string&, std::string& reply)
+{
+    return device.Fetch("config.php", reply);
+}
+
+int FetchLogJob(Device& device, const std::string&, std::string& reply)
+{
+    return device.Fetch("log_raw.php", reply);
+}
