@@ -1,0 +1,284 @@
+// Speed of the JSON document tree and the editor on a large device configuration, each figure next to
+// the jsoncpp work it builds on. Compare the pairs as ratios:
+//   TextToTree / ParseAndPlainCopy      text to tree against a parse plus a plain copy into nodes
+//   TreeToText / StyledWrite            tree to styled text against StyledWriter::write alone
+//   SetJsonFirstPaint / ParseOnly       editor SetJson with the first paint of the tree view
+// TextToTreeInPlace (a re-parse into the tree it made) and ShowTextTab (filling the text widget on
+// the first switch to the Text tab) are there for their own figures.
+#include "jsondoc/JsonTree.h"
+#include "jsoneditor/TfrmJsonEditor.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A configuration shaped like a device's: settings groups, and long arrays of channel, zone and
+// schedule records with numbers, texts, flags and small nested arrays.
+const std::string& Config()
+{
+    static const std::string text = [] {
+        Json::Value root(Json::objectValue);
+        root["device"]["name"] = "Hall speaker";
+        root["device"]["volume"] = 80;
+        root["device"]["gainDb"] = -3.25;
+        root["network"]["dhcp"] = true;
+        root["network"]["address"] = "192.168.1.250";
+        Json::Value& channels = root["channels"];
+        for (int i = 0; i < 10000; ++i)
+        {
+            Json::Value c(Json::objectValue);
+            c["name"] = "Channel " + std::to_string(i);
+            c["enabled"] = i % 3 != 0;
+            c["gainDb"] = -0.125 * (i % 97);
+            c["volume"] = i % 101;
+            c["delayUs"] = Json::UInt64(4000000000ULL + static_cast<unsigned>(i));
+            c["group"] = Json::Value();
+            for (int r = 0; r < 4; ++r)
+                c["routes"].append(i * 4 + r);
+            for (int b = 0; b < 2; ++b)
+            {
+                Json::Value band(Json::objectValue);
+                band["frequencyHz"] = 100.0 * (b + 1) + i % 13;
+                band["q"] = 0.707;
+                c["eq"]["bands"].append(band);
+            }
+            channels.append(c);
+        }
+        return Json::StyledWriter().write(root);
+    }();
+    return text;
+}
+
+size_t CountValues(const Json::Value& v)
+{
+    size_t n = 1;
+    for (const Json::Value& child : v)
+        n += CountValues(child);
+    return n;
+}
+
+void Describe(benchmark::State& state)
+{
+    static size_t values = [] {
+        Json::Value v;
+        Json::Reader().parse(Config(), v, true);
+        return CountValues(v);
+    }();
+    state.counters["values"] = static_cast<double>(values);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Config().size()));
+}
+
+// The least a tree of named nodes costs: a straight copy of the parsed value.
+struct PlainNode
+{
+    uint8_t type = 0;
+    bool b = false;
+    int64_t i = 0;
+    double d = 0;
+    std::string s;
+    std::string name;
+    std::vector<PlainNode> children;
+};
+
+void PlainCopy(PlainNode& node, const std::string& name, const Json::Value& v)
+{
+    node.name = name;
+    node.type = static_cast<uint8_t>(v.type());
+    switch (v.type())
+    {
+    case Json::intValue:
+        node.i = v.asInt64();
+        break;
+    case Json::uintValue:
+        node.i = static_cast<int64_t>(v.asUInt64());
+        break;
+    case Json::realValue:
+        node.d = v.asDouble();
+        break;
+    case Json::stringValue:
+        node.s = v.asString();
+        break;
+    case Json::booleanValue:
+        node.b = v.asBool();
+        break;
+    case Json::arrayValue:
+        node.children.resize(v.size());
+        for (Json::ArrayIndex k = 0; k < v.size(); ++k)
+            PlainCopy(node.children[k], "[" + std::to_string(k) + "]", v[k]);
+        break;
+    case Json::objectValue:
+    {
+        node.children.resize(v.size());
+        size_t k = 0;
+        for (auto it = v.begin(); it != v.end(); ++it)
+            PlainCopy(node.children[k++], it.name(), *it);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ParseOnly(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Json::Value v;
+        Json::Reader().parse(Config(), v, true);
+        benchmark::DoNotOptimize(v);
+    }
+    Describe(state);
+}
+
+void ParseAndPlainCopy(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Json::Value v;
+        Json::Reader().parse(Config(), v, true);
+        PlainNode root;
+        PlainCopy(root, "root", v);
+        benchmark::DoNotOptimize(root);
+    }
+    Describe(state);
+}
+
+void TextToTree(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        JsonTree tree;
+        std::string errors;
+        tree.ParseText(Config(), errors);
+        benchmark::DoNotOptimize(tree.Root());
+    }
+    Describe(state);
+}
+
+// The same text again into the tree it made: every node is found and kept.
+void TextToTreeInPlace(benchmark::State& state)
+{
+    JsonTree tree;
+    std::string errors;
+    tree.ParseText(Config(), errors);
+    for (auto _ : state)
+    {
+        tree.ParseText(Config(), errors);
+        benchmark::DoNotOptimize(tree.Root());
+    }
+    Describe(state);
+}
+
+void StyledWrite(benchmark::State& state)
+{
+    Json::Value v;
+    Json::Reader().parse(Config(), v, true);
+    for (auto _ : state)
+    {
+        std::string text = Json::StyledWriter().write(v);
+        benchmark::DoNotOptimize(text);
+    }
+    Describe(state);
+}
+
+void TreeToText(benchmark::State& state)
+{
+    JsonTree tree;
+    std::string errors;
+    tree.ParseText(Config(), errors);
+    for (auto _ : state)
+    {
+        std::string text = tree.StyledText();
+        benchmark::DoNotOptimize(text);
+    }
+    Describe(state);
+}
+
+void SetJsonFirstPaint(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto editor = std::make_unique<TfrmJsonEditor>();
+        editor->resize(1000, 700);
+        editor->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        editor->SetJson(Config());
+        editor->TreeView()->viewport()->repaint();
+
+        state.PauseTiming();
+        editor.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    Describe(state);
+}
+
+// Showing the Text tab after SetJson: the text goes into the text widget only then.
+void ShowTextTab(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto editor = std::make_unique<TfrmJsonEditor>();
+        editor->resize(1000, 700);
+        editor->show();
+        editor->SetJson(Config());
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        editor->Tabs()->setCurrentIndex(0);
+        editor->TextView()->viewport()->repaint();
+
+        state.PauseTiming();
+        editor.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    Describe(state);
+}
+
+} // namespace
+
+BENCHMARK(ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseAndPlainCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextToTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextToTreeInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(StyledWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeToText)->Unit(benchmark::kMillisecond);
+BENCHMARK(SetJsonFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowTextTab)->Unit(benchmark::kMillisecond);
+
+// The offscreen platform warns on every window it shows; that is noise between the figures.
+void QuietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (!message.contains(QStringLiteral("propagateSizeHints")))
+        std::fprintf(stderr, "%d: %s\n", int(type), qPrintable(message));
+}
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietOffscreen);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "jsondoc/JsonTreeNode.h"
+
+#include <json/value.h>
+#include <json/writer.h>
+
+#include <string>
+#include <string_view>
+
+class JsonTreeObserver;
+
+// The JSON document tree: one top-level node named "root" (none when empty), array elements named
+// "[0]", "[1]", ... and object members named by their keys. A text is parsed into the existing tree
+// in place, so nodes that still stand for a value keep their identity.
+class JsonTree
+{
+public:
+    enum class Match
+    {
+        ByName,     // object members and the root: the first child with the same name
+        ByPosition, // array elements: the candidate given
+    };
+
+    JsonTree();
+    ~JsonTree();
+    JsonTree(const JsonTree&) = delete;
+    JsonTree& operator=(const JsonTree&) = delete;
+
+    // At most one observer; nullptr removes it.
+    void SetObserver(JsonTreeObserver* observer) { observer_ = observer; }
+
+    bool Empty() const { return top_.children_.empty(); }
+    // The first top-level node, nullptr when the tree is empty.
+    JsonTreeNode* Root() const { return Empty() ? nullptr : top_.children_.front().get(); }
+    size_t TopLevelCount() const { return top_.children_.size(); }
+    JsonTreeNode* TopLevel(size_t row) const { return top_.children_[row].get(); }
+
+    // Parses a JSON text with comments allowed; text after the first complete value is ignored.
+    // Returns 0, or -1 with the reader's formatted error messages in `errors`.
+    static int ParseJson(const std::string& text, Json::Value& value, std::string& errors);
+
+    // Parses `text` and updates the tree in place: nodes whose value is still there keep their place,
+    // new values are appended to their parent, nodes without a value are deleted. On a parse error
+    // returns -1 with the errors in `errors` and leaves the tree untouched; 0 otherwise.
+    int ParseText(const std::string& text, std::string& errors);
+
+    // Makes the subtree for `value` under `parent` (nullptr: top level) and returns its node. The node
+    // is `candidate` (ByPosition) or the first child named `name` (ByName), else a new last child.
+    // Below it, array elements reuse children by position and members by name; children that stand
+    // for nothing are left in place (and stale, when the tree was marked).
+    JsonTreeNode* BuildNode(JsonTreeNode* parent, const std::string& name, const Json::Value& value,
+                            Match match, JsonTreeNode* candidate);
+    // Marks every node stale.
+    void MarkStale();
+    // Deletes every stale node with its subtree.
+    void SweepStale();
+
+    // The value that `node` and its subtree stand for. Object members with the same name: the later
+    // child wins.
+    static Json::Value TreeToValue(const JsonTreeNode& node);
+    // The whole tree as Json::StyledWriter text; empty text for an empty tree.
+    std::string StyledText() const;
+
+    // For an array node: names its children "[i]" by their positions and refreshes their captions.
+    // Any other node (or nullptr) is left alone.
+    void RenumberArray(JsonTreeNode* node);
+    // Makes the caption show the node's payload again.
+    void RefreshCaption(JsonTreeNode* node);
+    // Appends a node with `payload` as the last child of `parent` (nullptr: top level).
+    JsonTreeNode* AppendChild(JsonTreeNode* parent, const JsonNode& payload);
+    // Deletes the node with its subtree; deleting the root leaves an empty tree.
+    void DeleteNode(JsonTreeNode* node);
+    void Clear();
+
+private:
+    class ChildFinder;
+
+    JsonTreeNode* ParentOf(JsonTreeNode* container) { return container == &top_ ? nullptr : container; }
+    static JsonTreeNode* AppendNew(JsonTreeNode& container);
+    static void Fill(JsonTreeNode& node, std::string_view name, const Json::Value& value);
+    void Update(JsonTreeNode& node, std::string_view name, const Json::Value& value);
+    void UpdateArray(JsonTreeNode& node, const Json::Value& value);
+    void UpdateObject(JsonTreeNode& node, const Json::Value& value);
+    void Sweep(JsonTreeNode& container);
+    void RemoveChildren(JsonTreeNode& container, size_t first, size_t last);
+
+    JsonTreeNode top_; // hidden holder of the top-level nodes
+    // Kept between writes: its buffer then no longer grows (and faults in fresh pages) every time.
+    mutable Json::StyledWriter writer_;
+    JsonTreeObserver* observer_ = nullptr;
+};

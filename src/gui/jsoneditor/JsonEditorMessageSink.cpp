@@ -1,0 +1,15 @@
+#include "jsoneditor/JsonEditorMessageSink.h"
+
+#include <QMessageBox>
+
+void JsonEditorMessageSink::ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon)
+{
+    QMessageBox::Icon boxIcon = QMessageBox::Information;
+    if (icon == MessageIcon::Warning)
+        boxIcon = QMessageBox::Warning;
+    else if (icon == MessageIcon::Error)
+        boxIcon = QMessageBox::Critical;
+    QMessageBox box(boxIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
+                    owner_);
+    box.exec();
+}
