@@ -2,6 +2,7 @@
 #include "app/TfrmMain.h"
 #include "common/QtMessageSink.h"
 #include "devices/SelectedDevs.h"
+#include "operations/TfrmDeviceConfig.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 
@@ -35,7 +36,8 @@ int main(int argc, char** argv)
         QtMessageSink listMessages(nullptr);
         SelectedDevs selectedDevs(&listMessages);
         TfrmMain frmMain(appSettings, selectedDevs, settingsFile);
-        // The other windows are created here, in their fixed order, as their screens exist.
+        // The other windows, in their fixed order; the operation screens put themselves on tabs.
+        new TfrmDeviceConfig(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
         frmMain.show();
         app.exec();
     } catch (const std::exception& e) {

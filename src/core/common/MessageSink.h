@@ -4,6 +4,7 @@
 
 enum class MessageIcon
 {
+    None, // a plain box
     Information,
     Warning,
     Error,

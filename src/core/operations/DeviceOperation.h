@@ -22,15 +22,20 @@ void PrepareDevice(const SelectedDev& dev, Device& device);
 // One press of an operation button on all selected devices: validate the list, one descriptor and
 // job per device with the shared input, wait for all jobs while the GUI goes on, then write every
 // device's result and status (only after the last job has ended). The list stays unchangeable
-// (operating) for the whole run, also when operations nest. Returns false when validation refused
-// to start (its message was shown).
+// (operating) for the whole run, also when operations nest. prepareInput runs after the list was
+// validated and gives the text every job gets (nothing: the screen refused to go on, having said
+// why). Returns false when the operation did not start.
 template <class Desc>
-bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::string& input,
+bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::function<std::optional<std::string>()>& prepareInput,
                           const ReplyEvaluator& evaluate)
 {
     ScopedBool operating(devs.operating);
     if (devs.Validate() != 0)
         return false;
+    const std::optional<std::string> prepared = prepareInput();
+    if (!prepared)
+        return false;
+    const std::string& input = *prepared; // unchanged until the last job has ended
 
     const size_t count = devs.devs.size();
     std::vector<Desc> descriptors(count); // made in place: the jobs point into them

@@ -8,6 +8,8 @@ TabManager tabManager;
 
 int TabManager::AddForm(QWidget* form)
 {
+    if (!pages_)
+        return -1; // no main window (a screen tested on its own)
     auto* page = new QWidget(pages_);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -11,7 +11,7 @@ public:
     virtual ~TabManager() = default;
 
     // Appends a page titled with the form's caption, puts the form on it (filling it) and shows it.
-    // Returns 0.
+    // Returns 0 (-1 when there is no main window to put it on).
     int AddForm(QWidget* form);
 
     // The main window hands over its tab control when it is made.

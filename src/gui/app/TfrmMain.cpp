@@ -11,6 +11,7 @@
 #include "log/CLog.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
+#include "transfer/JobQueue.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,7 +93,7 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     connect(tmrPoll, &QTimer::timeout, this, &TfrmMain::tmrPollTimer);
     tmrPoll->start();
 
-    // Constructor steps of the later screens: the socket layer's idle companion, then the job queue.
+    jobQueue_ = std::make_unique<JobQueue>();
 
     FormCreate();
 }
@@ -100,10 +101,11 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
 TfrmMain::~TfrmMain()
 {
     FormDestroy();
-    // Destructor steps of the later screens: the idle companion, then the job queue (which waits
-    // for running jobs).
-    if (g_mainWindow == this)
+    jobQueue_.reset(); // waits for running jobs; waiting ones are dropped
+    if (g_mainWindow == this) {
         g_mainWindow = nullptr;
+        tabManager.SetPages(nullptr);
+    }
 }
 
 void TfrmMain::BuildLayout()

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class JobQueue;
 class MessageSink;
 class QAction;
 class QFileDialog;
@@ -37,6 +38,10 @@ public:
     QString AppStatus() const;
     void ApplyLogFile();
     void ApplyAlwaysOnTop();
+
+    // The job queue with its 16 workers, made with the window and ended (waiting for running
+    // jobs) when it is destroyed.
+    JobQueue& Jobs() { return *jobQueue_; }
 
     // The one main window of the process (null before it exists and after it is gone).
     static TfrmMain* Instance();
@@ -101,4 +106,5 @@ private:
     MessageSink* messages_;
     std::unique_ptr<MessageSink> ownMessages_;
     bool shown_ = false;
+    std::unique_ptr<JobQueue> jobQueue_;
 };

@@ -5,7 +5,9 @@
 void QtMessageSink::ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon)
 {
     QMessageBox::Icon boxIcon = QMessageBox::Information;
-    if (icon == MessageIcon::Warning)
+    if (icon == MessageIcon::None)
+        boxIcon = QMessageBox::NoIcon;
+    else if (icon == MessageIcon::Warning)
         boxIcon = QMessageBox::Warning;
     else if (icon == MessageIcon::Error)
         boxIcon = QMessageBox::Critical;

@@ -1,0 +1,218 @@
+#include "devices/SelectedDevs.h"
+#include "jsoneditor/TfrmJsonEditor.h"
+#include "operations/TfrmDeviceConfig.h"
+#include "transfer/JobQueue.h"
+
+#include "CapturedLog.h"
+#include "DevSim.h"
+#include "RecordingMessageSink.h"
+#include "TransferTestDirs.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+SelectedDev Entry(const DevSim& sim, size_t device, const std::string& password = "sesam")
+{
+    SelectedDev dev;
+    dev.devInfo.ip = sim.Ip(device);
+    dev.devInfo.httpPort = std::to_string(sim.HttpPort(device));
+    dev.password = password;
+    return dev;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+class TestDeviceConfig : public QObject
+{
+    Q_OBJECT
+private:
+    TransferTestDirs dirs;
+    std::unique_ptr<JobQueue> queue;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dirs.Ok());
+        queue = std::make_unique<JobQueue>();
+    }
+    void cleanupTestCase() { queue.reset(); }
+
+    void fetchFromFirstOfThree()
+    {
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        for (int i = 0; i < 3; ++i) {
+            SimDeviceConfig cfg;
+            cfg.configJson = "{\"device\": " + std::to_string(i) + ", \"volume\": 7}";
+            sim.AddDevice(cfg);
+        }
+        QVERIFY(sim.Start());
+        SelectedDevs devs;
+        for (size_t i = 0; i < 3; ++i)
+            QCOMPARE(devs.Add(Entry(sim, i)), 0);
+        devs.devs[1].status = "kept";
+        devs.devs[2].result = 7;
+
+        RecordingMessageSink messages;
+        TfrmDeviceConfig screen(devs, *queue, &messages);
+        RecordingMessageSink editorMessages;
+        screen.jsonEditor->SetMessageSink(&editorMessages);
+        screen.btnFetchClick();
+
+        QVERIFY(messages.messages.empty());
+        QCOMPARE(devs.devs[0].result, 0);
+        QCOMPARE(devs.devs[0].status, std::string("OK"));
+        QCOMPARE(devs.devs[1].status, std::string("kept"));
+        QCOMPARE(devs.devs[2].result, 7);
+        QCOMPARE(sim.AuthenticatedRequests(0).size(), size_t(1));
+        QVERIFY(sim.Requests(1).empty() && sim.Requests(2).empty());
+        QCOMPARE(screen.jsonEditor->GetJson(), std::string("{\"device\": 0, \"volume\": 7}\r\n"));
+        QVERIFY(!devs.operating);
+        QVERIFY(screen.btnFetch->isEnabled());
+    }
+
+    void fetchWithWrongPassword()
+    {
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        SimDeviceConfig cfg;
+        cfg.httpFault = SimHttpFault::RefuseCredentials;
+        sim.AddDevice(cfg);
+        QVERIFY(sim.Start());
+        SelectedDevs devs;
+        devs.Add(Entry(sim, 0, "wrong"));
+        RecordingMessageSink messages;
+        TfrmDeviceConfig screen(devs, *queue, &messages);
+        screen.jsonEditor->SetJson("{\"untouched\": true}");
+        screen.btnFetchClick();
+        QCOMPARE(devs.devs[0].result, -5);
+        QCOMPARE(devs.devs[0].status, std::string("ERROR"));
+        QCOMPARE(messages.messages.size(), size_t(1));
+        QCOMPARE(messages.messages[0].text, std::string("Failed to fetch config.php"));
+        QCOMPARE(messages.messages[0].caption, std::string("LANSCOUT"));
+        QVERIFY(screen.jsonEditor->GetJson().find("untouched") != std::string::npos);
+    }
+
+    void updateMixedDevices()
+    {
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        SimDeviceConfig good, refusing, html, status3;
+        refusing.httpFault = SimHttpFault::RefuseCredentials;
+        html.httpFault = SimHttpFault::NotFound404;
+        status3.configUpdateReply = "{\"status\":3}";
+        for (const SimDeviceConfig& cfg : {good, refusing, html, status3})
+            sim.AddDevice(cfg);
+        QVERIFY(sim.Start());
+        SelectedDevs devs;
+        for (size_t i = 0; i < 4; ++i)
+            devs.Add(Entry(sim, i));
+
+        RecordingMessageSink messages;
+        TfrmDeviceConfig screen(devs, *queue, &messages);
+        RecordingMessageSink editorMessages;
+        screen.jsonEditor->SetMessageSink(&editorMessages);
+        screen.jsonEditor->SetJson("{\"volume\": 3}");
+        CapturedLog log;
+        screen.btnUpdateClick();
+
+        const std::vector<std::pair<int, std::string>> expected = {
+            {0, "OK"},
+            {-1, "ERROR - empty/no response"},
+            {-1, "ERROR - could not parse JSON"},
+            {-1, "ERROR - error status in JSON"},
+        };
+        for (size_t i = 0; i < expected.size(); ++i) {
+            QCOMPARE(devs.devs[i].result, expected[i].first);
+            QCOMPARE(devs.devs[i].status, expected[i].second);
+        }
+        const auto port = [&](size_t i) { return sim.Ip(i) + ":" + std::to_string(sim.HttpPort(i)); };
+        const std::vector<std::string> lines = log.Lines();
+        QVERIFY(Contains(lines, "Empty/no response from " + port(1)));
+        QVERIFY(Contains(lines, "Failed to parse response (JSON) from " + port(2)));
+        QVERIFY(Contains(lines, "JSON status in response from " + port(3) + " = 3"));
+        QVERIFY(messages.messages.empty());
+        // The good device stored what the editor held, with CR LF line ends.
+        QCOMPARE(sim.Config(0).configJson, std::string("{\"volume\": 3}\r\n"));
+    }
+
+    void updateTwentyDevicesSixteenAtOnce()
+    {
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        SimDeviceConfig slow;
+        slow.httpFault = SimHttpFault::Slow;
+        slow.delayMs = 150;
+        for (int i = 0; i < 20; ++i)
+            sim.AddDevice(slow);
+        QVERIFY(sim.Start());
+        SelectedDevs devs;
+        for (size_t i = 0; i < 20; ++i) {
+            devs.Add(Entry(sim, i));
+            devs.devs[i].status = "old";
+        }
+        RecordingMessageSink messages;
+        TfrmDeviceConfig screen(devs, *queue, &messages);
+        screen.jsonEditor->SetJson("{}");
+
+        // Sampled from inside the operation's wait, as the user would see the list.
+        bool sampled = false, allEmpty = true, operating = true, buttonDisabled = true;
+        int nestedResult = 0;
+        bool operatingAfterNested = false;
+        QTimer probe;
+        probe.setInterval(20);
+        connect(&probe, &QTimer::timeout, [&] {
+            sampled = true;
+            for (const SelectedDev& d : devs.devs)
+                allEmpty = allEmpty && d.status.empty();
+            operating = operating && devs.operating;
+            buttonDisabled = buttonDisabled && !screen.btnUpdate->isEnabled();
+            if (nestedResult == 0) {
+                // A second operation inside the first one's wait.
+                nestedResult = 1;
+                screen.btnFetchClick();
+                operatingAfterNested = devs.operating;
+                nestedResult = 2;
+            }
+        });
+        probe.start();
+        screen.btnUpdateClick();
+        probe.stop();
+
+        QVERIFY(sampled);
+        QVERIFY(operating);
+        QVERIFY(buttonDisabled);
+        QCOMPARE(nestedResult, 2);
+        QVERIFY(operatingAfterNested); // the outer update still runs
+        QVERIFY(!devs.operating);
+        QVERIFY(screen.btnUpdate->isEnabled());
+        for (const SelectedDev& d : devs.devs)
+            QCOMPARE(d.status, std::string("OK"));
+        QVERIFY(sim.MaxConcurrentRequests() <= JobQueue::kWorkerCount);
+        QVERIFY(sim.MaxConcurrentRequests() >= 2);
+    }
+
+    void refusesEmptyList()
+    {
+        SelectedDevs devs;
+        RecordingMessageSink listMessages;
+        devs.SetMessageSink(&listMessages);
+        TfrmDeviceConfig screen(devs, *queue, nullptr);
+        screen.btnUpdateClick();
+        screen.btnFetchClick();
+        QCOMPARE(listMessages.messages.size(), size_t(2));
+        QCOMPARE(listMessages.messages[0].caption, std::string("Selected devices"));
+        QVERIFY(!devs.operating);
+    }
+};
+
+QTEST_MAIN(TestDeviceConfig)
+#include "tst_DeviceConfig.moc"
