@@ -15,22 +15,21 @@ namespace {
 
 void Usage(FILE* out)
 {
-    fprintf(out,
-            "Usage: lanscout-devsim [options]\n"
-            "Serves simulated audio devices on loopback addresses (127.0.0.2, 127.0.0.3, ...) until\n"
-            "interrupted (Ctrl+C).\n"
-            "\n"
-            "  --devices N          number of devices (default 1)\n"
-            "  --base-ip A.B.C.D    address of the first device (default 127.0.0.2; must be 127.x)\n"
-            "  --http-port P        HTTP port of every device (default 0: a free port per device)\n"
-            "  --discovery-port P   discovery port (default 5123; 0: a free port)\n"
-            "  --no-discovery       no discovery responder\n"
-            "  --user NAME          user name of the web interface (default admin)\n"
-            "  --password TEXT      password of the web interface (default sesam)\n"
-            "  --realm TEXT         authentication realm (default \"Zovuzodez Erudu\")\n"
-            "  --auth digest|basic  authentication scheme (default digest)\n"
-            "  --delay-ms MS        answer every request this much later\n"
-            "  --help               this text\n");
+    fprintf(out, "Usage: lanscout-devsim [options]\n"
+                 "Serves simulated audio devices on loopback addresses (127.0.0.2, 127.0.0.3, ...) until\n"
+                 "interrupted (Ctrl+C).\n"
+                 "\n"
+                 "  --devices N          number of devices (default 1)\n"
+                 "  --base-ip A.B.C.D    address of the first device (default 127.0.0.2; must be 127.x)\n"
+                 "  --http-port P        HTTP port of every device (default 0: a free port per device)\n"
+                 "  --discovery-port P   discovery port (default 5123; 0: a free port)\n"
+                 "  --no-discovery       no discovery responder\n"
+                 "  --user NAME          user name of the web interface (default admin)\n"
+                 "  --password TEXT      password of the web interface (default sesam)\n"
+                 "  --realm TEXT         authentication realm (default \"Zovuzodez Erudu\")\n"
+                 "  --auth digest|basic  authentication scheme (default digest)\n"
+                 "  --delay-ms MS        answer every request this much later\n"
+                 "  --help               this text\n");
 }
 
 bool ParseNumber(const char* text, long min, long max, long& out)
