@@ -276,7 +276,7 @@ private slots:
         sim.SetDiscoveryEnabled(false);
         SimDeviceConfig cfg;
         cfg.httpFault = SimHttpFault::Slow;
-        cfg.delayMs = 400;
+        cfg.delayMs = 1000;
         for (int i = 0; i < 4; ++i)
             sim.AddDevice(cfg);
         QVERIFY(sim.Start());
