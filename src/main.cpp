@@ -2,6 +2,8 @@
 #include "app/TfrmMain.h"
 #include "common/QtMessageSink.h"
 #include "devices/SelectedDevs.h"
+#include "discovery/DiscoveryClient.h"
+#include "discovery/TfrmDiscovery.h"
 #include "operations/TfrmDeviceConfig.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
@@ -36,7 +38,11 @@ int main(int argc, char** argv)
         QtMessageSink listMessages(nullptr);
         SelectedDevs selectedDevs(&listMessages);
         TfrmMain frmMain(appSettings, selectedDevs, settingsFile);
+        DiscoveryClient discoveryClient(&frmMain);
         // The other windows, in their fixed order; the operation screens put themselves on tabs.
+        auto* frmDiscovery = new TfrmDiscovery(discoveryClient, selectedDevs, appSettings, nullptr, &frmMain);
+        frmDiscovery->hide();
+        frmMain.SetFoundDevicesScreen(frmDiscovery);
         new TfrmDeviceConfig(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
         frmMain.show();
         app.exec();

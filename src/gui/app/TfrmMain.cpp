@@ -1,6 +1,5 @@
 #include "app/TfrmMain.h"
 
-#include "app/AppStatus.h"
 #include "app/TabManager.h"
 #include "common/QtMessageSink.h"
 #include "devices/DeviceListFiles.h"
@@ -57,12 +56,6 @@ QSplitter* GreySplitter(Qt::Orientation orientation, QWidget* parent)
 }
 
 } // namespace
-
-void SetAppStatus(const std::string& text)
-{
-    if (TfrmMain* w = TfrmMain::Instance())
-        w->SetAppStatus(QString::fromStdString(text));
-}
 
 TfrmMain* TfrmMain::Instance() { return g_mainWindow; }
 
@@ -231,6 +224,10 @@ void TfrmMain::FormShow()
     // First-showing steps, in order: the log window's callback, "Application started", the
     // found-devices screen, the add-device dialog's fields, the outside-program checks.
     LOG("Application started");
+    if (foundDevicesScreen_) {
+        pnlFindMain->layout()->addWidget(foundDevicesScreen_);
+        foundDevicesScreen_->show(); // its first search starts
+    }
     frmAddDevice->LoadDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
                                settings_.DefaultDevice.Password);
     CheckOutsidePrograms();
@@ -282,6 +279,8 @@ void TfrmMain::FormCloseQuery()
 void TfrmMain::FormDestroy() { CLog::DestroyInstance(); }
 
 void TfrmMain::SetAppStatus(const QString& text) { statusPanel1->setText(text); }
+
+void TfrmMain::SetAppStatus(const std::string& text) { SetAppStatus(QString::fromStdString(text)); }
 
 QString TfrmMain::AppStatus() const { return statusPanel1->text(); }
 

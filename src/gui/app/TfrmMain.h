@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/AppStatusSink.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -24,7 +26,7 @@ class Settings;
 
 // The main window: found devices on top, the selected devices and the operation tabs below, the
 // status line at the bottom. Later screens plug into the panes and steps named here.
-class TfrmMain : public QMainWindow
+class TfrmMain : public QMainWindow, public AppStatusSink
 {
     Q_OBJECT
 public:
@@ -35,6 +37,9 @@ public:
     ~TfrmMain() override;
 
     void SetAppStatus(const QString& text);
+    void SetAppStatus(const std::string& text) override;
+    // The found-devices screen, embedded in pnlFindMain at the first showing.
+    void SetFoundDevicesScreen(QWidget* screen) { foundDevicesScreen_ = screen; }
     QString AppStatus() const;
     void ApplyLogFile();
     void ApplyAlwaysOnTop();
@@ -106,5 +111,6 @@ private:
     MessageSink* messages_;
     std::unique_ptr<MessageSink> ownMessages_;
     bool shown_ = false;
+    QWidget* foundDevicesScreen_ = nullptr;
     std::unique_ptr<JobQueue> jobQueue_;
 };

@@ -1,0 +1,275 @@
+#include "discovery/TfrmDiscovery.h"
+
+#include "common/BtnController.h"
+#include "common/QtMessageSink.h"
+#include "devices/SelectedDevs.h"
+#include "discovery/DiscoveryClient.h"
+#include "discovery/FoundDevicesModel.h"
+#include "paths/Paths.h"
+#include "settings/Settings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QAction* MenuItem(QWidget* owner, QMenu* menu, const char* caption, QKeySequence shortcut)
+{
+    auto* action = new QAction(QString::fromLatin1(caption), owner);
+    action->setShortcut(shortcut);
+    // The shortcuts belong to the list: Ctrl+C elsewhere must still copy text.
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    menu->addAction(action);
+    return action;
+}
+
+} // namespace
+
+TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs, Settings& settings,
+                             MessageSink* messages, QWidget* parent)
+    : QWidget(parent), client_(client), selectedDevs_(selectedDevs), settings_(settings), messages_(messages)
+{
+    setWindowTitle(QString::fromLatin1(kCaption));
+    if (!messages_) {
+        ownMessages_ = std::make_unique<QtMessageSink>(this);
+        messages_ = ownMessages_.get();
+    }
+
+    model_ = new FoundDevicesModel(found_, this);
+    lvDevices = new QTableView(this);
+    lvDevices->setObjectName(QStringLiteral("lvDevices"));
+    lvDevices->setModel(model_);
+    lvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvDevices->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvDevices->setWordWrap(false);
+    lvDevices->setShowGrid(false);
+    lvDevices->verticalHeader()->hide();
+    lvDevices->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    for (int c = 0; c < FoundDevicesModel::ColumnCount; ++c)
+        lvDevices->setColumnWidth(c, FoundDevicesModel::ColumnWidth(c));
+    // The selection stays visible when the list loses the focus.
+    QPalette palette = lvDevices->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    lvDevices->setPalette(palette);
+
+    btnDiscovery = new QPushButton(QStringLiteral("Search for devices"), this);
+    chbSearchPeriodically = new QCheckBox(QStringLiteral("Search periodically"), this);
+    lblKnownSerials = new QLabel(QStringLiteral("Known WORKBENCH-SCAN serials:   0"), this);
+    lblKnownSerials->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnDiscovery);
+    buttons->addWidget(chbSearchPeriodically);
+    buttons->addWidget(lblKnownSerials);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(lvDevices, 1);
+    layout->addLayout(buttons);
+
+    popupDevices = new QMenu(this);
+    miAddToSelected = MenuItem(lvDevices, popupDevices, "Add to selected devices list", Qt::CTRL | Qt::Key_D);
+    miOpenInBrowser = MenuItem(lvDevices, popupDevices, "Open in browser", Qt::CTRL | Qt::Key_B);
+    miCopyMac = MenuItem(lvDevices, popupDevices, "Copy MAC", Qt::CTRL | Qt::Key_C);
+    miKitty = MenuItem(lvDevices, popupDevices, "KiTTY", Qt::CTRL | Qt::Key_K);
+    miTsipCall = MenuItem(lvDevices, popupDevices, "tSIP: call", Qt::CTRL | Qt::Key_T);
+    miTsipHangup = MenuItem(lvDevices, popupDevices, "tSIP: hangup", Qt::CTRL | Qt::Key_H);
+    miKitty->setVisible(false);
+    lvDevices->addActions(popupDevices->actions());
+    lvDevices->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvDevices, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popupDevices->popup(lvDevices->viewport()->mapToGlobal(pos)); });
+
+    connect(miAddToSelected, &QAction::triggered, this, &TfrmDiscovery::miAddToSelectedClick);
+    connect(miOpenInBrowser, &QAction::triggered, this, &TfrmDiscovery::miOpenInBrowserClick);
+    connect(miCopyMac, &QAction::triggered, this, &TfrmDiscovery::miCopyMacClick);
+    connect(miKitty, &QAction::triggered, this, &TfrmDiscovery::miKittyClick);
+    connect(miTsipCall, &QAction::triggered, this, &TfrmDiscovery::miTsipCallClick);
+    connect(miTsipHangup, &QAction::triggered, this, &TfrmDiscovery::miTsipHangupClick);
+    connect(lvDevices, &QAbstractItemView::doubleClicked, this, &TfrmDiscovery::lvDevicesDblClick);
+    connect(btnDiscovery, &QPushButton::clicked, this, &TfrmDiscovery::btnDiscoveryClick);
+    connect(chbSearchPeriodically, &QCheckBox::clicked, this, &TfrmDiscovery::chbSearchPeriodicallyClick);
+
+    tmrSearch = new QTimer(this);
+    tmrSearch->setInterval(4000);
+    connect(tmrSearch, &QTimer::timeout, this, &TfrmDiscovery::tmrSearchTimer);
+    chbSearchPeriodically->setChecked(settings_.Discovery.SearchPeriodically);
+    if (chbSearchPeriodically->isChecked())
+        tmrSearch->start();
+}
+
+TfrmDiscovery::~TfrmDiscovery() = default;
+
+void TfrmDiscovery::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // After the showing has finished, so the window is drawn while the search listens.
+    QTimer::singleShot(0, this, &TfrmDiscovery::Search);
+}
+
+void TfrmDiscovery::Search()
+{
+    // A tick or a click that comes while a search listens is skipped.
+    if (searching_)
+        return;
+    searching_ = true;
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{searching_};
+    BtnController btn(btnDiscovery);
+
+    const int rc = client_.Run(settings_.Network.BindAddress, discoveryGroup, discoveryPort);
+    if (rc != 0 && rc != -1)
+        return; // the search itself failed: keep what is shown
+
+    // The selection stays on the same row numbers; it is not matched to devices.
+    const std::vector<int> rows = SelectedRows();
+    model_->BeginReplace();
+    found_ = client_.devices;
+    model_->EndReplace();
+    QItemSelection selection;
+    for (int row : rows)
+        if (row < static_cast<int>(found_.size()))
+            selection.select(model_->index(row, 0), model_->index(row, FoundDevicesModel::ColumnCount - 1));
+    lvDevices->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+std::vector<int> TfrmDiscovery::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : lvDevices->selectionModel()->selectedRows())
+        if (index.row() < static_cast<int>(found_.size()))
+            rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TfrmDiscovery::btnDiscoveryClick() { Search(); }
+
+void TfrmDiscovery::chbSearchPeriodicallyClick()
+{
+    settings_.Discovery.SearchPeriodically = chbSearchPeriodically->isChecked();
+    if (chbSearchPeriodically->isChecked())
+        tmrSearch->start(); // a new 4000 ms interval
+    else
+        tmrSearch->stop();
+}
+
+void TfrmDiscovery::tmrSearchTimer()
+{
+    if (chbSearchPeriodically->isChecked())
+        Search();
+    else
+        tmrSearch->stop();
+}
+
+void TfrmDiscovery::AddFound(const DevInfo& info)
+{
+    selectedDevs_.Add(SelectedDev::FromFound(info, settings_.DefaultDevice.Password));
+}
+
+void TfrmDiscovery::miAddToSelectedClick()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    if (selectedDevs_.operating) {
+        Show("Cannot modify device list while operating.");
+        return;
+    }
+    for (int row : rows)
+        AddFound(found_[static_cast<size_t>(row)]); // a refused duplicate does not stop the loop
+}
+
+void TfrmDiscovery::lvDevicesDblClick()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    // The list must not change under a running operation, whichever way the device comes.
+    if (selectedDevs_.operating) {
+        Show("Cannot modify device list while operating.");
+        return;
+    }
+    AddFound(found_[static_cast<size_t>(rows.front())]);
+}
+
+void TfrmDiscovery::miOpenInBrowserClick()
+{
+    for (int row : SelectedRows()) {
+        const DevInfo& info = found_[static_cast<size_t>(row)];
+        std::string url = "http://" + info.ip;
+        if (!info.httpPort.empty() && info.httpPort != "0")
+            url += ":" + info.httpPort;
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    }
+}
+
+void TfrmDiscovery::miCopyMacClick()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(found_[static_cast<size_t>(rows.front())].MAC));
+}
+
+void TfrmDiscovery::miKittyClick()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    const std::string kitty = GetKittyPath();
+    if (!FileExists(kitty)) {
+        Show("kitty not found in application directory.");
+        return;
+    }
+    // The address is one argument of its own: no shell sees it.
+    QProcess::startDetached(QString::fromStdString(kitty),
+                            {QString::fromStdString(found_[static_cast<size_t>(rows.front())].ip)});
+}
+
+void TfrmDiscovery::miTsipCallClick()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    StartTsip("/tsip=sip:" + found_[static_cast<size_t>(rows.front())].ip);
+}
+
+void TfrmDiscovery::miTsipHangupClick() { StartTsip("/tsip=HANGUP"); }
+
+void TfrmDiscovery::StartTsip(const std::string& parameter)
+{
+    const std::string tsip = GetTsipPath();
+    if (!FileExists(tsip)) {
+        Show("tSIP/tSIP not found in application directory.");
+        return;
+    }
+    QProcess::startDetached(QString::fromStdString(tsip), {QString::fromStdString(parameter)});
+}
+
+void TfrmDiscovery::Show(const std::string& text)
+{
+    messages_->ShowMessage(kCaption, text, MessageIcon::Information);
+}

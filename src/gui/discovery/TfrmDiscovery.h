@@ -1,0 +1,89 @@
+#pragma once
+
+#include "discovery/DevInfo.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DiscoveryClient;
+class FoundDevicesModel;
+class MessageSink;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QTimer;
+class SelectedDevs;
+class Settings;
+
+// The found-devices screen: runs discovery searches, lists the devices found, and acts on them
+// (add to the selected list, open in the browser, copy the MAC, hand the address to the SSH client
+// or the softphone). It has no window of its own; the main window embeds it in its upper pane.
+class TfrmDiscovery : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kCaption = "Find devices";
+
+    // messages: where the screen's own boxes go (message boxes owned by the screen when null).
+    TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs, Settings& settings,
+                  MessageSink* messages = nullptr, QWidget* parent = nullptr);
+    ~TfrmDiscovery() override;
+
+    // Where the request goes; the devices listen on 225.0.0.125:5123.
+    std::string discoveryGroup = "225.0.0.125";
+    uint16_t discoveryPort = 5123;
+
+    // Runs one search and shows its result; skipped when one is already running.
+    void Search();
+    const std::vector<DevInfo>& Found() const { return found_; }
+    // Selected rows that have a device, lowest first.
+    std::vector<int> SelectedRows() const;
+
+    QTableView* lvDevices;
+    QPushButton* btnDiscovery;
+    QCheckBox* chbSearchPeriodically;
+    QLabel* lblKnownSerials;
+    QTimer* tmrSearch;
+    QMenu* popupDevices;
+    QAction* miAddToSelected;
+    QAction* miOpenInBrowser;
+    QAction* miCopyMac;
+    QAction* miKitty;
+    QAction* miTsipCall;
+    QAction* miTsipHangup;
+
+    void btnDiscoveryClick();
+    void chbSearchPeriodicallyClick();
+    void tmrSearchTimer();
+    void miAddToSelectedClick();
+    void lvDevicesDblClick();
+    void miOpenInBrowserClick();
+    void miCopyMacClick();
+    void miKittyClick();
+    void miTsipCallClick();
+    void miTsipHangupClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void AddFound(const DevInfo& info);
+    void Show(const std::string& text);
+    void StartTsip(const std::string& parameter);
+
+    DiscoveryClient& client_;
+    SelectedDevs& selectedDevs_;
+    Settings& settings_;
+    MessageSink* messages_;
+    std::unique_ptr<MessageSink> ownMessages_;
+    std::vector<DevInfo> found_;
+    FoundDevicesModel* model_;
+    bool searching_ = false;
+};

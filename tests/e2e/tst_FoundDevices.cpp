@@ -1,0 +1,230 @@
+#include "app/TfrmMain.h"
+#include "devices/SelectedDevs.h"
+#include "discovery/DiscoveryClient.h"
+#include "discovery/TfrmDiscovery.h"
+#include "settings/Settings.h"
+
+#include "DevSim.h"
+#include "RecordingMessageSink.h"
+#include "TransferTestDirs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+// Receives the URLs the screen opens "in the browser".
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList urls;
+public slots:
+    void open(const QUrl& url) { urls << url.toString(); }
+};
+
+class TestFoundDevices : public QObject
+{
+    Q_OBJECT
+private:
+    TransferTestDirs dirs;
+    DevSim sim;
+    UrlRecorder browser;
+
+    static Json::Value Info(const std::string& port)
+    {
+        Json::Value info(Json::objectValue);
+        info["devName"] = "RX-1";
+        info["sn"] = 12345;
+        info["MAC"] = "00:11:22:33:44:55";
+        if (!port.empty())
+            info["httpPort"] = std::stoi(port);
+        return info;
+    }
+
+    void SelectRows(TfrmDiscovery& screen, std::initializer_list<int> rows)
+    {
+        screen.lvDevices->clearSelection();
+        for (int row : rows)
+            screen.lvDevices->selectionModel()->select(screen.lvDevices->model()->index(row, 0),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dirs.Ok());
+        sim.SetDiscoveryPort(0);
+        const std::vector<std::pair<std::string, std::string>> devices = {
+            {"127.0.0.20", "8080"}, {"127.0.0.100", ""}, {"127.0.0.3", "0"}};
+        for (const auto& [ip, port] : devices) {
+            SimDeviceConfig cfg;
+            cfg.ip = ip;
+            if (port.empty())
+                cfg.discoveryReply = "{\"devName\": \"RX-1\", \"MAC\": \"aa:bb\"}"; // no "httpPort"
+            else
+                cfg.discoveryInfo = Info(port);
+            sim.AddDevice(cfg);
+        }
+        QVERIFY2(sim.Start(), sim.LastError().c_str());
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    }
+
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+
+    void listsAddsAndActs()
+    {
+        Settings settings;
+        settings.DefaultDevice.Password = "from-settings";
+        SelectedDevs devs;
+        RecordingMessageSink listMessages, messages;
+        devs.SetMessageSink(&listMessages);
+        DiscoveryClient client;
+        TfrmDiscovery screen(client, devs, settings, &messages);
+        screen.discoveryPort = sim.DiscoveryPort();
+        screen.Search();
+
+        QCOMPARE(screen.Found().size(), size_t(3));
+        QCOMPARE(screen.Found()[0].ip, std::string("127.0.0.100"));
+        QCOMPARE(screen.Found()[1].ip, std::string("127.0.0.20"));
+        QCOMPARE(screen.Found()[2].ip, std::string("127.0.0.3"));
+        QCOMPARE(screen.lvDevices->model()->rowCount(), 3);
+        QCOMPARE(screen.lvDevices->model()->columnCount(), 9);
+        QCOMPARE(screen.lvDevices->model()->headerData(8, Qt::Horizontal).toString(), QStringLiteral("MAC"));
+        QCOMPARE(screen.lvDevices->model()->index(1, 2).data().toString(), QStringLiteral("12345"));
+
+        // Ctrl+D on three rows, one of them already selected: its warning, the other two added.
+        SelectedDev existing;
+        existing.devInfo.ip = "127.0.0.20";
+        existing.devInfo.httpPort = "8080";
+        QCOMPARE(devs.Add(existing), 0);
+        SelectRows(screen, {0, 1, 2});
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        screen.lvDevices->setFocus();
+        QTest::keyClick(screen.lvDevices, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(devs.devs.size(), size_t(3));
+        QCOMPARE(listMessages.messages.size(), size_t(1));
+        QCOMPARE(listMessages.messages[0].text, std::string("Device 127.0.0.20:8080 is already added to list"));
+        QCOMPARE(devs.devs[1].devInfo.ip, std::string("127.0.0.100"));
+        QCOMPARE(devs.devs[1].devInfo.httpPort, std::string("80")); // none reported
+        QCOMPARE(devs.devs[1].password, std::string("from-settings"));
+        QCOMPARE(devs.devs[1].user, std::string("admin"));
+
+        // While an operation runs nothing is added, whichever way.
+        devs.operating = true;
+        screen.miAddToSelectedClick();
+        screen.lvDevicesDblClick();
+        devs.operating = false;
+        QCOMPARE(devs.devs.size(), size_t(3));
+        QCOMPARE(messages.messages.size(), size_t(2));
+        QCOMPARE(messages.messages[0].text, std::string("Cannot modify device list while operating."));
+        QCOMPARE(messages.messages[0].caption, std::string("Find devices"));
+
+        browser.urls.clear();
+        screen.miOpenInBrowserClick();
+        QCOMPARE(browser.urls, QStringList({QStringLiteral("http://127.0.0.100"), QStringLiteral("http://127.0.0.20:8080"),
+                                            QStringLiteral("http://127.0.0.3")}));
+
+        SelectRows(screen, {2, 1});
+        screen.miCopyMacClick();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("00:11:22:33:44:55"));
+
+        // A new search keeps the selection on the same row numbers.
+        screen.Search();
+        QCOMPARE(screen.SelectedRows(), std::vector<int>({1, 2}));
+    }
+
+    void outsidePrograms()
+    {
+        Settings settings;
+        SelectedDevs devs;
+        RecordingMessageSink messages;
+        DiscoveryClient client;
+        TfrmDiscovery screen(client, devs, settings, &messages);
+        screen.discoveryPort = sim.DiscoveryPort();
+        QVERIFY(!screen.miKitty->isVisible());
+
+        screen.miTsipHangupClick(); // needs no selection
+        QCOMPARE(messages.messages.size(), size_t(1));
+        QCOMPARE(messages.messages[0].text, std::string("tSIP/tSIP not found in application directory."));
+
+        // A stand-in softphone that writes down what it was started with.
+        const QString appDir = QString::fromStdString(dirs.AppDir());
+        const QString record = appDir + QStringLiteral("tsip-args.txt");
+        QVERIFY(QDir(appDir).mkpath(QStringLiteral("tSIP")));
+        QFile tsip(appDir + QStringLiteral("tSIP/tSIP"));
+        QVERIFY(tsip.open(QIODevice::WriteOnly));
+        tsip.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record.toUtf8() + "'\n");
+        tsip.close();
+        tsip.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        screen.Search();
+        screen.miTsipHangupClick();
+        SelectRows(screen, {1});
+        screen.miTsipCallClick();
+        QTRY_COMPARE(QFile::exists(record) ? QString::fromUtf8([&] {
+            QFile f(record);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }()) : QString(),
+                     QStringLiteral("/tsip=HANGUP\n/tsip=sip:127.0.0.20\n"));
+    }
+
+    void periodicSearch()
+    {
+        Settings settings;
+        SelectedDevs devs;
+        DiscoveryClient client;
+        TfrmDiscovery screen(client, devs, settings, nullptr);
+        QVERIFY(!screen.tmrSearch->isActive());
+        screen.chbSearchPeriodically->click();
+        QVERIFY(settings.Discovery.SearchPeriodically);
+        QVERIFY(screen.tmrSearch->isActive());
+        QCOMPARE(screen.tmrSearch->interval(), 4000);
+        screen.chbSearchPeriodically->click();
+        QVERIFY(!settings.Discovery.SearchPeriodically);
+        QVERIFY(!screen.tmrSearch->isActive());
+
+        settings.Discovery.SearchPeriodically = true;
+        TfrmDiscovery periodic(client, devs, settings, nullptr);
+        QVERIFY(periodic.chbSearchPeriodically->isChecked());
+        QVERIFY(periodic.tmrSearch->isActive());
+    }
+
+    void mainWindowSearchesOnceAtFirstShowing()
+    {
+        Settings settings;
+        SelectedDevs devs;
+        RecordingMessageSink messages;
+        const std::string cfg = dirs.AppDir() + "lanscout.cfg";
+        TfrmMain w(settings, devs, cfg, &messages);
+        DiscoveryClient client(&w);
+        auto* screen = new TfrmDiscovery(client, devs, settings, &messages, &w);
+        screen->hide();
+        screen->discoveryPort = sim.DiscoveryPort();
+        w.SetFoundDevicesScreen(screen);
+        const int before = sim.DiscoveryRequestCount();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(screen->Found().size(), size_t(3));
+        QCOMPARE(screen->parentWidget(), w.pnlFindMain);
+        QCOMPARE(sim.DiscoveryRequestCount(), before + 1);
+        w.hide();
+        w.show();
+        QTest::qWait(50);
+        QCOMPARE(w.AppStatus(), QString());
+        w.close();
+    }
+};
+
+QTEST_MAIN(TestFoundDevices)
+#include "tst_FoundDevices.moc"
