@@ -5,10 +5,21 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <exception>
+#include <new>
 #include <unordered_map>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define LANSCOUT_ASAN_POOL 1
+#endif
+#endif
 
 namespace {
 
@@ -98,32 +109,106 @@ public:
         // Every child before matched_ was taken by an earlier (different) key, so a match here is
         // also the first child with this name.
         if (matched_ < children_.size() && children_[matched_]->payload_.name == name)
-            return children_[matched_++].get();
+            return children_[matched_++];
         if (children_.size() <= 8)
         {
-            for (auto& child : children_)
+            for (JsonTreeNode* child : children_)
                 if (child->payload_.name == name)
-                    return child.get();
+                    return child;
             return nullptr;
         }
         if (index_.empty())
         {
             index_.reserve(children_.size());
-            for (auto& child : children_)
-                index_.emplace(child->payload_.name, child.get()); // keeps the first of equal names
+            for (JsonTreeNode* child : children_)
+                index_.emplace(child->payload_.name, child); // keeps the first of equal names
         }
         auto it = index_.find(name);
         return it == index_.end() ? nullptr : it->second;
     }
 
 private:
-    std::vector<std::unique_ptr<JsonTreeNode>>& children_;
+    std::vector<JsonTreeNode*>& children_;
     size_t matched_ = 0;
     std::unordered_map<std::string_view, JsonTreeNode*> index_;
 };
 
-JsonTree::JsonTree() = default;
-JsonTree::~JsonTree() = default;
+// Hands out node storage from chunks that grow with the tree and takes deleted nodes back for
+// reuse; the memory goes when the tree goes.
+class JsonTree::NodePool
+{
+public:
+    JsonTreeNode* New()
+    {
+        Slot* slot = free_;
+        if (slot)
+        {
+            Unpoison(slot);
+            free_ = slot->next;
+        }
+        else
+        {
+            if (used_ == chunkSize_)
+            {
+                chunkSize_ = chunks_.empty() ? 64 : std::min<size_t>(chunkSize_ * 2, 256);
+                chunks_.push_back(std::unique_ptr<Slot[]>(new Slot[chunkSize_])); // left uninitialised
+                used_ = 0;
+            }
+            slot = &chunks_.back()[used_++];
+        }
+        return new (slot->storage) JsonTreeNode();
+    }
+
+    void Delete(JsonTreeNode* node)
+    {
+        node->~JsonTreeNode();
+        Slot* slot = reinterpret_cast<Slot*>(node);
+        slot->next = free_;
+        free_ = slot;
+        Poison(slot);
+    }
+
+private:
+    union Slot
+    {
+        Slot* next;
+        alignas(JsonTreeNode) unsigned char storage[sizeof(JsonTreeNode)];
+    };
+
+    // Under AddressSanitizer a deleted node stays unreadable until it is handed out again.
+    static void Poison([[maybe_unused]] Slot* slot)
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(LANSCOUT_ASAN_POOL)
+        ASAN_POISON_MEMORY_REGION(slot, sizeof(Slot));
+#endif
+    }
+    static void Unpoison([[maybe_unused]] Slot* slot)
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(LANSCOUT_ASAN_POOL)
+        ASAN_UNPOISON_MEMORY_REGION(slot, sizeof(Slot));
+#endif
+    }
+
+    std::vector<std::unique_ptr<Slot[]>> chunks_;
+    size_t chunkSize_ = 0;
+    size_t used_ = 0;
+    Slot* free_ = nullptr;
+};
+
+JsonTree::JsonTree() : pool_(std::make_unique<NodePool>()) {}
+
+JsonTree::~JsonTree()
+{
+    for (JsonTreeNode* node : top_.children_)
+        Destroy(node);
+}
+
+void JsonTree::Destroy(JsonTreeNode* node)
+{
+    for (JsonTreeNode* child : node->children_)
+        Destroy(child);
+    pool_->Delete(node);
+}
 
 int JsonTree::ParseJson(const std::string& text, Json::Value& value, std::string& errors)
 {
@@ -163,8 +248,8 @@ int JsonTree::ParseText(const std::string& text, std::string& errors)
 JsonTreeNode* JsonTree::AppendNew(JsonTreeNode& container)
 {
     auto& children = container.children_;
-    children.push_back(std::make_unique<JsonTreeNode>());
-    JsonTreeNode* node = children.back().get();
+    JsonTreeNode* node = pool_->New();
+    children.push_back(node);
     node->parent_ = &container;
     node->row_ = children.size() - 1;
     return node;
@@ -290,11 +375,11 @@ void JsonTree::MarkStale()
     {
         JsonTreeNode* node = pending.back();
         pending.pop_back();
-        for (auto& child : node->children_)
+        for (JsonTreeNode* child : node->children_)
         {
             child->payload_.stale = true;
             if (!child->children_.empty())
-                pending.push_back(child.get());
+                pending.push_back(child);
         }
     }
 }
@@ -321,7 +406,7 @@ void JsonTree::Sweep(JsonTreeNode& container)
         RemoveChildren(container, first, end - 1);
         end = first;
     }
-    for (auto& child : children)
+    for (JsonTreeNode* child : children)
         if (!child->children_.empty())
             Sweep(*child);
 }
@@ -331,6 +416,8 @@ void JsonTree::RemoveChildren(JsonTreeNode& container, size_t first, size_t last
     if (observer_)
         observer_->NodesAboutToBeRemoved(ParentOf(&container), first, last);
     auto& children = container.children_;
+    for (size_t row = first; row <= last; ++row)
+        Destroy(children[row]);
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(first),
                    children.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     for (size_t row = first; row < children.size(); ++row)

@@ -33,6 +33,12 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     redJson->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     redJson->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     redJson->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The selection stays as visible as with focus (a search result, for instance).
+    QPalette palette = redJson->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    redJson->setPalette(palette);
     auto* textLayout = new QVBoxLayout(tsText);
     textLayout->setContentsMargins(0, 0, 0, 0);
     textLayout->addWidget(redJson);
