@@ -52,8 +52,7 @@ bool SameValue(const JsonNode& p, const Json::Value& value)
 {
     if (p.type != static_cast<uint8_t>(value.type()))
         return false;
-    switch (p.type)
-    {
+    switch (p.type) {
     case JsonInt:
         return p.intValue == value.asInt64();
     case JsonUInt:
@@ -72,8 +71,7 @@ bool SameValue(const JsonNode& p, const Json::Value& value)
 void SetValue(JsonNode& p, const Json::Value& value)
 {
     p.type = static_cast<uint8_t>(value.type());
-    switch (p.type)
-    {
+    switch (p.type) {
     case JsonInt:
         p.intValue = value.asInt64();
         break;
@@ -110,15 +108,13 @@ public:
         // also the first child with this name.
         if (matched_ < children_.size() && children_[matched_]->payload_.name == name)
             return children_[matched_++];
-        if (children_.size() <= 8)
-        {
+        if (children_.size() <= 8) {
             for (JsonTreeNode* child : children_)
                 if (child->payload_.name == name)
                     return child;
             return nullptr;
         }
-        if (index_.empty())
-        {
+        if (index_.empty()) {
             index_.reserve(children_.size());
             for (JsonTreeNode* child : children_)
                 index_.emplace(child->payload_.name, child); // keeps the first of equal names
@@ -141,15 +137,11 @@ public:
     JsonTreeNode* New()
     {
         Slot* slot = free_;
-        if (slot)
-        {
+        if (slot) {
             Unpoison(slot);
             free_ = slot->next;
-        }
-        else
-        {
-            if (used_ == chunkSize_)
-            {
+        } else {
+            if (used_ == chunkSize_) {
                 chunkSize_ = chunks_.empty() ? 64 : std::min<size_t>(chunkSize_ * 2, 256);
                 chunks_.push_back(std::unique_ptr<Slot[]>(new Slot[chunkSize_])); // left uninitialised
                 used_ = 0;
@@ -169,8 +161,7 @@ public:
     }
 
 private:
-    union Slot
-    {
+    union Slot {
         Slot* next;
         alignas(JsonTreeNode) unsigned char storage[sizeof(JsonTreeNode)];
     };
@@ -212,17 +203,13 @@ void JsonTree::Destroy(JsonTreeNode* node)
 
 int JsonTree::ParseJson(const std::string& text, Json::Value& value, std::string& errors)
 {
-    try
-    {
+    try {
         Json::Reader reader;
-        if (!reader.parse(text, value, true))
-        {
+        if (!reader.parse(text, value, true)) {
             errors = reader.getFormattedErrorMessages();
             return -1;
         }
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         // The reader throws instead of reporting when the nesting is too deep.
         errors = e.what();
         return -1;
@@ -259,18 +246,14 @@ void JsonTree::Fill(JsonTreeNode& node, std::string_view name, const Json::Value
 {
     node.payload_.name = name;
     SetValue(node.payload_, value);
-    if (value.type() == Json::arrayValue)
-    {
+    if (value.type() == Json::arrayValue) {
         node.children_.reserve(value.size());
         size_t i = 0;
         for (const Json::Value& element : value)
             Fill(*AppendNew(node), IndexName(i++).View(), element);
-    }
-    else if (value.type() == Json::objectValue)
-    {
+    } else if (value.type() == Json::objectValue) {
         node.children_.reserve(value.size());
-        for (auto it = value.begin(); it != value.end(); ++it)
-        {
+        for (auto it = value.begin(); it != value.end(); ++it) {
             const char* end = nullptr;
             const char* key = it.memberName(&end);
             Fill(*AppendNew(node), std::string_view(key, static_cast<size_t>(end - key)), *it);
@@ -283,8 +266,7 @@ JsonTreeNode* JsonTree::BuildNode(JsonTreeNode* parent, const std::string& name,
 {
     JsonTreeNode& container = parent ? *parent : top_;
     JsonTreeNode* node = match == Match::ByPosition ? candidate : ChildFinder(container).Find(name);
-    if (node)
-    {
+    if (node) {
         Update(*node, name, value);
         return node;
     }
@@ -302,8 +284,7 @@ void JsonTree::Update(JsonTreeNode& node, std::string_view name, const Json::Val
 {
     JsonNode& p = node.payload_;
     p.stale = false;
-    if (node.frozenCaption_ || p.name != name || !SameValue(p, value))
-    {
+    if (node.frozenCaption_ || p.name != name || !SameValue(p, value)) {
         p.name = name;
         SetValue(p, value);
         node.frozenCaption_.reset();
@@ -342,8 +323,7 @@ void JsonTree::UpdateObject(JsonTreeNode& node, const Json::Value& value)
     // order, reported as one insertion.
     ChildFinder finder(node);
     std::vector<Json::Value::const_iterator> added;
-    for (auto it = value.begin(); it != value.end(); ++it)
-    {
+    for (auto it = value.begin(); it != value.end(); ++it) {
         const char* end = nullptr;
         const char* key = it.memberName(&end);
         const std::string_view name(key, static_cast<size_t>(end - key));
@@ -358,8 +338,7 @@ void JsonTree::UpdateObject(JsonTreeNode& node, const Json::Value& value)
     if (observer_)
         observer_->NodesAboutToBeInserted(&node, existing, existing + added.size() - 1);
     node.children_.reserve(existing + added.size());
-    for (const auto& it : added)
-    {
+    for (const auto& it : added) {
         const char* end = nullptr;
         const char* key = it.memberName(&end);
         Fill(*AppendNew(node), std::string_view(key, static_cast<size_t>(end - key)), *it);
@@ -371,12 +350,10 @@ void JsonTree::UpdateObject(JsonTreeNode& node, const Json::Value& value)
 void JsonTree::MarkStale()
 {
     std::vector<JsonTreeNode*> pending{&top_};
-    while (!pending.empty())
-    {
+    while (!pending.empty()) {
         JsonTreeNode* node = pending.back();
         pending.pop_back();
-        for (JsonTreeNode* child : node->children_)
-        {
+        for (JsonTreeNode* child : node->children_) {
             child->payload_.stale = true;
             if (!child->children_.empty())
                 pending.push_back(child);
@@ -393,10 +370,8 @@ void JsonTree::Sweep(JsonTreeNode& container)
 {
     auto& children = container.children_;
     // Runs of stale children, from the last one backwards, so earlier rows stay put.
-    for (size_t end = children.size(); end > 0;)
-    {
-        if (!children[end - 1]->payload_.stale)
-        {
+    for (size_t end = children.size(); end > 0;) {
+        if (!children[end - 1]->payload_.stale) {
             --end;
             continue;
         }
@@ -430,8 +405,7 @@ namespace {
 
 Json::Value ScalarValue(const JsonNode& p)
 {
-    switch (p.type)
-    {
+    switch (p.type) {
     case JsonInt:
         return Json::Value(static_cast<Json::Int64>(p.intValue));
     case JsonUInt:
@@ -452,17 +426,14 @@ Json::Value ScalarValue(const JsonNode& p)
 void FillContainer(Json::Value& out, const JsonTreeNode& node)
 {
     const bool array = out.type() == Json::arrayValue;
-    for (size_t i = 0; i < node.ChildCount(); ++i)
-    {
+    for (size_t i = 0; i < node.ChildCount(); ++i) {
         const JsonTreeNode& child = *node.Child(i);
         const JsonNode& p = child.Payload();
-        if (p.IsContainer())
-        {
+        if (p.IsContainer()) {
             const Json::Value empty(p.type == JsonArray ? Json::arrayValue : Json::objectValue);
             Json::Value& slot = array ? out.append(empty) : (out[p.name] = empty); // later names win
             FillContainer(slot, child);
-        }
-        else if (array)
+        } else if (array)
             out.append(ScalarValue(p));
         else
             out[p.name] = ScalarValue(p);
@@ -492,12 +463,10 @@ void JsonTree::RenumberArray(JsonTreeNode* node)
 {
     if (!node || node->payload_.type != JsonArray)
         return;
-    for (size_t i = 0; i < node->children_.size(); ++i)
-    {
+    for (size_t i = 0; i < node->children_.size(); ++i) {
         JsonTreeNode& child = *node->children_[i];
         const IndexName name(i);
-        if (child.payload_.name != name.View() || child.frozenCaption_)
-        {
+        if (child.payload_.name != name.View() || child.frozenCaption_) {
             child.payload_.name = name.View();
             RefreshCaption(&child);
         }
