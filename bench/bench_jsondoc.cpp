@@ -37,8 +37,7 @@ const std::string& Config()
         root["network"]["dhcp"] = true;
         root["network"]["address"] = "192.168.1.250";
         Json::Value& channels = root["channels"];
-        for (int i = 0; i < 10000; ++i)
-        {
+        for (int i = 0; i < 10000; ++i) {
             Json::Value c(Json::objectValue);
             c["name"] = "Channel " + std::to_string(i);
             c["enabled"] = i % 3 != 0;
@@ -48,8 +47,7 @@ const std::string& Config()
             c["group"] = Json::Value();
             for (int r = 0; r < 4; ++r)
                 c["routes"].append(i * 4 + r);
-            for (int b = 0; b < 2; ++b)
-            {
+            for (int b = 0; b < 2; ++b) {
                 Json::Value band(Json::objectValue);
                 band["frequencyHz"] = 100.0 * (b + 1) + i % 13;
                 band["q"] = 0.707;
@@ -97,8 +95,7 @@ void PlainCopy(PlainNode& node, const std::string& name, const Json::Value& v)
 {
     node.name = name;
     node.type = static_cast<uint8_t>(v.type());
-    switch (v.type())
-    {
+    switch (v.type()) {
     case Json::intValue:
         node.i = v.asInt64();
         break;
@@ -119,8 +116,7 @@ void PlainCopy(PlainNode& node, const std::string& name, const Json::Value& v)
         for (Json::ArrayIndex k = 0; k < v.size(); ++k)
             PlainCopy(node.children[k], "[" + std::to_string(k) + "]", v[k]);
         break;
-    case Json::objectValue:
-    {
+    case Json::objectValue: {
         node.children.resize(v.size());
         size_t k = 0;
         for (auto it = v.begin(); it != v.end(); ++it)
@@ -134,8 +130,7 @@ void PlainCopy(PlainNode& node, const std::string& name, const Json::Value& v)
 
 void ParseOnly(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         Json::Value v;
         Json::Reader().parse(Config(), v, true);
         benchmark::DoNotOptimize(v);
@@ -145,8 +140,7 @@ void ParseOnly(benchmark::State& state)
 
 void ParseAndPlainCopy(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         Json::Value v;
         Json::Reader().parse(Config(), v, true);
         PlainNode root;
@@ -158,8 +152,7 @@ void ParseAndPlainCopy(benchmark::State& state)
 
 void TextToTree(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         JsonTree tree;
         std::string errors;
         tree.ParseText(Config(), errors);
@@ -174,8 +167,7 @@ void TextToTreeInPlace(benchmark::State& state)
     JsonTree tree;
     std::string errors;
     tree.ParseText(Config(), errors);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         tree.ParseText(Config(), errors);
         benchmark::DoNotOptimize(tree.Root());
     }
@@ -186,8 +178,7 @@ void StyledWrite(benchmark::State& state)
 {
     Json::Value v;
     Json::Reader().parse(Config(), v, true);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         std::string text = Json::StyledWriter().write(v);
         benchmark::DoNotOptimize(text);
     }
@@ -199,8 +190,7 @@ void TreeToText(benchmark::State& state)
     JsonTree tree;
     std::string errors;
     tree.ParseText(Config(), errors);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         std::string text = tree.StyledText();
         benchmark::DoNotOptimize(text);
     }
@@ -209,8 +199,7 @@ void TreeToText(benchmark::State& state)
 
 void SetJsonFirstPaint(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         state.PauseTiming();
         auto editor = std::make_unique<TfrmJsonEditor>();
         editor->resize(1000, 700);
@@ -232,8 +221,7 @@ void SetJsonFirstPaint(benchmark::State& state)
 // Showing the Text tab after SetJson: the text goes into the text widget only then.
 void ShowTextTab(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         state.PauseTiming();
         auto editor = std::make_unique<TfrmJsonEditor>();
         editor->resize(1000, 700);

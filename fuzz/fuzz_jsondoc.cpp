@@ -25,13 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         old = JsonTree::TreeToValue(*tree.Root());
 
     Json::Value expected;
-    if (tree.ParseText(after, errors) == 0)
-    {
+    if (tree.ParseText(after, errors) == 0) {
         if (JsonTree::ParseJson(after, expected, errors) != 0 || tree.TopLevelCount() != 1 ||
             !(JsonTree::TreeToValue(*tree.Root()) == expected))
             std::abort();
-    }
-    else if (hadTree != !tree.Empty() || (hadTree && !(JsonTree::TreeToValue(*tree.Root()) == old)))
+    } else if (hadTree != !tree.Empty() || (hadTree && !(JsonTree::TreeToValue(*tree.Root()) == old)))
         std::abort();
     tree.StyledText();
     return 0;

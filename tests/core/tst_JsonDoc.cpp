@@ -19,8 +19,7 @@ QByteArrayList Dump(const JsonTree& tree)
     std::vector<std::pair<const JsonTreeNode*, int>> pending;
     for (size_t i = tree.TopLevelCount(); i > 0; --i)
         pending.emplace_back(tree.TopLevel(i - 1), 0);
-    while (!pending.empty())
-    {
+    while (!pending.empty()) {
         auto [node, depth] = pending.back();
         pending.pop_back();
         lines << QByteArray(depth * 2, ' ') + QByteArray::fromStdString(node->Caption());
@@ -37,8 +36,7 @@ std::map<QByteArray, const JsonTreeNode*> Nodes(const JsonTree& tree)
     std::vector<std::pair<const JsonTreeNode*, QByteArray>> pending;
     for (size_t i = 0; i < tree.TopLevelCount(); ++i)
         pending.emplace_back(tree.TopLevel(i), QByteArray());
-    while (!pending.empty())
-    {
+    while (!pending.empty()) {
         auto [node, prefix] = pending.back();
         pending.pop_back();
         const QByteArray path = prefix + QByteArray::fromStdString(node->Payload().name);
@@ -82,31 +80,41 @@ private slots:
             << QByteArrayList{"root", "  a: 2.5", "  b", "    c: y", "  d", "    [0]: false", "    [1]: -7"}
             << QByteArrayList{"root", "root/a", "root/b", "root/b/c", "root/d", "root/d/[0]", "root/d/[1]"};
         QTest::newRow("new key appended last though it sorts first")
-            << R"({"b": 1, "c": {"y": 1}})" << R"({"a": 0, "b": 1, "c": {"x": 2, "y": 1}})"
+            << R"({"b": 1, "c": {"y": 1}})"
+            << R"({"a": 0, "b": 1, "c": {"x": 2, "y": 1}})"
             << QByteArrayList{"root", "  b: 1", "  c", "    y: 1", "    x: 2", "  a: 0"}
             << QByteArrayList{"root", "root/b", "root/c", "root/c/y"};
-        QTest::newRow("removed key gone") << R"({"a": 1, "b": [1, 2], "c": 3})" << R"({"a": 1, "c": 3})"
-                                          << QByteArrayList{"root", "  a: 1", "  c: 3"}
-                                          << QByteArrayList{"root", "root/a", "root/c"};
+        QTest::newRow("removed key gone")
+            << R"({"a": 1, "b": [1, 2], "c": 3})"
+            << R"({"a": 1, "c": 3})" << QByteArrayList{"root", "  a: 1", "  c: 3"}
+            << QByteArrayList{"root", "root/a", "root/c"};
         QTest::newRow("array grows at its end")
-            << "[1, 2]" << "[1, 2, 3]" << QByteArrayList{"root", "  [0]: 1", "  [1]: 2", "  [2]: 3"}
+            << "[1, 2]"
+            << "[1, 2, 3]" << QByteArrayList{"root", "  [0]: 1", "  [1]: 2", "  [2]: 3"}
             << QByteArrayList{"root", "root/[0]", "root/[1]"};
         QTest::newRow("array shrinks from its end")
-            << "[1, 2, 3]" << "[9]" << QByteArrayList{"root", "  [0]: 9"} << QByteArrayList{"root", "root/[0]"};
+            << "[1, 2, 3]"
+            << "[9]" << QByteArrayList{"root", "  [0]: 9"} << QByteArrayList{"root", "root/[0]"};
         QTest::newRow("array elements reused by position, not content")
-            << R"(["a", "b"])" << R"(["x", "a", "b"])" << QByteArrayList{"root", "  [0]: x", "  [1]: a", "  [2]: b"}
+            << R"(["a", "b"])"
+            << R"(["x", "a", "b"])" << QByteArrayList{"root", "  [0]: x", "  [1]: a", "  [2]: b"}
             << QByteArrayList{"root", "root/[0]", "root/[1]"};
         QTest::newRow("container becomes scalar, children go")
-            << R"({"a": {"b": 1}})" << R"({"a": "s"})" << QByteArrayList{"root", "  a: s"}
-            << QByteArrayList{"root", "root/a"};
+            << R"({"a": {"b": 1}})"
+            << R"({"a": "s"})" << QByteArrayList{"root", "  a: s"} << QByteArrayList{"root", "root/a"};
         QTest::newRow("duplicate keys in text, later wins")
-            << "" << R"({"a": 1, "a": 2})" << QByteArrayList{"root", "  a: 2"} << QByteArrayList{};
-        QTest::newRow("single number") << R"({"a": 1})" << "5" << QByteArrayList{"root: 5"} << QByteArrayList{"root"};
-        QTest::newRow("comments") << "" << "// head\n{ /* a */ \"a\": 1, // tail\n \"b\": null }"
+            << ""
+            << R"({"a": 1, "a": 2})" << QByteArrayList{"root", "  a: 2"} << QByteArrayList{};
+        QTest::newRow("single number") << R"({"a": 1})"
+                                       << "5" << QByteArrayList{"root: 5"} << QByteArrayList{"root"};
+        QTest::newRow("comments") << ""
+                                  << "// head\n{ /* a */ \"a\": 1, // tail\n \"b\": null }"
                                   << QByteArrayList{"root", "  a: 1", "  b"} << QByteArrayList{};
         QTest::newRow("text after the first value ignored")
-            << "" << R"({"a": 1} {"b": 2} garbage)" << QByteArrayList{"root", "  a: 1"} << QByteArrayList{};
-        QTest::newRow("empty object") << R"({"a": 1})" << "{}" << QByteArrayList{"root"} << QByteArrayList{"root"};
+            << ""
+            << R"({"a": 1} {"b": 2} garbage)" << QByteArrayList{"root", "  a: 1"} << QByteArrayList{};
+        QTest::newRow("empty object") << R"({"a": 1})"
+                                      << "{}" << QByteArrayList{"root"} << QByteArrayList{"root"};
     }
 
     void reparseUpdatesInPlace()
@@ -125,13 +133,11 @@ private slots:
         QCOMPARE(doc.ParseText(after.toStdString(), errors), 0);
         QCOMPARE(Dump(doc), tree);
         const auto now = Nodes(doc);
-        for (const QByteArray& path : kept)
-        {
+        for (const QByteArray& path : kept) {
             QVERIFY2(old.count(path) && now.count(path), path.constData());
             QVERIFY2(old.at(path) == now.at(path), path.constData());
         }
-        for (const auto& [path, node] : now)
-        {
+        for (const auto& [path, node] : now) {
             QVERIFY(!node->Payload().stale);
             if (node->Parent())
                 QCOMPARE(node->Parent()->Child(node->Row()), node);
@@ -149,8 +155,7 @@ private slots:
         x.intValue = 1;
         JsonTreeNode* first = doc.AppendChild(doc.Root(), x);
         std::string text = "{";
-        for (int k = 0; k < 9; ++k)
-        {
+        for (int k = 0; k < 9; ++k) {
             doc.AppendChild(doc.Root(), Payload(JsonNull, "k" + std::to_string(k)));
             text += "\"k" + std::to_string(k) + "\": null, ";
         }
@@ -168,9 +173,13 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing value") << R"({"a": })" << "* Line 1, Column 7\n  Syntax error: value, object or array expected.\n";
-        QTest::newRow("unterminated") << "{\n \"a\": [1,\n" << "* Line 3, Column 1";
-        QTest::newRow("empty") << "" << "* Line 1, Column 1";
+        QTest::newRow("missing value")
+            << R"({"a": })"
+            << "* Line 1, Column 7\n  Syntax error: value, object or array expected.\n";
+        QTest::newRow("unterminated") << "{\n \"a\": [1,\n"
+                                      << "* Line 3, Column 1";
+        QTest::newRow("empty") << ""
+                               << "* Line 1, Column 1";
         QTest::newRow("nesting too deep") << QString(5000, QLatin1Char('[')) << "stackLimit";
     }
 
@@ -198,23 +207,33 @@ private slots:
         QTest::addColumn<QString>("stringValue");
         QTest::addColumn<QString>("caption");
 
-        QTest::newRow("null") << int(JsonNull) << qint64(7) << 0.0 << "s" << "n";
-        QTest::newRow("array") << int(JsonArray) << qint64(7) << 0.0 << "" << "n";
-        QTest::newRow("object") << int(JsonObject) << qint64(7) << 0.0 << "" << "n";
-        QTest::newRow("negative integer") << int(JsonInt) << qint64(-42) << 0.0 << "" << "n: -42";
+        QTest::newRow("null") << int(JsonNull) << qint64(7) << 0.0 << "s"
+                              << "n";
+        QTest::newRow("array") << int(JsonArray) << qint64(7) << 0.0 << ""
+                               << "n";
+        QTest::newRow("object") << int(JsonObject) << qint64(7) << 0.0 << ""
+                                << "n";
+        QTest::newRow("negative integer") << int(JsonInt) << qint64(-42) << 0.0 << ""
+                                          << "n: -42";
         QTest::newRow("smallest integer") << int(JsonInt) << std::numeric_limits<qint64>::min() << 0.0 << ""
                                           << "n: -9223372036854775808";
         QTest::newRow("unsigned above signed range") << int(JsonUInt) << qint64(-1) << 0.0 << ""
                                                      << "n: 18446744073709551615";
         QTest::newRow("real 15 significant digits") << int(JsonReal) << qint64(0) << 1.0 / 3 << ""
                                                     << "n: 0.333333333333333";
-        QTest::newRow("real short") << int(JsonReal) << qint64(0) << 0.1 << "" << "n: 0.1";
-        QTest::newRow("real whole") << int(JsonReal) << qint64(0) << 1234567.0 << "" << "n: 1234567";
-        QTest::newRow("real large") << int(JsonReal) << qint64(0) << 1e21 << "" << "n: 1e+21";
-        QTest::newRow("real rounds to 15 digits") << int(JsonReal) << qint64(0) << 0.1 + 0.2 << "" << "n: 0.3";
+        QTest::newRow("real short") << int(JsonReal) << qint64(0) << 0.1 << ""
+                                    << "n: 0.1";
+        QTest::newRow("real whole") << int(JsonReal) << qint64(0) << 1234567.0 << ""
+                                    << "n: 1234567";
+        QTest::newRow("real large") << int(JsonReal) << qint64(0) << 1e21 << ""
+                                    << "n: 1e+21";
+        QTest::newRow("real rounds to 15 digits") << int(JsonReal) << qint64(0) << 0.1 + 0.2 << ""
+                                                  << "n: 0.3";
         QTest::newRow("string without quotes or escapes")
-            << int(JsonString) << qint64(0) << 0.0 << "say \"hi\"\\\n" << "n: say \"hi\"\\\n";
-        QTest::newRow("empty string") << int(JsonString) << qint64(0) << 0.0 << "" << "n: ";
+            << int(JsonString) << qint64(0) << 0.0 << "say \"hi\"\\\n"
+            << "n: say \"hi\"\\\n";
+        QTest::newRow("empty string") << int(JsonString) << qint64(0) << 0.0 << ""
+                                      << "n: ";
     }
 
     void captions()
@@ -263,7 +282,8 @@ private slots:
         doc.RenumberArray(arr);
         doc.RenumberArray(doc.Root()->Child(1)); // not an array: untouched
         doc.RenumberArray(nullptr);
-        QCOMPARE(Dump(doc), (QByteArrayList{"root", "  arr", "    [0]: 11", "    [1]: 12", "  obj", "    k: 1"}));
+        QCOMPARE(Dump(doc),
+                 (QByteArrayList{"root", "  arr", "    [0]: 11", "    [1]: 12", "  obj", "    k: 1"}));
     }
 
     void styledText_data()
@@ -272,10 +292,15 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("styled");
         QTest::newRow("keys in byte order whatever the tree order")
-            << R"({"b": 1, "B": 0})" << R"({"a": [3, 1], "b": 1, "B": 0, "_": {}})"
+            << R"({"b": 1, "B": 0})"
+            << R"({"a": [3, 1], "b": 1, "B": 0, "_": {}})"
             << "{\n   \"B\" : 0,\n   \"_\" : {},\n   \"a\" : [ 3, 1 ],\n   \"b\" : 1\n}\n";
-        QTest::newRow("empty object") << "" << "{}" << "{}\n";
-        QTest::newRow("scalar document") << "" << "5" << "5\n";
+        QTest::newRow("empty object") << ""
+                                      << "{}"
+                                      << "{}\n";
+        QTest::newRow("scalar document") << ""
+                                         << "5"
+                                         << "5\n";
     }
 
     void styledText()
@@ -317,12 +342,13 @@ private slots:
     void roundTripMatchesWriter_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("all types")
-            << QString::fromUtf8("{\"i\": -3, \"u\": 18446744073709551615, \"big\": 4294967296, \"r\": 0.1, "
-                          "\"e\": 1e-300, \"w\": 2.0, \"s\": \"tab\\t quote\\\" slash\\\\ \\u00e9 \\u0001\", "
-                          "\"t\": true, \"f\": false, \"n\": null, \"a\": [[], {}, [1, [2, {\"x\": [3]}]]], "
-                          "\"o\": {\"\": \"empty key\", \"k\": {\"deep\": [null]}}}");
-        QTest::newRow("long array") << QString::fromLatin1("[" + QByteArray("1234567890, ").repeated(20) + "0]");
+        QTest::newRow("all types") << QString::fromUtf8(
+            "{\"i\": -3, \"u\": 18446744073709551615, \"big\": 4294967296, \"r\": 0.1, "
+            "\"e\": 1e-300, \"w\": 2.0, \"s\": \"tab\\t quote\\\" slash\\\\ \\u00e9 \\u0001\", "
+            "\"t\": true, \"f\": false, \"n\": null, \"a\": [[], {}, [1, [2, {\"x\": [3]}]]], "
+            "\"o\": {\"\": \"empty key\", \"k\": {\"deep\": [null]}}}");
+        QTest::newRow("long array") << QString::fromLatin1("[" + QByteArray("1234567890, ").repeated(20) +
+                                                           "0]");
         QTest::newRow("top-level string") << R"("just text")";
     }
 
@@ -349,7 +375,7 @@ private slots:
         QVERIFY(Json::Reader().parse(R"({"v": [5], "new": true})", value, true));
         QCOMPARE(doc.BuildNode(doc.Root(), "<add name>", value, JsonTree::Match::ByName, nullptr), target);
         QCOMPARE(Dump(doc), (QByteArrayList{"root", "  <add name>", "    keep: 1", "    v", "      [0]: 5",
-                                         "      [1]: 2", "    new: true"}));
+                                            "      [1]: 2", "    new: true"}));
     }
 };
 

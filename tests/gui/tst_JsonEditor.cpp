@@ -34,7 +34,8 @@ const int kTextTab = 0;
 const int kTreeTab = 1;
 
 const std::string kDoc = R"({ "name": "Hall", "volume": 80, "zones": [ 1, 2 ] })";
-const std::string kDocStyled = "{\n   \"name\" : \"Hall\",\n   \"volume\" : 80,\n   \"zones\" : [ 1, 2 ]\n}\n";
+const std::string kDocStyled =
+    "{\n   \"name\" : \"Hall\",\n   \"volume\" : 80,\n   \"zones\" : [ 1, 2 ]\n}\n";
 
 JsonTreeNode* Member(TfrmJsonEditor& editor, const std::string& name)
 {
@@ -90,7 +91,8 @@ private slots:
 
         // GetJson gives the text as it was handed over unless the tree is ahead; SetJson leaves the
         // flags alone, so a tree edit made earlier makes GetJson rewrite the new document styled.
-        QTest::newRow("tree tab, in step") << kTreeTab << false << false << false << QString::fromStdString(kDoc);
+        QTest::newRow("tree tab, in step")
+            << kTreeTab << false << false << false << QString::fromStdString(kDoc);
         QTest::newRow("text tab marks the text changed")
             << kTextTab << false << true << false << QString::fromStdString(kDoc);
         QTest::newRow("tree ahead before SetJson stays ahead")
@@ -108,8 +110,7 @@ private slots:
         TfrmJsonEditor editor;
         RecordingSink sink;
         editor.SetMessageSink(&sink);
-        if (treeEditedBefore)
-        {
+        if (treeEditedBefore) {
             QCOMPARE(editor.SetJson(R"({"volume": 1})"), 0);
             editor.SetTreeModified();
         }
@@ -209,8 +210,10 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("syntax") << "{ \"volume\": 80,, }" << "* Line 1, Column 16\n  Missing '}' or object member name\n";
-        QTest::newRow("empty") << "" << "* Line 1, Column 1\n  Syntax error: value, object or array expected.\n";
+        QTest::newRow("syntax") << "{ \"volume\": 80,, }"
+                                << "* Line 1, Column 16\n  Missing '}' or object member name\n";
+        QTest::newRow("empty") << ""
+                               << "* Line 1, Column 1\n  Syntax error: value, object or array expected.\n";
         QTest::newRow("too deep") << QString(3000, QLatin1Char('[')) << "Exceeded stackLimit in readValue().";
     }
 
@@ -242,10 +245,12 @@ private slots:
         QTest::addColumn<QString>("rootCaption");
         QTest::addColumn<int>("children");
         QTest::addColumn<QString>("styled");
-        QTest::newRow("empty object") << "{}" << "root" << 0 << "{}\n";
-        QTest::newRow("single number") << "5" << "root: 5" << 0 << "5\n";
-        QTest::newRow("comments and trailing text")
-            << "/* cfg */ [ true, // on\n null ] tail" << "root" << 2 << "[ true, null ]\n";
+        QTest::newRow("empty object") << "{}"
+                                      << "root" << 0 << "{}\n";
+        QTest::newRow("single number") << "5"
+                                       << "root: 5" << 0 << "5\n";
+        QTest::newRow("comments and trailing text") << "/* cfg */ [ true, // on\n null ] tail"
+                                                    << "root" << 2 << "[ true, null ]\n";
     }
 
     void documentShapes()
@@ -277,7 +282,8 @@ private slots:
         editor.resize(600, 400);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        QAbstractItemModelTester tester(editor.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(editor.Model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         QCOMPARE(editor.SetJson(R"({"b": {"x": [1, 2], "y": 2}, "c": [{"k": 1}, {"k": 2}]})"), 0);
         JsonTreeModel* model = editor.Model();

@@ -7,8 +7,7 @@ void AppendNodeValueText(const JsonNode& node, std::string& out)
 {
     char buf[64];
     int len = 0;
-    switch (node.type)
-    {
+    switch (node.type) {
     case JsonInt:
         len = std::snprintf(buf, sizeof(buf), "%lli", static_cast<long long>(node.intValue));
         break;
@@ -34,8 +33,7 @@ void AppendNodeValueText(const JsonNode& node, std::string& out)
 std::string NodeCaption(const JsonNode& node)
 {
     std::string caption = node.name;
-    if (node.HasValue())
-    {
+    if (node.HasValue()) {
         caption += ": ";
         AppendNodeValueText(node, caption);
     }

@@ -5,10 +5,21 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <exception>
+#include <new>
 #include <unordered_map>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define LANSCOUT_ASAN_POOL 1
+#endif
+#endif
 
 namespace {
 
@@ -41,8 +52,7 @@ bool SameValue(const JsonNode& p, const Json::Value& value)
 {
     if (p.type != static_cast<uint8_t>(value.type()))
         return false;
-    switch (p.type)
-    {
+    switch (p.type) {
     case JsonInt:
         return p.intValue == value.asInt64();
     case JsonUInt:
@@ -61,8 +71,7 @@ bool SameValue(const JsonNode& p, const Json::Value& value)
 void SetValue(JsonNode& p, const Json::Value& value)
 {
     p.type = static_cast<uint8_t>(value.type());
-    switch (p.type)
-    {
+    switch (p.type) {
     case JsonInt:
         p.intValue = value.asInt64();
         break;
@@ -98,46 +107,109 @@ public:
         // Every child before matched_ was taken by an earlier (different) key, so a match here is
         // also the first child with this name.
         if (matched_ < children_.size() && children_[matched_]->payload_.name == name)
-            return children_[matched_++].get();
-        if (children_.size() <= 8)
-        {
-            for (auto& child : children_)
+            return children_[matched_++];
+        if (children_.size() <= 8) {
+            for (JsonTreeNode* child : children_)
                 if (child->payload_.name == name)
-                    return child.get();
+                    return child;
             return nullptr;
         }
-        if (index_.empty())
-        {
+        if (index_.empty()) {
             index_.reserve(children_.size());
-            for (auto& child : children_)
-                index_.emplace(child->payload_.name, child.get()); // keeps the first of equal names
+            for (JsonTreeNode* child : children_)
+                index_.emplace(child->payload_.name, child); // keeps the first of equal names
         }
         auto it = index_.find(name);
         return it == index_.end() ? nullptr : it->second;
     }
 
 private:
-    std::vector<std::unique_ptr<JsonTreeNode>>& children_;
+    std::vector<JsonTreeNode*>& children_;
     size_t matched_ = 0;
     std::unordered_map<std::string_view, JsonTreeNode*> index_;
 };
 
-JsonTree::JsonTree() = default;
-JsonTree::~JsonTree() = default;
+// Hands out node storage from chunks that grow with the tree and takes deleted nodes back for
+// reuse; the memory goes when the tree goes.
+class JsonTree::NodePool
+{
+public:
+    JsonTreeNode* New()
+    {
+        Slot* slot = free_;
+        if (slot) {
+            Unpoison(slot);
+            free_ = slot->next;
+        } else {
+            if (used_ == chunkSize_) {
+                chunkSize_ = chunks_.empty() ? 64 : std::min<size_t>(chunkSize_ * 2, 256);
+                chunks_.push_back(std::unique_ptr<Slot[]>(new Slot[chunkSize_])); // left uninitialised
+                used_ = 0;
+            }
+            slot = &chunks_.back()[used_++];
+        }
+        return new (slot->storage) JsonTreeNode();
+    }
+
+    void Delete(JsonTreeNode* node)
+    {
+        node->~JsonTreeNode();
+        Slot* slot = reinterpret_cast<Slot*>(node);
+        slot->next = free_;
+        free_ = slot;
+        Poison(slot);
+    }
+
+private:
+    union Slot {
+        Slot* next;
+        alignas(JsonTreeNode) unsigned char storage[sizeof(JsonTreeNode)];
+    };
+
+    // Under AddressSanitizer a deleted node stays unreadable until it is handed out again.
+    static void Poison([[maybe_unused]] Slot* slot)
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(LANSCOUT_ASAN_POOL)
+        ASAN_POISON_MEMORY_REGION(slot, sizeof(Slot));
+#endif
+    }
+    static void Unpoison([[maybe_unused]] Slot* slot)
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(LANSCOUT_ASAN_POOL)
+        ASAN_UNPOISON_MEMORY_REGION(slot, sizeof(Slot));
+#endif
+    }
+
+    std::vector<std::unique_ptr<Slot[]>> chunks_;
+    size_t chunkSize_ = 0;
+    size_t used_ = 0;
+    Slot* free_ = nullptr;
+};
+
+JsonTree::JsonTree() : pool_(std::make_unique<NodePool>()) {}
+
+JsonTree::~JsonTree()
+{
+    for (JsonTreeNode* node : top_.children_)
+        Destroy(node);
+}
+
+void JsonTree::Destroy(JsonTreeNode* node)
+{
+    for (JsonTreeNode* child : node->children_)
+        Destroy(child);
+    pool_->Delete(node);
+}
 
 int JsonTree::ParseJson(const std::string& text, Json::Value& value, std::string& errors)
 {
-    try
-    {
+    try {
         Json::Reader reader;
-        if (!reader.parse(text, value, true))
-        {
+        if (!reader.parse(text, value, true)) {
             errors = reader.getFormattedErrorMessages();
             return -1;
         }
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         // The reader throws instead of reporting when the nesting is too deep.
         errors = e.what();
         return -1;
@@ -163,8 +235,8 @@ int JsonTree::ParseText(const std::string& text, std::string& errors)
 JsonTreeNode* JsonTree::AppendNew(JsonTreeNode& container)
 {
     auto& children = container.children_;
-    children.push_back(std::make_unique<JsonTreeNode>());
-    JsonTreeNode* node = children.back().get();
+    JsonTreeNode* node = pool_->New();
+    children.push_back(node);
     node->parent_ = &container;
     node->row_ = children.size() - 1;
     return node;
@@ -174,18 +246,14 @@ void JsonTree::Fill(JsonTreeNode& node, std::string_view name, const Json::Value
 {
     node.payload_.name = name;
     SetValue(node.payload_, value);
-    if (value.type() == Json::arrayValue)
-    {
+    if (value.type() == Json::arrayValue) {
         node.children_.reserve(value.size());
         size_t i = 0;
         for (const Json::Value& element : value)
             Fill(*AppendNew(node), IndexName(i++).View(), element);
-    }
-    else if (value.type() == Json::objectValue)
-    {
+    } else if (value.type() == Json::objectValue) {
         node.children_.reserve(value.size());
-        for (auto it = value.begin(); it != value.end(); ++it)
-        {
+        for (auto it = value.begin(); it != value.end(); ++it) {
             const char* end = nullptr;
             const char* key = it.memberName(&end);
             Fill(*AppendNew(node), std::string_view(key, static_cast<size_t>(end - key)), *it);
@@ -198,8 +266,7 @@ JsonTreeNode* JsonTree::BuildNode(JsonTreeNode* parent, const std::string& name,
 {
     JsonTreeNode& container = parent ? *parent : top_;
     JsonTreeNode* node = match == Match::ByPosition ? candidate : ChildFinder(container).Find(name);
-    if (node)
-    {
+    if (node) {
         Update(*node, name, value);
         return node;
     }
@@ -217,8 +284,7 @@ void JsonTree::Update(JsonTreeNode& node, std::string_view name, const Json::Val
 {
     JsonNode& p = node.payload_;
     p.stale = false;
-    if (node.frozenCaption_ || p.name != name || !SameValue(p, value))
-    {
+    if (node.frozenCaption_ || p.name != name || !SameValue(p, value)) {
         p.name = name;
         SetValue(p, value);
         node.frozenCaption_.reset();
@@ -257,8 +323,7 @@ void JsonTree::UpdateObject(JsonTreeNode& node, const Json::Value& value)
     // order, reported as one insertion.
     ChildFinder finder(node);
     std::vector<Json::Value::const_iterator> added;
-    for (auto it = value.begin(); it != value.end(); ++it)
-    {
+    for (auto it = value.begin(); it != value.end(); ++it) {
         const char* end = nullptr;
         const char* key = it.memberName(&end);
         const std::string_view name(key, static_cast<size_t>(end - key));
@@ -273,8 +338,7 @@ void JsonTree::UpdateObject(JsonTreeNode& node, const Json::Value& value)
     if (observer_)
         observer_->NodesAboutToBeInserted(&node, existing, existing + added.size() - 1);
     node.children_.reserve(existing + added.size());
-    for (const auto& it : added)
-    {
+    for (const auto& it : added) {
         const char* end = nullptr;
         const char* key = it.memberName(&end);
         Fill(*AppendNew(node), std::string_view(key, static_cast<size_t>(end - key)), *it);
@@ -286,15 +350,13 @@ void JsonTree::UpdateObject(JsonTreeNode& node, const Json::Value& value)
 void JsonTree::MarkStale()
 {
     std::vector<JsonTreeNode*> pending{&top_};
-    while (!pending.empty())
-    {
+    while (!pending.empty()) {
         JsonTreeNode* node = pending.back();
         pending.pop_back();
-        for (auto& child : node->children_)
-        {
+        for (JsonTreeNode* child : node->children_) {
             child->payload_.stale = true;
             if (!child->children_.empty())
-                pending.push_back(child.get());
+                pending.push_back(child);
         }
     }
 }
@@ -308,10 +370,8 @@ void JsonTree::Sweep(JsonTreeNode& container)
 {
     auto& children = container.children_;
     // Runs of stale children, from the last one backwards, so earlier rows stay put.
-    for (size_t end = children.size(); end > 0;)
-    {
-        if (!children[end - 1]->payload_.stale)
-        {
+    for (size_t end = children.size(); end > 0;) {
+        if (!children[end - 1]->payload_.stale) {
             --end;
             continue;
         }
@@ -321,7 +381,7 @@ void JsonTree::Sweep(JsonTreeNode& container)
         RemoveChildren(container, first, end - 1);
         end = first;
     }
-    for (auto& child : children)
+    for (JsonTreeNode* child : children)
         if (!child->children_.empty())
             Sweep(*child);
 }
@@ -331,6 +391,8 @@ void JsonTree::RemoveChildren(JsonTreeNode& container, size_t first, size_t last
     if (observer_)
         observer_->NodesAboutToBeRemoved(ParentOf(&container), first, last);
     auto& children = container.children_;
+    for (size_t row = first; row <= last; ++row)
+        Destroy(children[row]);
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(first),
                    children.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     for (size_t row = first; row < children.size(); ++row)
@@ -343,8 +405,7 @@ namespace {
 
 Json::Value ScalarValue(const JsonNode& p)
 {
-    switch (p.type)
-    {
+    switch (p.type) {
     case JsonInt:
         return Json::Value(static_cast<Json::Int64>(p.intValue));
     case JsonUInt:
@@ -365,17 +426,14 @@ Json::Value ScalarValue(const JsonNode& p)
 void FillContainer(Json::Value& out, const JsonTreeNode& node)
 {
     const bool array = out.type() == Json::arrayValue;
-    for (size_t i = 0; i < node.ChildCount(); ++i)
-    {
+    for (size_t i = 0; i < node.ChildCount(); ++i) {
         const JsonTreeNode& child = *node.Child(i);
         const JsonNode& p = child.Payload();
-        if (p.IsContainer())
-        {
+        if (p.IsContainer()) {
             const Json::Value empty(p.type == JsonArray ? Json::arrayValue : Json::objectValue);
             Json::Value& slot = array ? out.append(empty) : (out[p.name] = empty); // later names win
             FillContainer(slot, child);
-        }
-        else if (array)
+        } else if (array)
             out.append(ScalarValue(p));
         else
             out[p.name] = ScalarValue(p);
@@ -405,12 +463,10 @@ void JsonTree::RenumberArray(JsonTreeNode* node)
 {
     if (!node || node->payload_.type != JsonArray)
         return;
-    for (size_t i = 0; i < node->children_.size(); ++i)
-    {
+    for (size_t i = 0; i < node->children_.size(); ++i) {
         JsonTreeNode& child = *node->children_[i];
         const IndexName name(i);
-        if (child.payload_.name != name.View() || child.frozenCaption_)
-        {
+        if (child.payload_.name != name.View() || child.frozenCaption_) {
             child.payload_.name = name.View();
             RefreshCaption(&child);
         }

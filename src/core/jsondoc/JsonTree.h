@@ -5,6 +5,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,9 @@ public:
 
     bool Empty() const { return top_.children_.empty(); }
     // The first top-level node, nullptr when the tree is empty.
-    JsonTreeNode* Root() const { return Empty() ? nullptr : top_.children_.front().get(); }
+    JsonTreeNode* Root() const { return Empty() ? nullptr : top_.children_.front(); }
     size_t TopLevelCount() const { return top_.children_.size(); }
-    JsonTreeNode* TopLevel(size_t row) const { return top_.children_[row].get(); }
+    JsonTreeNode* TopLevel(size_t row) const { return top_.children_[row]; }
 
     // Parses a JSON text with comments allowed; text after the first complete value is ignored.
     // Returns 0, or -1 with the reader's formatted error messages in `errors`.
@@ -75,16 +76,20 @@ public:
 
 private:
     class ChildFinder;
+    class NodePool;
 
     JsonTreeNode* ParentOf(JsonTreeNode* container) { return container == &top_ ? nullptr : container; }
-    static JsonTreeNode* AppendNew(JsonTreeNode& container);
-    static void Fill(JsonTreeNode& node, std::string_view name, const Json::Value& value);
+    JsonTreeNode* AppendNew(JsonTreeNode& container);
+    void Fill(JsonTreeNode& node, std::string_view name, const Json::Value& value);
+    void Destroy(JsonTreeNode* node);
     void Update(JsonTreeNode& node, std::string_view name, const Json::Value& value);
     void UpdateArray(JsonTreeNode& node, const Json::Value& value);
     void UpdateObject(JsonTreeNode& node, const Json::Value& value);
     void Sweep(JsonTreeNode& container);
     void RemoveChildren(JsonTreeNode& container, size_t first, size_t last);
 
+    // Nodes come from the tree's own pool: a large document has hundreds of thousands of them.
+    std::unique_ptr<NodePool> pool_;
     JsonTreeNode top_; // hidden holder of the top-level nodes
     // Kept between writes: its buffer then no longer grows (and faults in fresh pages) every time.
     mutable Json::StyledWriter writer_;

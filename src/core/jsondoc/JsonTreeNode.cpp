@@ -16,14 +16,14 @@ JsonTreeNode* JsonTreeNode::NextSibling() const
 {
     if (!parent_ || row_ + 1 >= parent_->children_.size())
         return nullptr;
-    return parent_->children_[row_ + 1].get();
+    return parent_->children_[row_ + 1];
 }
 
 JsonTreeNode* JsonTreeNode::PreviousSibling() const
 {
     if (!parent_ || row_ == 0)
         return nullptr;
-    return parent_->children_[row_ - 1].get();
+    return parent_->children_[row_ - 1];
 }
 
 bool JsonTreeNode::IsSelfOrAncestorOf(const JsonTreeNode* node) const

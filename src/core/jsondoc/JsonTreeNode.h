@@ -9,7 +9,8 @@
 class JsonTree;
 
 // One node of the JSON document tree: its payload and its children in order. Nodes are made, moved
-// and deleted only through their JsonTree, which keeps parents, positions and observers right.
+// and deleted only through their JsonTree, which owns them and keeps parents, positions and observers
+// right.
 class JsonTreeNode
 {
 public:
@@ -30,7 +31,7 @@ public:
     JsonTreeNode* Parent() const { return parent_ && parent_->parent_ ? parent_ : nullptr; }
     size_t Row() const { return row_; }
     size_t ChildCount() const { return children_.size(); }
-    JsonTreeNode* Child(size_t row) const { return children_[row].get(); }
+    JsonTreeNode* Child(size_t row) const { return children_[row]; }
     JsonTreeNode* NextSibling() const;
     JsonTreeNode* PreviousSibling() const;
     // True for the node itself and every node above it.
@@ -43,5 +44,5 @@ private:
     std::unique_ptr<std::string> frozenCaption_; // set while the payload is ahead of the caption
     JsonTreeNode* parent_ = nullptr;             // the tree's hidden top for top-level nodes
     size_t row_ = 0;
-    std::vector<std::unique_ptr<JsonTreeNode>> children_;
+    std::vector<JsonTreeNode*> children_;
 };

@@ -102,15 +102,13 @@ void JsonTreeModel::NodesRemoved()
 
 void JsonTreeModel::NodeChanged(JsonTreeNode* node)
 {
-    if (batchDepth_ == 0)
-    {
+    if (batchDepth_ == 0) {
         const QModelIndex index = IndexFromNode(node);
         emit dataChanged(index, index, {Qt::DisplayRole});
         return;
     }
     auto [it, inserted] = changed_.try_emplace(node->Parent(), node->Row(), node->Row());
-    if (!inserted)
-    {
+    if (!inserted) {
         it->second.first = std::min(it->second.first, node->Row());
         it->second.second = std::max(it->second.second, node->Row());
     }
@@ -131,8 +129,7 @@ void JsonTreeModel::FlushChanges()
 {
     auto changed = std::move(changed_);
     changed_.clear();
-    for (const auto& [parent, rows] : changed)
-    {
+    for (const auto& [parent, rows] : changed) {
         const QModelIndex parentIndex = IndexFromNode(parent);
         emit dataChanged(index(static_cast<int>(rows.first), 0, parentIndex),
                          index(static_cast<int>(rows.second), 0, parentIndex), {Qt::DisplayRole});

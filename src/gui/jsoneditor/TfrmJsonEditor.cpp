@@ -33,6 +33,13 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     redJson->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     redJson->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     redJson->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The selection stays as visible as with focus (a search result, for instance).
+    QPalette palette = redJson->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    redJson->setPalette(palette);
     auto* textLayout = new QVBoxLayout(tsText);
     textLayout->setContentsMargins(0, 0, 0, 0);
     textLayout->addWidget(redJson);
@@ -96,8 +103,7 @@ std::string TfrmJsonEditor::GetJson()
 int TfrmJsonEditor::ParseText(const std::string& text)
 {
     std::string errors;
-    if (tree_.ParseText(text, errors) != 0)
-    {
+    if (tree_.ParseText(text, errors) != 0) {
         ShowParseError(errors);
         return -1;
     }
@@ -129,8 +135,7 @@ std::string TfrmJsonEditor::TextViewContent() const
 
 void TfrmJsonEditor::SetTextViewContent(const std::string& text)
 {
-    if (TextTabVisible())
-    {
+    if (TextTabVisible()) {
         textPending_ = false;
         pendingText_.clear();
         redJson->setPlainText(QString::fromStdString(text));
@@ -170,15 +175,13 @@ bool TfrmJsonEditor::TextTabVisible() const
 
 void TfrmJsonEditor::pcMainChange(int)
 {
-    if (TextTabVisible())
-    {
+    if (TextTabVisible()) {
         if (treeModified_)
             RegenerateText();
         FillTextView();
         return;
     }
-    if (textModified_)
-    {
+    if (textModified_) {
         // textModified stays set: until the text is rewritten from the tree, every return to the
         // tree parses it again.
         ParseText(TextViewContent());

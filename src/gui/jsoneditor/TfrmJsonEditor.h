@@ -41,9 +41,10 @@ public:
     int ParseText(const std::string& text);
     // Replaces the text view with the styled text of the tree and clears both modified flags.
     void RegenerateText();
-    // The text view's content exactly as it holds it.
+    // The text view's content as it holds it.
     std::string TextViewContent() const;
-    // Puts `text` into the text view (a change of the view in the sense of textModified).
+    // Replaces the text view's content; like typing, this sets textModified while the Text tab is
+    // visible.
     void SetTextViewContent(const std::string& text);
     void ExpandRootOneLevel();
 
