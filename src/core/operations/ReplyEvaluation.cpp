@@ -4,14 +4,15 @@
 
 #include <json/json.h>
 
+#include <optional>
+
 namespace {
 
 DeviceOutcome Failed(const char* status) { return {-1, status}; }
 
-} // namespace
-
-DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const std::string& ip,
-                                const std::string& port, const char* failureFormat)
+// The checks both rules start with: the transfer failed, or the device answered nothing.
+std::optional<DeviceOutcome> TransferFailure(int jobResult, const std::string& reply, const std::string& ip,
+                                             const std::string& port, const char* failureFormat)
 {
     if (jobResult != 0) {
         CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str());
@@ -21,6 +22,16 @@ DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const s
         LOG("Empty/no response from %s:%s", ip.c_str(), port.c_str());
         return Failed("ERROR - empty/no response");
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const std::string& ip,
+                                const std::string& port, const char* failureFormat)
+{
+    if (auto failure = TransferFailure(jobResult, reply, ip, port, failureFormat))
+        return *failure;
     Json::Value root;
     Json::Reader reader;
     if (!reader.parse(reply, root, true)) {
@@ -45,13 +56,7 @@ DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const s
 DeviceOutcome EvaluateTextReply(int jobResult, const std::string& reply, const std::string& ip,
                                 const std::string& port, const char* failureFormat)
 {
-    if (jobResult != 0) {
-        CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str());
-        return Failed("ERROR - failed to POST");
-    }
-    if (reply.empty()) {
-        LOG("Empty/no response from %s:%s", ip.c_str(), port.c_str());
-        return Failed("ERROR - empty/no response");
-    }
+    if (auto failure = TransferFailure(jobResult, reply, ip, port, failureFormat))
+        return *failure;
     return {0, reply};
 }

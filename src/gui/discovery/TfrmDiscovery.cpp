@@ -237,36 +237,27 @@ void TfrmDiscovery::miCopyMacClick()
 void TfrmDiscovery::miKittyClick()
 {
     const std::vector<int> rows = SelectedRows();
-    if (rows.empty())
-        return;
-    const std::string kitty = GetKittyPath();
-    if (!FileExists(kitty)) {
-        Show("kitty not found in application directory.");
-        return;
-    }
-    // The address is one argument of its own: no shell sees it.
-    QProcess::startDetached(QString::fromStdString(kitty),
-                            {QString::fromStdString(found_[static_cast<size_t>(rows.front())].ip)});
+    if (!rows.empty())
+        StartProgram(GetKittyPath(), "kitty", found_[static_cast<size_t>(rows.front())].ip);
 }
 
 void TfrmDiscovery::miTsipCallClick()
 {
     const std::vector<int> rows = SelectedRows();
-    if (rows.empty())
-        return;
-    StartTsip("/tsip=sip:" + found_[static_cast<size_t>(rows.front())].ip);
+    if (!rows.empty())
+        StartProgram(GetTsipPath(), "tSIP/tSIP", "/tsip=sip:" + found_[static_cast<size_t>(rows.front())].ip);
 }
 
-void TfrmDiscovery::miTsipHangupClick() { StartTsip("/tsip=HANGUP"); }
+void TfrmDiscovery::miTsipHangupClick() { StartProgram(GetTsipPath(), "tSIP/tSIP", "/tsip=HANGUP"); }
 
-void TfrmDiscovery::StartTsip(const std::string& parameter)
+void TfrmDiscovery::StartProgram(const std::string& path, const char* name, const std::string& parameter)
 {
-    const std::string tsip = GetTsipPath();
-    if (!FileExists(tsip)) {
-        Show("tSIP/tSIP not found in application directory.");
+    if (!FileExists(path)) {
+        Show(std::string(name) + " not found in application directory.");
         return;
     }
-    QProcess::startDetached(QString::fromStdString(tsip), {QString::fromStdString(parameter)});
+    // The parameter is one argument of its own: no shell sees the device's address.
+    QProcess::startDetached(QString::fromStdString(path), {QString::fromStdString(parameter)});
 }
 
 void TfrmDiscovery::Show(const std::string& text)

@@ -76,7 +76,8 @@ protected:
 private:
     void AddFound(const DevInfo& info);
     void Show(const std::string& text);
-    void StartTsip(const std::string& parameter);
+    // Starts an outside program beside the executable; name is how messages spell it.
+    void StartProgram(const std::string& path, const char* name, const std::string& parameter);
 
     DiscoveryClient& client_;
     SelectedDevs& selectedDevs_;
