@@ -1,4 +1,5 @@
 #include "devices/SelectedDevs.h"
+#include "devices/SelectedDevsModel.h"
 #include "jsoneditor/TfrmJsonEditor.h"
 #include "operations/TfrmDeviceConfig.h"
 #include "transfer/JobQueue.h"
@@ -8,6 +9,7 @@
 #include "RecordingMessageSink.h"
 #include "TransferTestDirs.h"
 
+#include <QColor>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -134,6 +136,12 @@ private slots:
             QCOMPARE(devs.devs[i].result, expected[i].first);
             QCOMPARE(devs.devs[i].status, expected[i].second);
         }
+        // Failed devices are painted red, the good one normally.
+        SelectedDevsModel model(devs);
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(model.index(row, 0).data(Qt::BackgroundRole).isValid(), row != 0);
+        QCOMPARE(model.index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 34, 34));
+
         const auto port = [&](size_t i) { return sim.Ip(i) + ":" + std::to_string(sim.HttpPort(i)); };
         const std::vector<std::string> lines = log.Lines();
         QVERIFY(Contains(lines, "Empty/no response from " + port(1)));
