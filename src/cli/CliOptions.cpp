@@ -25,24 +25,24 @@ bool ValidPort(const std::string& text)
 }
 
 // One option of a command: whether it takes a value, whether it may be repeated, and what it sets.
-struct OptionSpec
+struct OptionRule
 {
     bool takesValue;
     bool repeatable;
     std::function<bool(const std::string& value, std::string& error)> apply;
 };
 
-using OptionTable = std::vector<std::pair<std::string, OptionSpec>>;
+using OptionTable = std::vector<std::pair<std::string, OptionRule>>;
 
 OptionTable OptionsOf(CliOptions& o)
 {
     OptionTable table;
     const auto flag = [](bool& target) {
-        return OptionSpec{false, false,
+        return OptionRule{false, false,
                           [&target](const std::string&, std::string&) { return target = true; }};
     };
     const auto text = [](std::string& target) {
-        return OptionSpec{true, false, [&target](const std::string& v, std::string&) {
+        return OptionRule{true, false, [&target](const std::string& v, std::string&) {
                               target = v;
                               return true;
                           }};
@@ -50,8 +50,8 @@ OptionTable OptionsOf(CliOptions& o)
     table.push_back({"--help", flag(o.help)});
     table.push_back({"--log", text(o.logFile)});
 
-    const OptionSpec devices = text(o.devicesFile);
-    const OptionSpec device{true, true, [&o](const std::string& v, std::string& error) {
+    const OptionRule devices = text(o.devicesFile);
+    const OptionRule device{true, true, [&o](const std::string& v, std::string& error) {
                                 const size_t colon = v.rfind(':');
                                 if (colon == std::string::npos || colon == 0) {
                                     error = "bad device '" + v + "' (ADDR:PORT expected)";
@@ -65,7 +65,7 @@ OptionTable OptionsOf(CliOptions& o)
                                 o.devices.push_back(dev);
                                 return true;
                             }};
-    const OptionSpec user{true, false, [&o](const std::string& v, std::string&) {
+    const OptionRule user{true, false, [&o](const std::string& v, std::string&) {
                               o.user = v;
                               o.userGiven = true;
                               return true;
@@ -76,7 +76,7 @@ OptionTable OptionsOf(CliOptions& o)
         table.push_back({"--json", flag(o.json)});
         table.push_back({"--bind", text(o.bindAddress)});
         table.push_back({"--group", text(o.group)});
-        table.push_back({"--port", OptionSpec{true, false, [&o](const std::string& v, std::string& error) {
+        table.push_back({"--port", OptionRule{true, false, [&o](const std::string& v, std::string& error) {
                                                   if (!ValidPort(v)) {
                                                       error = "bad port '" + v + "' (1 to 65535)";
                                                       return false;
@@ -186,23 +186,23 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         // "--name value" or "--name=value"; only the name is ever repeated in a message.
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const OptionSpec* spec = nullptr;
-        for (const auto& [optionName, optionSpec] : table)
+        const OptionRule* rule = nullptr;
+        for (const auto& [optionName, optionRule] : table)
             if (optionName == name)
-                spec = &optionSpec;
-        if (!spec) {
+                rule = &optionRule;
+        if (!rule) {
             error = "unknown option " + name;
             if (name == "--password")
                 error += " (passwords are never taken from the command line: use LANSCOUT_PASSWORD or "
                          "--password-file)";
             return false;
         }
-        if (!spec->repeatable && !seen.insert(name).second) {
+        if (!rule->repeatable && !seen.insert(name).second) {
             error = "option " + name + " given twice";
             return false;
         }
         std::string value;
-        if (spec->takesValue) {
+        if (rule->takesValue) {
             if (eq != std::string::npos)
                 value = arg.substr(eq + 1);
             else if (i + 1 < args.size())
@@ -215,7 +215,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             error = "option " + name + " takes no value";
             return false;
         }
-        if (!spec->apply(value, error))
+        if (!rule->apply(value, error))
             return false;
     }
     if (options.help)
