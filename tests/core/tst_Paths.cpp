@@ -35,6 +35,33 @@ private slots:
         QVERIFY(!DirectoryExists(GetTempDir()));
     }
 
+    void privateTemporaryDirectory()
+    {
+        QTemporaryDir root;
+        const std::string appDir = root.path().toStdString() + "/";
+        InitPaths(appDir + "lanscout-cli");
+        QCOMPARE(CreatePrivateTempDirectory("cli-"), 1);
+        const std::string own = GetTempDir();
+        QVERIFY2(own.starts_with(appDir + "tmp/cli-") && own.ends_with("/") && DirectoryExists(own), own.c_str());
+        struct stat st{};
+        QCOMPARE(stat(own.c_str(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0700u);
+
+        // Files left behind go with it; a link in it is removed, not followed.
+        QFile left(QString::fromStdString(own + "7"));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        const QString outside = root.filePath(QStringLiteral("outside"));
+        QFile keep(outside);
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        QVERIFY(QFile::link(outside, QString::fromStdString(own + "8")));
+        RemovePrivateTempDirectory();
+        QVERIFY(!DirectoryExists(own));
+        QVERIFY(QFile::exists(outside));
+        QCOMPARE(GetTempDir(), appDir + "tmp/");
+    }
+
     void curlBesideExecutableWinsOverPath()
     {
         QTemporaryDir root;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <dirent.h>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@ struct PathState
     std::once_flag once;
     std::string exePath;
     std::string appDir;
+    std::string privateTempDir; // empty: the shared one
 };
 
 PathState& State()
@@ -30,6 +33,7 @@ void SetFrom(const std::string& executablePath)
     s.exePath = executablePath;
     const size_t slash = executablePath.find_last_of('/');
     s.appDir = (slash == std::string::npos) ? std::string("./") : executablePath.substr(0, slash + 1);
+    s.privateTempDir.clear();
 }
 
 const PathState& Ready()
@@ -104,7 +108,11 @@ std::string GetExeSiblingPath(const std::string& extension)
 
 std::string GetAppDir() { return Ready().appDir; }
 
-std::string GetTempDir() { return Ready().appDir + "tmp/"; }
+std::string GetTempDir()
+{
+    const PathState& s = Ready();
+    return s.privateTempDir.empty() ? s.appDir + "tmp/" : s.privateTempDir;
+}
 
 int CreateTempDirectory()
 {
@@ -116,6 +124,42 @@ int CreateTempDirectory()
     // Transfer files hold configurations and replies of the devices: owner only.
     chmod(dir.c_str(), 0700);
     return 1;
+}
+
+int CreatePrivateTempDirectory(const std::string& prefix)
+{
+    PathState& s = State();
+    Ready();
+    s.privateTempDir.clear();
+    if (!CreateTempDirectory())
+        return 0;
+    std::string pattern = GetTempDir() + prefix + "XXXXXX";
+    // mkdtemp makes the directory with mode 0700.
+    if (!mkdtemp(pattern.data())) {
+        LOG("ERROR: Failed to create temporary directory %s: %s", pattern.c_str(), strerror(errno));
+        return 0;
+    }
+    s.privateTempDir = pattern + "/";
+    return 1;
+}
+
+void RemovePrivateTempDirectory()
+{
+    PathState& s = State();
+    if (s.privateTempDir.empty())
+        return;
+    const std::string dir = s.privateTempDir;
+    s.privateTempDir.clear();
+    if (DIR* d = opendir(dir.c_str())) {
+        // unlink never follows a link, so nothing outside the directory is touched.
+        while (const dirent* entry = readdir(d)) {
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                unlink((dir + entry->d_name).c_str());
+        }
+        closedir(d);
+    }
+    if (rmdir(dir.c_str()) != 0)
+        LOG("Failed to remove temporary directory %s: %s", dir.c_str(), strerror(errno));
 }
 
 std::string GetCurlName() { return "curl"; }

@@ -22,6 +22,15 @@ std::string GetTempDir();
 // Returns 1 when it exists afterwards, 0 otherwise (and logs the failure).
 int CreateTempDirectory();
 
+// For a program of which several copies may run at once (their numbered transfer files would meet
+// in the shared directory): creates "<app dir>tmp/<prefix>XXXXXX/", owner only, which GetTempDir()
+// names from then on. Call it before any transfer starts. Returns 1 when made, 0 otherwise (the
+// shared directory stays in use; the failure is logged).
+int CreatePrivateTempDirectory(const std::string& prefix);
+// Removes the private temporary directory with the files left in it, once no transfer runs;
+// GetTempDir() names the shared directory again. Nothing happens without one.
+void RemovePrivateTempDirectory();
+
 // The transfer program: "curl" beside the executable when present, else the one found on PATH;
 // when neither exists, the path beside the executable (which then does not exist).
 std::string GetCurlPath();

@@ -4,7 +4,7 @@
 #include "common/BtnController.h"
 #include "common/QtMessageSink.h"
 #include "jsoneditor/TfrmJsonEditor.h"
-#include "operations/DeviceOperation.h"
+#include "operations/ConfigOperations.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -59,11 +59,11 @@ void TfrmDeviceConfig::btnFetchClick()
 {
     BtnController btn(btnFetch);
     std::string reply;
-    const std::optional<int> result = FetchFromFirstDevice(selectedDevs_, queue_, &FetchConfigJob, reply);
+    const std::optional<int> result = FetchConfig(selectedDevs_, queue_, reply);
     if (!result)
         return;
     if (*result != 0) {
-        messages_->ShowMessage("LANSCOUT", "Failed to fetch config.php", MessageIcon::None);
+        messages_->ShowMessage("LANSCOUT", kFetchConfigFailedText, MessageIcon::None);
         return;
     }
     jsonEditor->SetJson(reply);
@@ -72,7 +72,6 @@ void TfrmDeviceConfig::btnFetchClick()
 void TfrmDeviceConfig::btnUpdateClick()
 {
     BtnController btn(btnUpdate);
-    RunOnSelectedDevices<PostJobDesc>(
-        selectedDevs_, queue_, [this]() -> std::optional<std::string> { return jsonEditor->GetJson(); },
-        JsonReplyRule("Failed to POST config to %s:%s"));
+    UpdateConfig(selectedDevs_, queue_,
+                 [this]() -> std::optional<std::string> { return jsonEditor->GetJson(); });
 }

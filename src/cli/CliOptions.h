@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class CliCommand
+{
+    None,
+    Discover,
+    ConfigFetch,
+    ConfigUpdate,
+};
+
+// Exit codes of lanscout-cli.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1; // a device (or the search) failed
+inline constexpr int kExitUsage = 2;  // the command line, or a file it names, cannot be used
+
+// One device given on the command line as ADDR:PORT (the port text as typed, checked to be 1..65535).
+struct CliDevice
+{
+    std::string address;
+    std::string port;
+};
+
+// The parsed command line. Nothing here has been read from files or the environment yet.
+struct CliOptions
+{
+    CliCommand command = CliCommand::None;
+    bool help = false;
+    bool json = false;
+    std::string logFile; // empty: no log at all
+
+    // discover
+    std::string bindAddress; // empty: the system's choice
+    std::string group = "225.0.0.125";
+    uint16_t port = 5123;
+
+    // device targets: a device list file, or devices with one user and password
+    std::string devicesFile;
+    std::vector<CliDevice> devices;
+    std::string user = "admin";
+    bool userGiven = false;
+    std::string passwordFile;
+
+    std::string outFile;    // config-fetch: write the configuration here instead of standard output
+    std::string configFile; // config-update: the configuration to post
+};
+
+// Parses the arguments that follow the program name. Returns false with a one-line reason in error
+// for anything that is not a valid command line of one command (the reason names the culprit).
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+
+// The --help text of a command; for CliCommand::None the overview that lists the commands.
+std::string CliHelpText(CliCommand command);

@@ -1,0 +1,25 @@
+#include "CliCommands.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc); // before Qt looks at them
+    CliEnvironment env;
+    if (const char* password = getenv("LANSCOUT_PASSWORD"))
+        env.password = password;
+    env.progress = isatty(STDERR_FILENO) == 1;
+
+    QCoreApplication app(argc, argv);
+    try {
+        return RunCli(args, env, std::cout, std::cerr);
+    } catch (const std::exception& e) {
+        std::cerr << "lanscout-cli: error: " << e.what() << std::endl;
+        return 1;
+    }
+}

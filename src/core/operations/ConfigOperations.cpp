@@ -1,0 +1,15 @@
+#include "operations/ConfigOperations.h"
+
+#include "operations/DeviceOperation.h"
+
+std::optional<int> FetchConfig(SelectedDevs& devs, JobQueue& queue, std::string& reply)
+{
+    return FetchFromFirstDevice(devs, queue, &FetchConfigJob, reply);
+}
+
+bool UpdateConfig(SelectedDevs& devs, JobQueue& queue,
+                  const std::function<std::optional<std::string>()>& prepareInput)
+{
+    return RunOnSelectedDevices<PostJobDesc>(devs, queue, prepareInput,
+                                             JsonReplyRule("Failed to POST config to %s:%s"));
+}

@@ -1,0 +1,513 @@
+#include "devices/SelectedDevs.h"
+
+#include "DevSim.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <json/json.h>
+
+#include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct CliRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+QProcess* StartCli(const QStringList& args, const QString& password)
+{
+    auto* process = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LANSCOUT_PASSWORD"));
+    if (!password.isNull())
+        env.insert(QStringLiteral("LANSCOUT_PASSWORD"), password);
+    process->setProcessEnvironment(env);
+    process->start(QStringLiteral(LANSCOUT_CLI_PATH), args);
+    return process;
+}
+
+// A guard against a hung tool, not a measure of its speed.
+CliRun Finish(QProcess* process)
+{
+    CliRun run;
+    if (process->waitForFinished(300000) && process->exitStatus() == QProcess::NormalExit)
+        run.code = process->exitCode();
+    run.out = QString::fromUtf8(process->readAllStandardOutput());
+    run.err = QString::fromUtf8(process->readAllStandardError());
+    delete process;
+    return run;
+}
+
+CliRun Cli(const QStringList& args, const QString& password = QStringLiteral("sesam"))
+{
+    return Finish(StartCli(args, password));
+}
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+Json::Value ParseJson(const QString& text)
+{
+    Json::Value value;
+    Json::Reader reader;
+    if (!reader.parse(text.toStdString(), value))
+        return Json::Value();
+    return value;
+}
+
+QString ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+enum Device : size_t
+{
+    Good,
+    WrongPassword,
+    HtmlPage,
+    Status3,
+    FetchOnly,
+};
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+    DevSim sim; // the devices above, in that order
+    QString mixedList, wrongFirstList, emptyList, notAList, configFile;
+
+    QString Target(size_t device) const
+    {
+        return Text(sim.Ip(device) + ":" + std::to_string(sim.HttpPort(device)));
+    }
+
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QString WriteFile(const char* name, const QByteArray& data) const
+    {
+        QFile file(Path(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return QString();
+        return file.fileName();
+    }
+
+    // A device list file as the desktop tool saves it.
+    QString WriteList(const char* name, const std::vector<size_t>& devices, const std::string& password) const
+    {
+        SelectedDevs devs;
+        for (size_t d : devices) {
+            SelectedDev dev;
+            dev.devInfo.ip = sim.Ip(d);
+            dev.devInfo.httpPort = std::to_string(sim.HttpPort(d));
+            dev.password = password;
+            devs.Add(dev);
+        }
+        return devs.SaveToFile(Path(name).toStdString()) == 0 ? Path(name) : QString();
+    }
+
+    size_t RequestCount() const
+    {
+        size_t count = 0;
+        for (size_t d = 0; d < sim.DeviceCount(); ++d)
+            count += sim.Requests(d).size();
+        return count;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::exists(QStringLiteral(LANSCOUT_CLI_PATH)));
+        sim.SetDiscoveryEnabled(false);
+        sim.SetBaseIp("127.0.1.2");
+        SimDeviceConfig good, wrongPassword, html, status3, fetchOnly;
+        wrongPassword.password = "other";
+        html.httpFault = SimHttpFault::NotFound404;
+        status3.configUpdateReply = "{\"status\":3}";
+        fetchOnly.configJson = "{\n   \"volume\": 7\n}\n";
+        for (const SimDeviceConfig& cfg : {good, wrongPassword, html, status3, fetchOnly})
+            sim.AddDevice(cfg);
+        QVERIFY2(sim.Start(), sim.LastError().c_str());
+
+        // The list files carry the right password for every device: the one that differs is the
+        // device's own.
+        mixedList = WriteList("mixed.json", {Good, WrongPassword, HtmlPage, Status3}, "sesam");
+        wrongFirstList = WriteList("wrong-first.json", {WrongPassword, FetchOnly}, "sesam");
+        emptyList = WriteFile("empty.json", "{\"Devs\": []}");
+        notAList = WriteFile("not-a-list.json", "{\"Devs\": 5}");
+        configFile = WriteFile("config.json", "{\"volume\": 3}\n");
+        QVERIFY(!mixedList.isEmpty() && !wrongFirstList.isEmpty() && !emptyList.isEmpty());
+        QVERIFY(!notAList.isEmpty() && !configFile.isEmpty());
+    }
+
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("overview") << QStringList{QStringLiteral("--help")}
+                                  << QStringList{QStringLiteral("discover"), QStringLiteral("config-fetch"),
+                                                 QStringLiteral("config-update")};
+        QTest::newRow("discover") << QStringList{QStringLiteral("discover"), QStringLiteral("--help")}
+                                  << QStringList{QStringLiteral("--bind ADDR"), QStringLiteral("225.0.0.125"),
+                                                 QStringLiteral("5123")};
+        for (const char* command : {"config-fetch", "config-update"})
+            QTest::newRow(command) << QStringList{QString::fromLatin1(command), QStringLiteral("--help")}
+                                   << QStringList{QStringLiteral("--devices LIST.json"),
+                                                  QStringLiteral("LANSCOUT_PASSWORD"),
+                                                  QStringLiteral("There is no --password option")};
+    }
+
+    void help()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, mentions);
+        const CliRun run = Cli(args);
+        QCOMPARE(run.code, 0);
+        QVERIFY(run.err.isEmpty());
+        for (const QString& text : mentions)
+            QVERIFY2(run.out.contains(text), qPrintable(text));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<QString>("message");
+        const QString good = Target(Good);
+        const auto row = [](const char* name, const QStringList& args, const char* message,
+                            bool withPassword = true) {
+            QTest::newRow(name) << args << withPassword << QString::fromLatin1(message);
+        };
+        const QString dev = QStringLiteral("--device");
+        row("no command", {}, "no command given");
+        row("unknown command", {QStringLiteral("frobnicate")}, "unknown command 'frobnicate'");
+        row("unknown option", {QStringLiteral("discover"), QStringLiteral("--frob")},
+            "unknown option --frob");
+        row("password option",
+            {QStringLiteral("config-update"), dev, good, QStringLiteral("--password=secret"), configFile},
+            "unknown option --password (passwords are never taken");
+        row("missing value", {QStringLiteral("discover"), QStringLiteral("--port")},
+            "option --port needs a value");
+        row("bad discovery port",
+            {QStringLiteral("discover"), QStringLiteral("--port"), QStringLiteral("70000")},
+            "bad port '70000'");
+        row("device without port", {QStringLiteral("config-fetch"), dev, Text(sim.Ip(Good))}, "bad device '");
+        row("device port 0", {QStringLiteral("config-fetch"), dev, Text(sim.Ip(Good)) + QStringLiteral(":0")},
+            "bad port in device '");
+        row("both targets",
+            {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--devices"), mixedList},
+            "give either --devices or --device, not both");
+        row("no target", {QStringLiteral("config-fetch")}, "no target");
+        row("user with list",
+            {QStringLiteral("config-fetch"), QStringLiteral("--devices"), mixedList, QStringLiteral("--user"),
+             QStringLiteral("bob")},
+            "apply to --device targets only");
+        row("no password", {QStringLiteral("config-fetch"), dev, good}, "no password for --device targets",
+            false);
+        row("unreadable password file",
+            {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--password-file"), Path("missing")},
+            "cannot read password file");
+        row("missing FILE", {QStringLiteral("config-update"), dev, good}, "missing FILE");
+        row("unreadable FILE", {QStringLiteral("config-update"), dev, good, Path("missing.json")},
+            "cannot read ");
+        row("not a device list",
+            {QStringLiteral("config-update"), QStringLiteral("--devices"), notAList, configFile},
+            "cannot load device list file");
+        row("empty device list", {QStringLiteral("config-fetch"), QStringLiteral("--devices"), emptyList},
+            "Selected devices: No device is selected.");
+        row("unusable --out",
+            {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--out"), Path("no/such/dir")},
+            "cannot write ");
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, withPassword);
+        QFETCH(QString, message);
+        const size_t requestsBefore = RequestCount();
+        const CliRun run = Cli(args, withPassword ? QStringLiteral("sesam") : QString());
+        QCOMPARE(run.code, 2);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(!run.err.contains(QStringLiteral("secret")));
+        QCOMPARE(RequestCount(), requestsBefore);
+    }
+
+    void discover()
+    {
+        DevSim found;
+        found.SetDiscoveryPort(0);
+        const std::vector<std::pair<std::string, std::string>> devices = {{"127.0.0.20", "Hall A"},
+                                                                          {"127.0.0.3", "Lobby"}};
+        for (const auto& [ip, description] : devices) {
+            SimDeviceConfig cfg;
+            cfg.ip = ip;
+            cfg.discoveryInfo["devName"] = "RX-" + ip.substr(8);
+            cfg.discoveryInfo["sn"] = 1000 + std::stoi(ip.substr(8));
+            cfg.discoveryInfo["appVersion"] = "2.1";
+            cfg.discoveryInfo["buildTimestamp"] = "2024-05-01 10:00";
+            cfg.discoveryInfo["buildType"] = "release";
+            cfg.discoveryInfo["description"] = description;
+            cfg.discoveryInfo["httpPort"] = 8080;
+            cfg.discoveryInfo["cpuSerial"] = "c0ffee";
+            cfg.discoveryInfo["MAC"] = "00:11:22:33:44:55";
+            found.AddDevice(cfg);
+        }
+        QVERIFY2(found.Start(), found.LastError().c_str());
+        const QString port = QString::number(found.DiscoveryPort());
+
+        const CliRun table = Cli({QStringLiteral("discover"), QStringLiteral("--port"), port});
+        QCOMPARE(table.code, 0);
+        QVERIFY(table.err.isEmpty());
+        QCOMPARE(table.out, QStringLiteral("IP          Type   Serial #  Description  FW   Build timestamp   "
+                                           "Build type  HTTP port  MAC\n"
+                                           "127.0.0.20  RX-20  1020      Hall A       2.1  2024-05-01 10:00  "
+                                           "release     8080       00:11:22:33:44:55\n"
+                                           "127.0.0.3   RX-3   1003      Lobby        2.1  2024-05-01 10:00  "
+                                           "release     8080       00:11:22:33:44:55\n"));
+
+        const CliRun json =
+            Cli({QStringLiteral("discover"), QStringLiteral("--json"), QStringLiteral("--port"), port});
+        QCOMPARE(json.code, 0);
+        const Json::Value list = ParseJson(json.out);
+        QVERIFY(list.isArray());
+        QCOMPARE(list.size(), 2u);
+        for (Json::ArrayIndex i = 0; i < 2; ++i) {
+            const std::string ip = devices[i].first;
+            Json::Value expected(Json::objectValue);
+            expected["ip"] = ip;
+            expected["devName"] = "RX-" + ip.substr(8);
+            expected["serialNumber"] = std::to_string(1000 + std::stoi(ip.substr(8)));
+            expected["appVersion"] = "2.1";
+            expected["buildTimestamp"] = "2024-05-01 10:00";
+            expected["buildType"] = "release";
+            expected["description"] = devices[i].second;
+            expected["httpPort"] = "8080";
+            expected["cpuSerial"] = "c0ffee";
+            expected["MAC"] = "00:11:22:33:44:55";
+            QCOMPARE(list[i], expected);
+        }
+    }
+
+    void discoverBindFailure()
+    {
+        DevSim found;
+        found.SetDiscoveryPort(0);
+        found.AddDevice();
+        QVERIFY2(found.Start(), found.LastError().c_str());
+        const CliRun run =
+            Cli({QStringLiteral("discover"), QStringLiteral("--bind"), QStringLiteral("192.0.2.1"),
+                 QStringLiteral("--port"), QString::number(found.DiscoveryPort())});
+        QCOMPARE(run.code, 2);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(run.err, QStringLiteral("DiscoveryClient: Failed to bind to 192.0.2.1 address\n"));
+        QCOMPARE(found.DiscoveryRequestCount(), 0);
+    }
+
+    void configFetch_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("toFile");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString config = QStringLiteral("{\n   \"volume\": 7\n}\n");
+        const QString failed = QStringLiteral("Failed to fetch config.php\n");
+        const QString fetch = QStringLiteral("config-fetch");
+        const QString dev = QStringLiteral("--device");
+        QTest::newRow("device") << QStringList{fetch, dev, Target(FetchOnly)} << false << 0 << config
+                                << QString();
+        QTest::newRow("to file") << QStringList{fetch, dev, Target(FetchOnly)} << true << 0 << config
+                                 << QString();
+        QTest::newRow("first of several only")
+            << QStringList{fetch, dev, Target(FetchOnly), dev, Target(WrongPassword)} << false << 0 << config
+            << QString();
+        QTest::newRow("wrong password")
+            << QStringList{fetch, dev, Target(WrongPassword)} << false << 1 << QString() << failed;
+        QTest::newRow("failure keeps the file") << QStringList{fetch, dev, Target(WrongPassword)} << true << 1
+                                                << QStringLiteral("earlier\n") << failed;
+        QTest::newRow("list file, failing first")
+            << QStringList{fetch, QStringLiteral("--devices"), wrongFirstList} << false << 1 << QString()
+            << failed;
+    }
+
+    void configFetch()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, toFile);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const QString outFile = Path("fetched.json");
+        QFile::remove(outFile);
+        if (toFile) {
+            QVERIFY(!WriteFile("fetched.json", "earlier\n").isEmpty());
+            args << QStringLiteral("--out") << outFile;
+        }
+        sim.ClearRequests();
+
+        const CliRun run = Cli(args);
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.err, err);
+        QCOMPARE(toFile ? ReadFile(outFile) : run.out, out);
+        if (toFile)
+            QVERIFY(run.out.isEmpty());
+        // Only the first device of the list is asked.
+        for (size_t d : {Good, HtmlPage, Status3})
+            QVERIFY(sim.Requests(d).empty());
+        QVERIFY(sim.Requests(FetchOnly).empty() || sim.Requests(WrongPassword).empty());
+    }
+
+    void configUpdate_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QList<int>>("devices");
+        const QString update = QStringLiteral("config-update");
+        const QString dev = QStringLiteral("--device");
+        const QList<int> mixed = {Good, WrongPassword, HtmlPage, Status3};
+        QStringList targets{update};
+        for (int d : mixed)
+            targets << dev << Target(static_cast<size_t>(d));
+        QTest::newRow("devices") << (QStringList(targets) << configFile) << QStringLiteral("sesam") << false
+                                 << 1 << mixed;
+        QTest::newRow("devices, json") << (QStringList(targets) << QStringLiteral("--json") << configFile)
+                                       << QStringLiteral("sesam") << true << 1 << mixed;
+        QTest::newRow("password file")
+            << (QStringList(targets) << QStringLiteral("--password-file")
+                                     << WriteFile("password", "sesam\r\nrest\n") << configFile)
+            << QString() << false << 1 << mixed;
+        // The list's own passwords count, not the environment's.
+        QTest::newRow("device list file")
+            << QStringList{update, QStringLiteral("--devices"), mixedList, configFile}
+            << QStringLiteral("bogus") << false << 1 << mixed;
+        QTest::newRow("all good") << QStringList{update, dev, Target(Good), configFile}
+                                  << QStringLiteral("sesam") << false << 0 << QList<int>{Good};
+    }
+
+    void configUpdate()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, password);
+        QFETCH(bool, json);
+        QFETCH(int, code);
+        QFETCH(QList<int>, devices);
+        const QString logFile = Path("cli.log");
+        QFile::remove(logFile);
+        sim.Modify(Good, [](SimDeviceConfig& cfg) { cfg.configJson = "{}"; });
+
+        const CliRun run = Cli(QStringList(args) << QStringLiteral("--log") << logFile, password);
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.err, QString()); // nothing else, no progress line either: stderr is no terminal
+
+        const std::map<int, std::pair<int, std::string>> outcome = {
+            {Good, {0, "OK"}},
+            {WrongPassword, {-1, "ERROR - empty/no response"}},
+            {HtmlPage, {-1, "ERROR - could not parse JSON"}},
+            {Status3, {-1, "ERROR - error status in JSON"}},
+        };
+        if (json) {
+            const Json::Value list = ParseJson(run.out);
+            QVERIFY(list.isArray());
+            QCOMPARE(list.size(), static_cast<Json::ArrayIndex>(devices.size()));
+            for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+                const auto d = static_cast<size_t>(devices[static_cast<int>(i)]);
+                Json::Value expected(Json::objectValue);
+                expected["ip"] = sim.Ip(d);
+                expected["httpPort"] = std::to_string(sim.HttpPort(d));
+                expected["result"] = outcome.at(static_cast<int>(d)).first;
+                expected["status"] = outcome.at(static_cast<int>(d)).second;
+                QCOMPARE(list[i], expected);
+            }
+        } else {
+            QString expected;
+            for (int d : devices)
+                expected += Target(static_cast<size_t>(d)) +
+                            QStringLiteral("\t%1\t").arg(outcome.at(d).first) + Text(outcome.at(d).second) +
+                            QStringLiteral("\n");
+            QCOMPARE(run.out, expected);
+        }
+        QCOMPARE(sim.Config(Good).configJson, std::string("{\"volume\": 3}\r\n"));
+
+        const QString log = ReadFile(logFile);
+        QVERIFY(log.contains(QStringLiteral("--anyauth --user admin:****")));
+        QVERIFY(!log.contains(QStringLiteral("sesam")));
+        if (devices.size() > 1)
+            QVERIFY(log.contains(QStringLiteral("JSON status in response from ") + Target(Status3) +
+                                 QStringLiteral(" = 3")));
+    }
+
+    void progressOnTerminal()
+    {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        QProcess* process = new QProcess;
+        process->setStandardErrorFile(QString::fromLatin1(ptsname(master)));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANSCOUT_PASSWORD"), QStringLiteral("sesam"));
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(LANSCOUT_CLI_PATH),
+                       {QStringLiteral("config-update"), QStringLiteral("--device"), Target(Good),
+                        QStringLiteral("--device"), Target(Status3), configFile});
+        const CliRun run = Finish(process);
+        QCOMPARE(run.code, 1);
+        std::string terminal;
+        char buf[256];
+        for (ssize_t n; (n = read(master, buf, sizeof(buf))) > 0;)
+            terminal.append(buf, static_cast<size_t>(n));
+        close(master);
+        QVERIFY2(terminal.ends_with("\r2/2 devices done\r\n"), terminal.c_str());
+    }
+
+    // Scheduled jobs overlap: two runs at once must not mix up their transfer files.
+    void overlappingRuns()
+    {
+        DevSim many;
+        many.SetDiscoveryEnabled(false);
+        many.SetBaseIp("127.0.2.2");
+        for (int i = 0; i < 16; ++i)
+            many.AddDevice();
+        QVERIFY2(many.Start(), many.LastError().c_str());
+        std::vector<QProcess*> runs;
+        for (int r = 0; r < 2; ++r) {
+            const std::string body =
+                "{\"site\": " + std::to_string(r) + ", \"pad\": \"" + std::string(4000, 'x') + "\"}";
+            QStringList args{QStringLiteral("config-update"), WriteFile(r == 0 ? "site0.json" : "site1.json",
+                                                                        QByteArray::fromStdString(body))};
+            for (size_t d = static_cast<size_t>(r) * 8; d < static_cast<size_t>(r + 1) * 8; ++d)
+                args << QStringLiteral("--device")
+                     << Text(many.Ip(d) + ":" + std::to_string(many.HttpPort(d)));
+            runs.push_back(StartCli(args, QStringLiteral("sesam")));
+        }
+        for (QProcess* process : runs) {
+            const CliRun run = Finish(process);
+            QCOMPARE(run.code, 0);
+            QCOMPARE(run.out.count(QStringLiteral("\t0\tOK\n")), 8);
+        }
+        for (size_t d = 0; d < 16; ++d)
+            QVERIFY2(many.Config(d).configJson.starts_with("{\"site\": " + std::to_string(d / 8) + ","),
+                     many.Config(d).configJson.substr(0, 12).c_str());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_Cli.moc"
