@@ -42,7 +42,9 @@ private slots:
         QTest::newRow("empty stdin without input") << sh("test -z \"$(cat)\"") << std::string() << 0 << std::string();
         QTest::newRow("input the program never reads") << sh("exit 3") << std::string(4 << 20, 'x') << 3
                                                        << std::string();
-        QTest::newRow("below-normal priority") << sh("exit $(nice)") << std::string() << lowered << std::string();
+        // The child reads its input first: it arrives only after the priority was lowered.
+        QTest::newRow("below-normal priority") << sh("read x; exit $(nice)") << std::string("go\n") << lowered
+                                               << std::string();
         QTest::newRow("no inherited descriptors")
             << sh("test ! -e /proc/self/fd/" + std::to_string(leaked)) << std::string() << 0 << std::string();
     }
