@@ -93,9 +93,11 @@ bool PostThroughXargs(const DevSim& sim)
     std::ofstream(config) << "user = \"admin:" << kPassword << "\"\n";
     std::string lines;
     for (int i = 0; i < kDevices; ++i) {
-        lines += "-q -s -g --proto =http --connect-timeout 10 --speed-limit 1 --speed-time 120 -X POST --data-binary @" +
+        lines += "-q -s -g --proto =http --connect-timeout 10 --speed-limit 1 --speed-time 120 -X POST "
+                 "--data-binary @" +
                  body + " -k http://" + sim.Ip(i) + ":" + std::to_string(sim.HttpPort(i)) +
-                 "/config_update.php -o " + dir + "reply" + std::to_string(i) + " --anyauth -K " + config + "\n";
+                 "/config_update.php -o " + dir + "reply" + std::to_string(i) + " --anyauth -K " + config +
+                 "\n";
     }
     return RunProcess({"/usr/bin/xargs", "-P16", "-L1", GetCurlPath()}, lines) == 0;
 }
