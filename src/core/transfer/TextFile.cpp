@@ -1,5 +1,6 @@
 #include "transfer/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
