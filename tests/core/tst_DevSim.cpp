@@ -1,4 +1,5 @@
 // The device simulator against the real curl program, the way the tool's transfers call it.
+// test-labels: tsan
 #include "DevSim.h"
 
 #include <json/reader.h>
@@ -26,13 +27,14 @@ class Curl
 public:
     explicit Curl(const QString& dir) : dir_(dir) {}
 
-    std::unique_ptr<QProcess> Start(const std::string& url, const std::string& user, const std::string& password,
-                                    const QStringList& extra = {})
+    std::unique_ptr<QProcess> Start(const std::string& url, const std::string& user,
+                                    const std::string& password, const QStringList& extra = {})
     {
         auto process = std::make_unique<QProcess>();
         const QString out = ReplyPath();
         QFile::remove(out);
-        QStringList args{QStringLiteral("-s"), QStringLiteral("-K"), QStringLiteral("-"), QStringLiteral("-o"), out};
+        QStringList args{QStringLiteral("-s"), QStringLiteral("-K"), QStringLiteral("-"),
+                         QStringLiteral("-o"), out};
         args << extra << QString::fromStdString(url) << QStringLiteral("--anyauth");
         process->start(QStringLiteral("curl"), args);
         process->write(("user = \"" + user + ":" + password + "\"\n").c_str());
@@ -69,7 +71,8 @@ private:
 
 QStringList PostBody(const QString& bodyFile)
 {
-    return {QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("--data-binary"), QLatin1Char('@') + bodyFile};
+    return {QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("--data-binary"),
+            QLatin1Char('@') + bodyFile};
 }
 
 } // namespace
@@ -119,7 +122,8 @@ private slots:
         if (accepted) {
             QCOMPARE(last.user, std::string("admin"));
             QCOMPARE(last.password, std::string("sesam"));
-            QCOMPARE(last.Header("authorization").rfind(auth == SimAuth::Digest ? "Digest " : "Basic ", 0), size_t(0));
+            QCOMPARE(last.Header("authorization").rfind(auth == SimAuth::Digest ? "Digest " : "Basic ", 0),
+                     size_t(0));
         }
     }
 
@@ -164,7 +168,8 @@ private slots:
 
         // auth_update.php takes digests of user:realm:password; the old password stops working.
         auto digest = [](const std::string& pw) { return DevSim::Md5Hex("admin:Zovuzodez Erudu:" + pw); };
-        const std::string wrongPrevious = "passwordPrevious=" + digest("nope") + "&passwordNew=" + digest("neu") +
+        const std::string wrongPrevious = "passwordPrevious=" + digest("nope") +
+                                          "&passwordNew=" + digest("neu") +
                                           "&passwordNewAgain=" + digest("neu") + "&\r\n";
         writeFile(bodyFile, QByteArray::fromStdString(wrongPrevious));
         r = curl.Run(sim.BaseUrl(dev) + "auth_update.php", "admin", "sesam", PostBody(bodyFile));
@@ -181,7 +186,8 @@ private slots:
         QCOMPARE(r.reply, std::string("{\"status\":0}"));
         QCOMPARE(sim.PasswordDigest(dev), digest("neu"));
         QCOMPARE(curl.Run(sim.BaseUrl(dev) + "log_raw.php", "admin", "sesam").reply, std::string());
-        QCOMPARE(curl.Run(sim.BaseUrl(dev) + "log_raw.php", "admin", "neu").reply, SimDeviceConfig::DefaultRawLog());
+        QCOMPARE(curl.Run(sim.BaseUrl(dev) + "log_raw.php", "admin", "neu").reply,
+                 SimDeviceConfig::DefaultRawLog());
     }
 
     void faults_data()
@@ -195,8 +201,8 @@ private slots:
         QTest::newRow("close without reply") << SimHttpFault::CloseWithoutReply << "" << 52 << "";
         QTest::newRow("cut short") << SimHttpFault::CutShort << "" << 18 << "";
         QTest::newRow("refuse credentials") << SimHttpFault::RefuseCredentials << "" << 0 << "";
-        QTest::newRow("fault on another page") << SimHttpFault::CloseWithoutReply << "poweroff.php" << 0
-                                               << "{\"status\":0}";
+        QTest::newRow("fault on another page")
+            << SimHttpFault::CloseWithoutReply << "poweroff.php" << 0 << "{\"status\":0}";
     }
     void faults()
     {
@@ -216,7 +222,8 @@ private slots:
         const QString bodyFile = dir.filePath(QStringLiteral("body"));
         QFile(bodyFile).open(QIODevice::WriteOnly);
 
-        const CurlResult r = curl.Run(sim.BaseUrl(dev) + "config_update.php", "admin", "sesam", PostBody(bodyFile));
+        const CurlResult r =
+            curl.Run(sim.BaseUrl(dev) + "config_update.php", "admin", "sesam", PostBody(bodyFile));
 
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(r.reply.rfind(replyStart.toStdString(), 0), size_t(0));
@@ -269,7 +276,7 @@ private slots:
         sim.SetDiscoveryEnabled(false);
         SimDeviceConfig cfg;
         cfg.httpFault = SimHttpFault::Slow;
-        cfg.delayMs = 400;
+        cfg.delayMs = 1000;
         for (int i = 0; i < 4; ++i)
             sim.AddDevice(cfg);
         QVERIFY(sim.Start());

@@ -130,7 +130,8 @@ bool DevSim::Impl::Sleep(int ms) const
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0)
             return !Stopping();
         if (Wait(-1, 0, static_cast<int>(left)) < 0)
@@ -210,7 +211,10 @@ void DevSim::Impl::ReapConnections(bool all)
 
 DevSim::DevSim() : d_(std::make_unique<Impl>()) {}
 
-DevSim::~DevSim() { Stop(); }
+DevSim::~DevSim()
+{
+    Stop();
+}
 
 void DevSim::SetBaseIp(const std::string& ip)
 {
@@ -385,7 +389,10 @@ void DevSim::Stop()
     d_->activeRequests = 0;
 }
 
-bool DevSim::Running() const { return d_->running; }
+bool DevSim::Running() const
+{
+    return d_->running;
+}
 
 std::string DevSim::LastError() const
 {
@@ -443,7 +450,8 @@ void DevSim::Modify(size_t device, const std::function<void(SimDeviceConfig&)>& 
     change(state.cfg);
     state.cfg.ip = before.ip;
     state.cfg.httpPort = before.httpPort;
-    if (state.cfg.user != before.user || state.cfg.realm != before.realm || state.cfg.password != before.password)
+    if (state.cfg.user != before.user || state.cfg.realm != before.realm ||
+        state.cfg.password != before.password)
         state.ha1 = Md5Hex(state.cfg.user + ":" + state.cfg.realm + ":" + state.cfg.password);
 }
 
@@ -475,9 +483,15 @@ void DevSim::ClearRequests()
         device->requests.clear();
 }
 
-int DevSim::MaxConcurrentRequests() const { return d_->maxActiveRequests; }
+int DevSim::MaxConcurrentRequests() const
+{
+    return d_->maxActiveRequests;
+}
 
-void DevSim::ResetMaxConcurrentRequests() { d_->maxActiveRequests = d_->activeRequests.load(); }
+void DevSim::ResetMaxConcurrentRequests()
+{
+    d_->maxActiveRequests = d_->activeRequests.load();
+}
 
 int DevSim::DiscoveryRequestCount() const
 {
@@ -491,4 +505,7 @@ std::chrono::steady_clock::time_point DevSim::LastDiscoveryReplyTime() const
     return d_->lastDiscoveryReply;
 }
 
-std::string DevSim::Md5Hex(const std::string& text) { return simhttp::Md5Hex(text); }
+std::string DevSim::Md5Hex(const std::string& text)
+{
+    return simhttp::Md5Hex(text);
+}

@@ -114,7 +114,7 @@ struct SimRequest
     std::string target; // as on the request line ("/config.php?x=1")
     std::string page;   // the target without the leading '/' and without a query ("config.php")
     std::vector<std::pair<std::string, std::string>> headers; // in order, as received
-    std::string body;                                          // decoded from chunks when chunked
+    std::string body;                                         // decoded from chunks when chunked
 
     // The multipart part named "upgrade" of an upload, when there was one.
     bool hasUpload = false;

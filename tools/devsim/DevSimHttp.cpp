@@ -162,8 +162,9 @@ std::string Quoted(const std::string& text)
 
 bool IsHexDigest(const std::string& text)
 {
-    return text.size() == 32 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c));
+           });
 }
 
 enum class ReadResult
@@ -206,7 +207,8 @@ ReadResult ReadRequestHead(ConnectionReader& in, SimRequest& req, std::string& v
     while (lineEnd != std::string::npos) {
         const size_t start = lineEnd + 2;
         lineEnd = head.find("\r\n", start);
-        const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+        const std::string line =
+            head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
         const size_t colon = line.find(':');
         if (colon == std::string::npos || colon == 0)
             return ReadResult::Bad;
@@ -339,13 +341,14 @@ void DevSim::Impl::ServeConnection(size_t device, int fd)
             }
             const std::string algorithm = simhttp::Lower(p["algorithm"]);
             const std::string ha2 = simhttp::Md5Hex(req.method + ":" + p["uri"]);
-            const std::string expected =
-                p["qop"].empty() ? simhttp::Md5Hex(ha1 + ":" + p["nonce"] + ":" + ha2)
-                                 : simhttp::Md5Hex(ha1 + ":" + p["nonce"] + ":" + p["nc"] + ":" + p["cnonce"] + ":" +
-                                                   p["qop"] + ":" + ha2);
+            const std::string expected = p["qop"].empty()
+                                             ? simhttp::Md5Hex(ha1 + ":" + p["nonce"] + ":" + ha2)
+                                             : simhttp::Md5Hex(ha1 + ":" + p["nonce"] + ":" + p["nc"] + ":" +
+                                                               p["cnonce"] + ":" + p["qop"] + ":" + ha2);
             req.authenticated = nonceKnown && req.user == cfg.user && p["realm"] == cfg.realm &&
                                 p["uri"] == req.target && (algorithm.empty() || algorithm == "md5") &&
-                                (p["qop"].empty() || p["qop"] == "auth") && simhttp::Lower(p["response"]) == expected;
+                                (p["qop"].empty() || p["qop"] == "auth") &&
+                                simhttp::Lower(p["response"]) == expected;
             if (req.authenticated && !cfg.password.empty() &&
                 simhttp::Md5Hex(cfg.user + ":" + cfg.realm + ":" + cfg.password) == ha1)
                 req.password = cfg.password;
@@ -377,15 +380,17 @@ void DevSim::Impl::ServeConnection(size_t device, int fd)
                     if (nonces.size() > kMaxNonces)
                         nonces.pop_front();
                 }
-                challenge = "WWW-Authenticate: Digest realm=" + Quoted(cfg.realm) + ", qop=\"auth\", nonce=\"" +
-                            nonce + "\", opaque=\"" + simhttp::RandomHex(8) + "\", algorithm=MD5\r\n";
+                challenge = "WWW-Authenticate: Digest realm=" + Quoted(cfg.realm) +
+                            ", qop=\"auth\", nonce=\"" + nonce + "\", opaque=\"" + simhttp::RandomHex(8) +
+                            "\", algorithm=MD5\r\n";
             } else {
                 challenge = "WWW-Authenticate: Basic realm=" + Quoted(cfg.realm) + "\r\n";
             }
             req.status = 401;
             record(req);
             inProgress.End();
-            if (!SendAll(*this, fd, Response(401, "text/html", std::string(), keepAlive, challenge)) || !keepAlive)
+            if (!SendAll(*this, fd, Response(401, "text/html", std::string(), keepAlive, challenge)) ||
+                !keepAlive)
                 return;
             continue;
         }
@@ -398,7 +403,8 @@ void DevSim::Impl::ServeConnection(size_t device, int fd)
             req.status = fault == SimHttpFault::NotFound404 ? 404 : 500;
             record(req);
             inProgress.End();
-            if (!SendAll(*this, fd, Response(req.status, "text/html", ErrorPage(req.status), keepAlive)) || !keepAlive)
+            if (!SendAll(*this, fd, Response(req.status, "text/html", ErrorPage(req.status), keepAlive)) ||
+                !keepAlive)
                 return;
             continue;
         }
@@ -409,7 +415,8 @@ void DevSim::Impl::ServeConnection(size_t device, int fd)
             record(req);
             inProgress.End();
             const std::string body = cfg.configJson.substr(0, cfg.configJson.size() / 2);
-            SendAll(*this, fd, Response(200, "application/json", body, false, std::string(), body.size() + 100));
+            SendAll(*this, fd,
+                    Response(200, "application/json", body, false, std::string(), body.size() + 100));
             return;
         }
         case SimHttpFault::NeverAnswer:

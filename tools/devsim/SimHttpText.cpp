@@ -32,8 +32,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 
 std::string Md5Hex(const std::string& text)
 {
-    const QByteArray digest = QCryptographicHash::hash(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
-                                                       QCryptographicHash::Md5);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(text.data(), static_cast<qsizetype>(text.size())), QCryptographicHash::Md5);
     return digest.toHex().toStdString();
 }
 
@@ -144,9 +144,8 @@ bool FindMultipartFile(const std::string& contentType, const std::string& body, 
 {
     if (!StartsWithNoCase(contentType, "multipart/form-data"))
         return false;
-    const auto params = ParseParams(contentType.substr(contentType.find(';') == std::string::npos
-                                                           ? contentType.size()
-                                                           : contentType.find(';')));
+    const auto params = ParseParams(contentType.substr(
+        contentType.find(';') == std::string::npos ? contentType.size() : contentType.find(';')));
     const auto boundaryIt = params.find("boundary");
     if (boundaryIt == params.end() || boundaryIt->second.empty())
         return false;

@@ -15,22 +15,23 @@ namespace {
 
 void Usage(FILE* out)
 {
-    fprintf(out,
-            "Usage: lanscout-devsim [options]\n"
-            "Serves simulated audio devices on loopback addresses (127.0.0.2, 127.0.0.3, ...) until\n"
-            "interrupted (Ctrl+C).\n"
-            "\n"
-            "  --devices N          number of devices (default 1)\n"
-            "  --base-ip A.B.C.D    address of the first device (default 127.0.0.2; must be 127.x)\n"
-            "  --http-port P        HTTP port of every device (default 0: a free port per device)\n"
-            "  --discovery-port P   discovery port (default 5123; 0: a free port)\n"
-            "  --no-discovery       no discovery responder\n"
-            "  --user NAME          user name of the web interface (default admin)\n"
-            "  --password TEXT      password of the web interface (default sesam)\n"
-            "  --realm TEXT         authentication realm (default \"Zovuzodez Erudu\")\n"
-            "  --auth digest|basic  authentication scheme (default digest)\n"
-            "  --delay-ms MS        answer every request this much later\n"
-            "  --help               this text\n");
+    fprintf(out, "Usage: lanscout-devsim [options]\n"
+                 "Serves simulated audio devices on loopback addresses (127.0.0.2, 127.0.0.3, ...) until\n"
+                 "interrupted (Ctrl+C).\n"
+                 "\n"
+                 "  --devices N          number of devices (default 1)\n"
+                 "  --base-ip A.B.C.D    address of the first device (default 127.0.0.2; must be 127.x)\n"
+                 "  --http-port P        HTTP port of every device (default 0: a free port per device)\n"
+                 "  --discovery-port P   discovery port (default 5123; 0: a free port)\n"
+                 "  --no-discovery       no discovery responder\n"
+                 "  --user NAME          user name of the web interface (default admin)\n"
+                 "  --password TEXT      password of the web interface (default sesam)\n"
+                 "  --realm TEXT         authentication realm (default \"Zovuzodez Erudu\")\n"
+                 "  --auth digest|basic|mixed\n"
+                 "                       authentication scheme (default digest; mixed: digest and basic\n"
+                 "                       in turn, starting with digest)\n"
+                 "  --delay-ms MS        answer every request this much later\n"
+                 "  --help               this text\n");
 }
 
 bool ParseNumber(const char* text, long min, long max, long& out)
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     bool discovery = true;
     std::string baseIp = "127.0.0.2";
     SimDeviceConfig base;
+    bool mixed = false;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -101,8 +103,10 @@ int main(int argc, char** argv)
                 base.auth = SimAuth::Digest;
             } else if (scheme == "basic") {
                 base.auth = SimAuth::Basic;
+            } else if (scheme == "mixed") {
+                mixed = true;
             } else {
-                fprintf(stderr, "lanscout-devsim: --auth takes digest or basic\n");
+                fprintf(stderr, "lanscout-devsim: --auth takes digest, basic or mixed\n");
                 return 2;
             }
         } else if (arg == "--delay-ms") {
@@ -141,19 +145,22 @@ int main(int argc, char** argv)
         base.httpFault = SimHttpFault::Slow;
         base.delayMs = static_cast<int>(delayMs);
     }
-    for (long i = 0; i < devices; ++i)
+    for (long i = 0; i < devices; ++i) {
+        if (mixed)
+            base.auth = i % 2 == 0 ? SimAuth::Digest : SimAuth::Basic;
         sim.AddDevice(base);
+    }
     if (!sim.Start()) {
         fprintf(stderr, "lanscout-devsim: %s\n", sim.LastError().c_str());
         return 1;
     }
 
-    const char* scheme = base.auth == SimAuth::Digest ? "digest" : "basic";
     if (discovery)
         printf("discovery: 225.0.0.125:%u on loopback\n", sim.DiscoveryPort());
     for (size_t i = 0; i < sim.DeviceCount(); ++i)
         printf("device %zu: %s http port %u, %s, user %s, password ****\n", i + 1, sim.Ip(i).c_str(),
-               sim.HttpPort(i), scheme, base.user.c_str());
+               sim.HttpPort(i), sim.Config(i).auth == SimAuth::Digest ? "digest" : "basic",
+               base.user.c_str());
     printf("serving %zu device(s); Ctrl+C stops\n", sim.DeviceCount());
     fflush(stdout);
 

@@ -1,0 +1,141 @@
+#include "discovery/DiscoveryClient.h"
+
+#include "common/AppStatusSink.h"
+#include "common/ScopedBool.h"
+#include "discovery/DiscoveryReply.h"
+#include "log/CLog.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QThread>
+#include <QUdpSocket>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+
+std::string AddressText(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return (isV4 ? QHostAddress(v4) : address).toString().toStdString();
+}
+
+void ProcessPendingEvents()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->thread() == QThread::currentThread())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace
+
+// Qt's socket engine enables broadcast on every UDP socket it creates.
+DiscoveryClient::DiscoveryClient(AppStatusSink* status)
+    : status_(status), socket_(std::make_unique<QUdpSocket>())
+{
+}
+
+DiscoveryClient::~DiscoveryClient() = default;
+
+void DiscoveryClient::SetStatus(const std::string& text)
+{
+    if (status_)
+        status_->SetAppStatus(text);
+}
+
+// An unbound socket would be bound by the system when the request leaves; it is bound here instead
+// (any address, a free port, just as the system does) so that the larger receive buffer is in place
+// before the first reply can arrive.
+bool DiscoveryClient::OpenSocket()
+{
+    if (socket_->state() != QAbstractSocket::BoundState &&
+        !socket_->bind(QHostAddress(QHostAddress::AnyIPv4), 0, QAbstractSocket::DontShareAddress)) {
+        LOG("DiscoveryClient: failed to open socket: %s", socket_->errorString().toStdString().c_str());
+        return false;
+    }
+    if (receiveBufferSize_ == 0) {
+        socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                 QVariant(kReceiveBufferRequest));
+        receiveBufferSize_ = socket_->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+        LOG("DiscoveryClient: receive buffer %d bytes (requested %d)", receiveBufferSize_,
+            kReceiveBufferRequest);
+    }
+    return true;
+}
+
+int DiscoveryClient::Run(const std::string& bindAddress, const std::string& destAddress, uint16_t destPort)
+{
+    LOG("DiscoveryClient::Run()");
+    if (running_) {
+        // Events processed during a search may ask for another one; the running one serves both.
+        LOG("DiscoveryClient: search already running");
+        return -3;
+    }
+    ScopedBool running(running_);
+    SetStatus(std::string());
+
+    if (bindAddress != lastBindAddress) {
+        socket_ = std::make_unique<QUdpSocket>();
+        receiveBufferSize_ = 0;
+        if (!bindAddress.empty()) {
+            const QHostAddress local(QString::fromStdString(bindAddress));
+            if (local.isNull() || !socket_->bind(local, 0, QAbstractSocket::DontShareAddress)) {
+                char text[CLog::kLineBufferSize];
+                snprintf(text, sizeof(text), "DiscoveryClient: Failed to bind to %s address",
+                         bindAddress.c_str());
+                SetStatus(text);
+                LOG("%s", text);
+                // A socket whose bind failed cannot be bound again; the next run starts afresh.
+                socket_ = std::make_unique<QUdpSocket>();
+                return -1;
+            }
+        }
+        lastBindAddress = bindAddress;
+    }
+    if (!OpenSocket())
+        return -2;
+
+    const QHostAddress destination(QString::fromStdString(destAddress));
+    const QByteArray request(kDiscoveryRequest, sizeof(kDiscoveryRequest));
+    if (destination.isNull() || socket_->writeDatagram(request, destination, destPort) != request.size()) {
+        LOG("DiscoveryClient: failed to send request to %s:%u: %s", destAddress.c_str(), destPort,
+            socket_->errorString().toStdString().c_str());
+        return -2;
+    }
+
+    std::vector<DevInfo> found;
+    char buffer[kDiscoveryBufferSize];
+    int idlePolls = 0;
+    while (idlePolls < kIdlePollsToEnd) {
+        ProcessPendingEvents();
+        if (!socket_->hasPendingDatagrams() && !socket_->waitForReadyRead(kPollMs)) {
+            if (socket_->state() != QAbstractSocket::BoundState) {
+                LOG("DiscoveryClient: receive failed: %s", socket_->errorString().toStdString().c_str());
+                return -2;
+            }
+            ++idlePolls;
+            continue;
+        }
+        if (!socket_->hasPendingDatagrams()) {
+            ++idlePolls;
+            continue;
+        }
+        QHostAddress sender;
+        // A longer datagram is cut to the buffer's size (and then fails to parse as JSON).
+        const qint64 size = socket_->readDatagram(buffer, sizeof(buffer), &sender);
+        if (size < 0) {
+            LOG("DiscoveryClient: receive failed: %s", socket_->errorString().toStdString().c_str());
+            return -2;
+        }
+        idlePolls = 0; // any datagram keeps the search open, reply or not
+        DevInfo info;
+        if (ParseDiscoveryReply(std::string(buffer, static_cast<size_t>(size)), AddressText(sender), info))
+            found.push_back(std::move(info)); // no de-duplication: two replies, two records
+    }
+
+    std::sort(found.begin(), found.end());
+    devices = std::move(found);
+    return 0;
+}
