@@ -48,12 +48,16 @@ void Replace(std::string& text, const std::string& from, const std::string& to)
         text.replace(pos, from.size(), to);
 }
 
-int RunOperation(Device& device, int op, const std::string& page, const std::string& input, std::string& reply)
+int RunOperation(Device& device, int op, const std::string& page, const std::string& input,
+                 std::string& reply)
 {
     switch (op) {
-    case Fetch: return device.Fetch(page, reply);
-    case Post: return device.Post(page, input, reply);
-    default: return device.Upload(page, input, reply);
+    case Fetch:
+        return device.Fetch(page, reply);
+    case Post:
+        return device.Post(page, input, reply);
+    default:
+        return device.Upload(page, input, reply);
     }
 }
 
@@ -92,7 +96,10 @@ class TestDevice : public QObject
     }
 
     // Files in the temporary directory (failed runs of curl may leave their reply files).
-    static QStringList TempFiles() { return QDir(QString::fromStdString(GetTempDir())).entryList(QDir::Files | QDir::System); }
+    static QStringList TempFiles()
+    {
+        return QDir(QString::fromStdString(GetTempDir())).entryList(QDir::Files | QDir::System);
+    }
 
 private slots:
     void initTestCase() { QVERIFY(dirs_.Ok()); }
@@ -119,34 +126,37 @@ private slots:
                                        << kPassword << 0 << config << std::string();
         QTest::newRow("fetch, Basic") << int(Fetch) << std::string("config.php") << std::string()
                                       << Config(SimAuth::Basic) << kPassword << 0 << config << std::string();
-        QTest::newRow("post, Digest") << int(Post) << std::string("config_update.php") << std::string("{}")
-                                      << Config() << kPassword << 0 << std::string("{\"status\":0}\r\n")
-                                      << std::string();
-        QTest::newRow("wrong password: empty page") << int(Fetch) << std::string("config.php") << std::string()
-                                                    << Config() << std::string("wrong") << -5 << std::string()
-                                                    << std::string("Failed to fetch configuration from %a, password mismatch?");
-        QTest::newRow("reply without body") << int(Upload) << std::string("upgrade.php") << std::string("fw.7z")
-                                            << silentUpload << kPassword << 0 << std::string() << std::string();
+        QTest::newRow("post, Digest")
+            << int(Post) << std::string("config_update.php") << std::string("{}") << Config() << kPassword
+            << 0 << std::string("{\"status\":0}\r\n") << std::string();
+        QTest::newRow("wrong password: empty page")
+            << int(Fetch) << std::string("config.php") << std::string() << Config() << std::string("wrong")
+            << -5 << std::string()
+            << std::string("Failed to fetch configuration from %a, password mismatch?");
+        QTest::newRow("reply without body")
+            << int(Upload) << std::string("upgrade.php") << std::string("fw.7z") << silentUpload << kPassword
+            << 0 << std::string() << std::string();
         QTest::newRow("close without reply") << int(Post) << std::string("poweroff.php") << std::string()
-                                             << Config(SimAuth::Digest, SimHttpFault::CloseWithoutReply) << kPassword
-                                             << 52 << std::string() << postFailed + "52";
+                                             << Config(SimAuth::Digest, SimHttpFault::CloseWithoutReply)
+                                             << kPassword << 52 << std::string() << postFailed + "52";
         QTest::newRow("cut short") << int(Fetch) << std::string("config.php") << std::string()
                                    << Config(SimAuth::Basic, SimHttpFault::CutShort) << kPassword << 18
                                    << std::string() << fetchFailed + "18";
         QTest::newRow("never answering") << int(Fetch) << std::string("log_raw.php") << std::string()
-                                         << Config(SimAuth::Digest, SimHttpFault::NeverAnswer) << kPassword << 28
-                                         << std::string() << fetchFailed + "28";
-        QTest::newRow("404 page") << int(Post) << std::string("config_update.php") << std::string("{}")
-                                  << Config(SimAuth::Digest, SimHttpFault::NotFound404) << kPassword << 0
-                                  << std::string("<!DOCTYPE html>\r\n<html><head><title>404 Not Found</title></head>\r\n"
-                                                 "<body><h1>404 Not Found</h1></body></html>\r\n")
-                                  << std::string();
+                                         << Config(SimAuth::Digest, SimHttpFault::NeverAnswer) << kPassword
+                                         << 28 << std::string() << fetchFailed + "28";
+        QTest::newRow("404 page")
+            << int(Post) << std::string("config_update.php") << std::string("{}")
+            << Config(SimAuth::Digest, SimHttpFault::NotFound404) << kPassword << 0
+            << std::string("<!DOCTYPE html>\r\n<html><head><title>404 Not Found</title></head>\r\n"
+                           "<body><h1>404 Not Found</h1></body></html>\r\n")
+            << std::string();
         QTest::newRow("upload of a path with blanks")
-            << int(Upload) << std::string("upgrade_gong.php") << std::string("my gong, 1;type=x.wav") << Config()
-            << kPassword << 0 << std::string("OK\r\n") << std::string();
+            << int(Upload) << std::string("upgrade_gong.php") << std::string("my gong, 1;type=x.wav")
+            << Config() << kPassword << 0 << std::string("OK\r\n") << std::string();
         QTest::newRow("upload of a missing file")
-            << int(Upload) << std::string("upgrade.php") << std::string("missing.7z") << Config() << kPassword << 26
-            << std::string() << std::string("Failed to upload %f to %a, status = 26");
+            << int(Upload) << std::string("upgrade.php") << std::string("missing.7z") << Config() << kPassword
+            << 26 << std::string() << std::string("Failed to upload %f to %a, status = 26");
     }
     void outcomes()
     {
@@ -248,7 +258,8 @@ private slots:
         QTest::newRow("no line break") << std::string("a") << std::string("a\r\n");
         QTest::newRow("LF") << std::string("a\nb\n") << std::string("a\r\nb\r\n");
         QTest::newRow("CR LF kept") << std::string("a\r\nb") << std::string("a\r\nb\r\n");
-        QTest::newRow("CR, empty lines") << std::string("a\rb\n\n\r\nc") << std::string("a\r\nb\r\n\r\n\r\nc\r\n");
+        QTest::newRow("CR, empty lines")
+            << std::string("a\rb\n\n\r\nc") << std::string("a\r\nb\r\n\r\n\r\nc\r\n");
         QTest::newRow("zero byte ends it") << std::string("a\nb\0c\n", 6) << std::string("a\r\nb\r\n");
     }
     void textConversion()
@@ -281,12 +292,13 @@ private slots:
         QTest::addColumn<std::string>("user");
         QTest::addColumn<std::string>("password");
         QTest::newRow("quotes") << int(SimAuth::Basic) << std::string("admin") << "a\"b\"" + kPassword;
-        QTest::newRow("backslashes") << int(SimAuth::Basic) << std::string("admin") << "\\\\" + kPassword + "\\";
+        QTest::newRow("backslashes") << int(SimAuth::Basic) << std::string("admin")
+                                     << "\\\\" + kPassword + "\\";
         QTest::newRow("line break, config line")
             << int(SimAuth::Basic) << std::string("admin")
             << kPassword + "\"\noutput = \"" + dirs_.AppDir() + "x\"\n-o " + dirs_.AppDir() + "y";
-        QTest::newRow("colon, blanks, tab, CR") << int(SimAuth::Digest) << std::string("ad min")
-                                                << " a:b \t\r" + kPassword + " ";
+        QTest::newRow("colon, blanks, tab, CR")
+            << int(SimAuth::Digest) << std::string("ad min") << " a:b \t\r" + kPassword + " ";
         QTest::newRow("8-bit") << int(SimAuth::Digest) << std::string("admin") << "\xe4\xf6\xfc" + kPassword;
     }
     void hostileCredentials()
@@ -387,9 +399,9 @@ private slots:
         QCOMPARE(result, -4);
         QCOMPARE(reply, std::string("unchanged"));
         QVERIFY(sim.Requests(0).empty());
-        const std::vector<std::string> expected = {
-            "Failed to save data to file",
-            "Failed to POST configuration to " + sim.Ip(0) + ":" + std::to_string(sim.HttpPort(0)) + ", status = -4"};
+        const std::vector<std::string> expected = {"Failed to save data to file",
+                                                   "Failed to POST configuration to " + sim.Ip(0) + ":" +
+                                                       std::to_string(sim.HttpPort(0)) + ", status = -4"};
         QCOMPARE(log.Lines(), expected);
     }
 };

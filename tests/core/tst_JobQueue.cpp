@@ -221,7 +221,25 @@ private slots:
         QVERIFY(outer.jobs[0]->IsDone() && inner.jobs[0]->IsDone());
         QCOMPARE(outer.outputs[0], std::string("reply to 1"));
         QCOMPARE(inner.outputs[0], std::string("reply to 2"));
-        QVERIFY2(cpu < wall / 2, qPrintable(QStringLiteral("waiting used %1 s of processor in %2 s").arg(cpu).arg(wall)));
+        QVERIFY2(cpu < wall / 2,
+                 qPrintable(QStringLiteral("waiting used %1 s of processor in %2 s").arg(cpu).arg(wall)));
+    }
+
+    // A thread without an event loop waits on the queue's own signal instead.
+    void waitsOnThreadWithoutEventLoop()
+    {
+        Batch batch(20);
+        JobQueue queue;
+        GatesOpenAtExit gates;
+        g_gateOpen[0].store(true);
+        std::thread waiter([&] {
+            for (auto& job : batch.jobs)
+                queue.Add(job.get());
+            WaitForJobs(batch.Pointers(), queue);
+        });
+        waiter.join();
+        for (auto& job : batch.jobs)
+            QVERIFY(job->IsDone());
     }
 };
 

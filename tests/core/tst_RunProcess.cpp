@@ -23,7 +23,9 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::addColumn<std::string>("logLine");
 
-        const auto sh = [](const std::string& script) { return std::vector<std::string>{"/bin/sh", "-c", script}; };
+        const auto sh = [](const std::string& script) {
+            return std::vector<std::string>{"/bin/sh", "-c", script};
+        };
         errno = 0;
         const int lowered = std::min(getpriority(PRIO_PROCESS, 0) + 10, 19);
         // A descriptor the child must not inherit.

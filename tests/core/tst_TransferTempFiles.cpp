@@ -62,11 +62,13 @@ private slots:
 
         const std::vector<std::string> lines = log.Lines();
         QCOMPARE(lines.size(), size_t(2));
-        QVERIFY2(lines[0].find(" --data-binary @\"" + tmp + "1\" -k ") != std::string::npos, lines[0].c_str());
+        QVERIFY2(lines[0].find(" --data-binary @\"" + tmp + "1\" -k ") != std::string::npos,
+                 lines[0].c_str());
         QVERIFY2(lines[0].find(" -o \"" + tmp + "2\" --anyauth") != std::string::npos, lines[0].c_str());
         QVERIFY2(lines[1].find(" -o \"" + tmp + "3\" http://") != std::string::npos, lines[1].c_str());
         QCOMPARE(Read(victim), QByteArray("keep"));
-        QVERIFY(QDir(QString::fromStdString(tmp)).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
+        QVERIFY(QDir(QString::fromStdString(tmp))
+                    .isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(NextTempNumber(), 4u);
     }
 };

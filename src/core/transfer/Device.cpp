@@ -47,7 +47,9 @@ bool IsPlainHost(const std::string& address)
 
 bool RegularFileExists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -123,7 +125,10 @@ std::string Url(const Device& d, const std::string& page)
     return "http://" + d.address + ":" + std::to_string(d.port) + "/" + page;
 }
 
-void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+void RemoveFile(const std::string& path)
+{
+    unlink(path.c_str());
+}
 
 } // namespace
 
@@ -145,13 +150,26 @@ std::string QuoteCurlConfigValue(const std::string& text)
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\v':
+            out += "\\v";
+            break;
+        default:
+            out += c;
         }
     }
     out += '"';
@@ -293,7 +311,7 @@ int Device::Upload(const std::string& page, const std::string& file, std::string
             return 0;
         }
     }
-    LOG("Failed to upload %s to %s:%u, status = %d", file.c_str(), address.c_str(), static_cast<unsigned>(port),
-        status);
+    LOG("Failed to upload %s to %s:%u, status = %d", file.c_str(), address.c_str(),
+        static_cast<unsigned>(port), status);
     return status;
 }

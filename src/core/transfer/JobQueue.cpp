@@ -59,7 +59,8 @@ void JobQueue::Dispatch()
         Job* job = waiting_.front();
         LOG("JobQueue: scheduled job = %p", static_cast<void*>(job));
         waiting_.pop_front();
-        LOG("JobQueue: pushing job %p to (idle) worker %p", static_cast<void*>(job), static_cast<void*>(idle));
+        LOG("JobQueue: pushing job %p to (idle) worker %p", static_cast<void*>(job),
+            static_cast<void*>(idle));
         idle->Assign(job);
     }
 }

@@ -1,5 +1,6 @@
 #include "transfer/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +35,9 @@ bool ReadTextFile(const std::string& path, std::string& text)
     if (fd < 0)
         return false;
     std::string data;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         data.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];

@@ -2,6 +2,12 @@
 
 #include "transfer/Device.h"
 
-WorkController::WorkController(Device& device) : device_(device) { device_.busy = true; }
+WorkController::WorkController(Device& device) : device_(device)
+{
+    device_.busy = true;
+}
 
-WorkController::~WorkController() { device_.busy = false; }
+WorkController::~WorkController()
+{
+    device_.busy = false;
+}
