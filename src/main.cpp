@@ -37,6 +37,7 @@ int main(int argc, char** argv)
         // The selected-devices list's own messages have no owner window.
         QtMessageSink listMessages(nullptr);
         SelectedDevs selectedDevs(&listMessages);
+        selectedDevs.defaultPassword = appSettings.DefaultDevice.Password;
         TfrmMain frmMain(appSettings, selectedDevs, settingsFile);
         DiscoveryClient discoveryClient(&frmMain);
         // The other windows, in their fixed order; the operation screens put themselves on tabs.

@@ -10,7 +10,7 @@ struct SelectedDev
 {
     DevInfo devInfo;
     std::string user = "admin";
-    std::string password = "sesam";
+    std::string password; // always set by whoever makes the entry (dialog, discovery, file)
     int result = 0;     // 0 success, anything else paints the row as failed
     std::string status; // "OK", "ERROR - ...", or the device's reply text
 

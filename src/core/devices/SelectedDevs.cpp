@@ -42,7 +42,7 @@ std::string TextMember(const Json::Value& object, const char* key, const std::st
 }
 
 // Entries of a parsed device list file. Throws Json::LogicError on a value of the wrong type.
-std::vector<SelectedDev> EntriesOf(const Json::Value& devs)
+std::vector<SelectedDev> EntriesOf(const Json::Value& devs, const std::string& defaultPassword)
 {
     std::vector<SelectedDev> entries;
     entries.reserve(devs.size());
@@ -52,7 +52,7 @@ std::vector<SelectedDev> EntriesOf(const Json::Value& devs)
         for (const FileField& f : kFileFields)
             dev.devInfo.*f.field = TextMember(info, f.key, dev.devInfo.*f.field);
         dev.user = TextMember(element, "User", dev.user);
-        dev.password = TextMember(element, "Password", dev.password);
+        dev.password = TextMember(element, "Password", defaultPassword);
         entries.push_back(std::move(dev));
     }
     return entries;
@@ -170,7 +170,7 @@ int SelectedDevs::LoadFromText(const std::string& text)
             return 2;
         if (!root.isObject() || !root["Devs"].isArray())
             return 2;
-        entries = EntriesOf(root["Devs"]);
+        entries = EntriesOf(root["Devs"], defaultPassword);
     } catch (const Json::Exception& e) // a value of the wrong type, or nesting beyond the reader's limit
     {
         LOG("Device list file rejected: %s", e.what());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/SelectedDev.h"
+#include "settings/Settings.h"
 
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ public:
     int changeCounter = 0;
     // True while an operation runs; set it with ScopedBool so nested operations keep it set.
     bool operating = false;
+    // The password of loaded entries whose file names none: the DefaultDevice.Password setting.
+    std::string defaultPassword = Settings::_DefaultDevice{}.Password;
 
 private:
     void Show(const std::string& text, bool warning);

@@ -31,7 +31,7 @@ public:
     std::string address = "192.168.1.250";
     uint16_t port = 80;
     std::string user;
-    std::string password = "24681357";
+    std::string password; // set from the selected device before every transfer; no built-in default
     bool busy = false;
 
     // GET of page; reply is set on 0 (and emptied on -5), otherwise left as it was.
