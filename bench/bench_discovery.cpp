@@ -67,7 +67,8 @@ void BM_DiscoveryBurst(benchmark::State& state)
     }
     for (int i = 0; i < count; ++i) // pad every reply to about 1000 bytes
         sim.Modify(static_cast<size_t>(i), [](SimDeviceConfig& c) {
-            c.discoveryInfo["description"] = c.discoveryInfo["description"].asString() + std::string(770, '.');
+            c.discoveryInfo["description"] =
+                c.discoveryInfo["description"].asString() + std::string(770, '.');
         });
     if (!silent.Start() || !sim.Start()) {
         state.SkipWithError("simulator did not start");

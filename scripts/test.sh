@@ -17,6 +17,12 @@ run_suite() { # name dir [ctest args...]
   fi
 }
 
+echo "=== formatting (.clang-format) ==="
+if ! (cd "$root" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror); then
+  echo "Sources differ from .clang-format: run clang-format -i on them."
+  status=1
+fi
+
 "$root/scripts/build.sh" "$build/plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite plain "$build/plain"
 

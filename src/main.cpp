@@ -26,8 +26,8 @@ int main(int argc, char** argv)
 
     const std::string settingsFile = GetExeSiblingPath(".cfg");
     try {
-        const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()
-                                                              : QSize(1920, 1080);
+        const QSize screen =
+            QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1920, 1080);
         try {
             appSettings.Read(settingsFile, screen.width(), screen.height());
         } catch (const std::exception& e) {

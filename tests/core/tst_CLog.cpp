@@ -111,7 +111,9 @@ private slots:
 
     void unopenableFileStillReachesCallback()
     {
-        QCOMPARE(CLog::Instance()->SetLogFile(dir.filePath(QStringLiteral("missing/dir/x.log")).toStdString()), -1);
+        QCOMPARE(
+            CLog::Instance()->SetLogFile(dir.filePath(QStringLiteral("missing/dir/x.log")).toStdString()),
+            -1);
         LOG("still shown");
         QCOMPARE(collected.lines.size(), size_t(1));
         QVERIFY(collected.lines[0].ends_with("still shown\n"));

@@ -24,7 +24,9 @@ private slots:
         // Missing parents are created, owner only; a second call finds it and succeeds too.
         QCOMPARE(CreateTempDirectory(), 1);
         QVERIFY(DirectoryExists(GetTempDir()));
-        struct stat st{};
+        struct stat st
+        {
+        };
         QCOMPARE(stat(GetTempDir().c_str(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0700u);
         QCOMPARE(CreateTempDirectory(), 1);
@@ -42,8 +44,11 @@ private slots:
         InitPaths(appDir + "lanscout-cli");
         QCOMPARE(CreatePrivateTempDirectory("cli-"), 1);
         const std::string own = GetTempDir();
-        QVERIFY2(own.starts_with(appDir + "tmp/cli-") && own.ends_with("/") && DirectoryExists(own), own.c_str());
-        struct stat st{};
+        QVERIFY2(own.starts_with(appDir + "tmp/cli-") && own.ends_with("/") && DirectoryExists(own),
+                 own.c_str());
+        struct stat st
+        {
+        };
         QCOMPARE(stat(own.c_str(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0700u);
 

@@ -7,7 +7,10 @@ namespace {
 
 std::vector<std::string> g_lines;
 
-void Collect(void*, const char* line) { g_lines.emplace_back(std::string(line + 25)); }
+void Collect(void*, const char* line)
+{
+    g_lines.emplace_back(std::string(line + 25));
+}
 
 } // namespace
 
@@ -32,9 +35,9 @@ private slots:
         QTest::newRow("ok") << 0 << QByteArray("{\"status\":0}\r\n") << 0 << QByteArray("OK") << QByteArray();
         QTest::newRow("transfer failed") << 7 << QByteArray() << -1 << QByteArray("ERROR - failed to POST")
                                          << QByteArray("Failed to POST config to 127.0.0.2:080");
-        QTest::newRow("transfer failed with reply") << -3 << QByteArray("{\"status\":0}") << -1
-                                                    << QByteArray("ERROR - failed to POST")
-                                                    << QByteArray("Failed to POST config to 127.0.0.2:080");
+        QTest::newRow("transfer failed with reply")
+            << -3 << QByteArray("{\"status\":0}") << -1 << QByteArray("ERROR - failed to POST")
+            << QByteArray("Failed to POST config to 127.0.0.2:080");
         QTest::newRow("empty") << 0 << QByteArray() << -1 << QByteArray("ERROR - empty/no response")
                                << QByteArray("Empty/no response from 127.0.0.2:080");
         QTest::newRow("html page") << 0 << QByteArray("<html><body>404</body></html>\r\n") << -1
@@ -43,18 +46,20 @@ private slots:
         QTest::newRow("status 3") << 0 << QByteArray("{\"status\":3}") << -1
                                   << QByteArray("ERROR - error status in JSON")
                                   << QByteArray("JSON status in response from 127.0.0.2:080 = 3");
-        QTest::newRow("no status") << 0 << QByteArray("{}") << -1 << QByteArray("ERROR - error status in JSON")
+        QTest::newRow("no status") << 0 << QByteArray("{}") << -1
+                                   << QByteArray("ERROR - error status in JSON")
                                    << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
         QTest::newRow("status text") << 0 << QByteArray("{\"status\":\"0\"}") << -1
                                      << QByteArray("ERROR - error status in JSON")
                                      << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
-        QTest::newRow("status object") << 0 << QByteArray("{\"status\":{}}") << -1
-                                       << QByteArray("ERROR - error status in JSON")
-                                       << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
-        QTest::newRow("not an object") << 0 << QByteArray("[0]") << -1 << QByteArray("ERROR - error status in JSON")
-                                       << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
-        QTest::newRow("comment allowed") << 0 << QByteArray("// ok\n{\"status\":0}") << 0 << QByteArray("OK")
-                                         << QByteArray();
+        QTest::newRow("status object")
+            << 0 << QByteArray("{\"status\":{}}") << -1 << QByteArray("ERROR - error status in JSON")
+            << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
+        QTest::newRow("not an object")
+            << 0 << QByteArray("[0]") << -1 << QByteArray("ERROR - error status in JSON")
+            << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
+        QTest::newRow("comment allowed")
+            << 0 << QByteArray("// ok\n{\"status\":0}") << 0 << QByteArray("OK") << QByteArray();
     }
 
     void jsonRule()
@@ -64,8 +69,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(QByteArray, status);
         QFETCH(QByteArray, logLine);
-        const DeviceOutcome out =
-            EvaluateJsonReply(jobResult, reply.toStdString(), "127.0.0.2", "080", "Failed to POST config to %s:%s");
+        const DeviceOutcome out = EvaluateJsonReply(jobResult, reply.toStdString(), "127.0.0.2", "080",
+                                                    "Failed to POST config to %s:%s");
         QCOMPARE(out.result, result);
         QCOMPARE(QByteArray::fromStdString(out.status), status);
         if (logLine.isEmpty()) {
@@ -94,8 +99,8 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(int, result);
         QFETCH(QByteArray, status);
-        const DeviceOutcome out =
-            EvaluateTextReply(jobResult, reply.toStdString(), "127.0.0.2", "80", "Failed to upload gong to %s:%s");
+        const DeviceOutcome out = EvaluateTextReply(jobResult, reply.toStdString(), "127.0.0.2", "80",
+                                                    "Failed to upload gong to %s:%s");
         QCOMPARE(out.result, result);
         QCOMPARE(QByteArray::fromStdString(out.status), status);
     }

@@ -35,18 +35,19 @@ private slots:
         QTest::newRow("arguments are not a shell line")
             << std::vector<std::string>{"/bin/sh", "-c", "test \"$1\" = 'a b;$(x)'", "sh", "a b;$(x)"}
             << std::string() << 0 << std::string();
-        QTest::newRow("missing program") << std::vector<std::string>{"/nonexistent/curl"} << std::string() << -1
-                                         << std::string("CreateProcess failed (2)");
-        QTest::newRow("killed, no exit code") << sh("kill -9 $$") << std::string() << -2
-                                              << std::string("Failed to get exit code");
-        QTest::newRow("input on stdin") << sh("read a; read b; test \"$a/$b\" = 'x/y \"z'") << std::string("x\ny \"z\n")
-                                        << 0 << std::string();
-        QTest::newRow("empty stdin without input") << sh("test -z \"$(cat)\"") << std::string() << 0 << std::string();
-        QTest::newRow("input the program never reads") << sh("exit 3") << std::string(4 << 20, 'x') << 3
-                                                       << std::string();
+        QTest::newRow("missing program") << std::vector<std::string>{"/nonexistent/curl"} << std::string()
+                                         << -1 << std::string("CreateProcess failed (2)");
+        QTest::newRow("killed, no exit code")
+            << sh("kill -9 $$") << std::string() << -2 << std::string("Failed to get exit code");
+        QTest::newRow("input on stdin") << sh("read a; read b; test \"$a/$b\" = 'x/y \"z'")
+                                        << std::string("x\ny \"z\n") << 0 << std::string();
+        QTest::newRow("empty stdin without input")
+            << sh("test -z \"$(cat)\"") << std::string() << 0 << std::string();
+        QTest::newRow("input the program never reads")
+            << sh("exit 3") << std::string(4 << 20, 'x') << 3 << std::string();
         // The child reads its input first: it arrives only after the priority was lowered.
-        QTest::newRow("below-normal priority") << sh("read x; exit $(nice)") << std::string("go\n") << lowered
-                                               << std::string();
+        QTest::newRow("below-normal priority")
+            << sh("read x; exit $(nice)") << std::string("go\n") << lowered << std::string();
         QTest::newRow("no inherited descriptors")
             << sh("test ! -e /proc/self/fd/" + std::to_string(leaked)) << std::string() << 0 << std::string();
     }

@@ -23,7 +23,8 @@ QMap<QString, QString> Flatten(const Settings& s)
                 out[QString::fromStdString(group + "." + key)] =
                     QString::fromStdString(Json::FastWriter().write(g[key])).trimmed();
         } else {
-            out[QString::fromStdString(group)] = QString::fromStdString(Json::FastWriter().write(g)).trimmed();
+            out[QString::fromStdString(group)] =
+                QString::fromStdString(Json::FastWriter().write(g)).trimmed();
         }
     }
     return out;
@@ -80,10 +81,10 @@ private slots:
         QTest::newRow("null top level") << QByteArray("null") << 0 << QByteArrayList();
         QTest::newRow("only LogToFile") << QByteArray(R"({"Logging": {"LogToFile": true}})") << 0
                                         << QByteArrayList{"Logging.LogToFile=true"};
-        QTest::newRow("width too small") << QByteArray(R"({"frmMain": {"AppWidth": 100}})") << 0
-                                         << QByteArrayList();
-        QTest::newRow("height too large") << QByteArray(R"({"frmMain": {"AppHeight": 5000}})") << 0
-                                          << QByteArrayList();
+        QTest::newRow("width too small")
+            << QByteArray(R"({"frmMain": {"AppWidth": 100}})") << 0 << QByteArrayList();
+        QTest::newRow("height too large")
+            << QByteArray(R"({"frmMain": {"AppHeight": 5000}})") << 0 << QByteArrayList();
         QTest::newRow("width 20 over screen is kept, position may go to -20")
             << QByteArray(R"({"frmMain": {"AppWidth": 1940, "AppPositionX": 0}})") << 0
             << QByteArrayList{"frmMain.AppWidth=1940", "frmMain.AppPositionX=-20"};
@@ -101,18 +102,23 @@ private slots:
                                     << QByteArrayList();
         QTest::newRow("port 65535") << QByteArray(R"({"DefaultDevice": {"Port": 65535}})") << 0
                                     << QByteArrayList{"DefaultDevice.Port=65535"};
-        QTest::newRow("MaxFileSize -5") << QByteArray(R"({"Logging": {"MaxFileSize": -5}})") << 0
-                                        << QByteArrayList();
+        QTest::newRow("MaxFileSize -5")
+            << QByteArray(R"({"Logging": {"MaxFileSize": -5}})") << 0 << QByteArrayList();
         QTest::newRow("MaxFileSize 0") << QByteArray(R"({"Logging": {"MaxFileSize": 0}})") << 0
                                        << QByteArrayList{"Logging.MaxFileSize=0"};
         QTest::newRow("texts and list length")
             << QByteArray("{\"Network\": {\"BindAddress\": \"127.0.0.1\"}, \"SelectedDevs\": [1, {}, null],"
-                          " \"GongFile\": \"/x/g.wav\", \"DeviceListDir\": \"/d\", /" "* comment *" "/"
+                          " \"GongFile\": \"/x/g.wav\", \"DeviceListDir\": \"/d\", /"
+                          "* comment *"
+                          "/"
                           " \"DefaultDevice\": {\"IP\": \"10.1.2.3\", \"Password\": \"p\\\"w\"}}")
             << 0
-            << QByteArrayList{"Network.BindAddress=\"127.0.0.1\"", "SelectedDevs=[null,null,null]",
-                           "GongFile=\"/x/g.wav\"", "DeviceListDir=\"/d\"", "DefaultDevice.IP=\"10.1.2.3\"",
-                           "DefaultDevice.Password=\"p\\\"w\""};
+            << QByteArrayList{"Network.BindAddress=\"127.0.0.1\"",
+                              "SelectedDevs=[null,null,null]",
+                              "GongFile=\"/x/g.wav\"",
+                              "DeviceListDir=\"/d\"",
+                              "DefaultDevice.IP=\"10.1.2.3\"",
+                              "DefaultDevice.Password=\"p\\\"w\""};
     }
 
     void read()
@@ -175,9 +181,11 @@ private slots:
         QFile f(QString::fromStdString(path));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(kDefaultFile));
-        struct stat st{};
+        struct stat st
+        {
+        };
         QCOMPARE(stat(path.c_str(), &st), 0);
-        QCOMPARE(st.st_mode & 0777, 0600u); // it holds the default device password
+        QCOMPARE(st.st_mode & 0777, 0600u);                          // it holds the default device password
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
     }
 

@@ -55,7 +55,8 @@ private:
         screen.lvDevices->clearSelection();
         for (int row : rows)
             screen.lvDevices->selectionModel()->select(screen.lvDevices->model()->index(row, 0),
-                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                                       QItemSelectionModel::Select |
+                                                           QItemSelectionModel::Rows);
     }
 
 private slots:
@@ -113,7 +114,8 @@ private slots:
         QTest::keyClick(screen.lvDevices, Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(devs.devs.size(), size_t(3));
         QCOMPARE(listMessages.messages.size(), size_t(1));
-        QCOMPARE(listMessages.messages[0].text, std::string("Device 127.0.0.20:8080 is already added to list"));
+        QCOMPARE(listMessages.messages[0].text,
+                 std::string("Device 127.0.0.20:8080 is already added to list"));
         QCOMPARE(devs.devs[1].devInfo.ip, std::string("127.0.0.100"));
         QCOMPARE(devs.devs[1].devInfo.httpPort, std::string("80")); // none reported
         QCOMPARE(devs.devs[1].password, std::string("from-settings"));
@@ -131,8 +133,9 @@ private slots:
 
         browser.urls.clear();
         screen.miOpenInBrowserClick();
-        QCOMPARE(browser.urls, QStringList({QStringLiteral("http://127.0.0.100"), QStringLiteral("http://127.0.0.20:8080"),
-                                            QStringLiteral("http://127.0.0.3")}));
+        QCOMPARE(browser.urls,
+                 QStringList({QStringLiteral("http://127.0.0.100"), QStringLiteral("http://127.0.0.20:8080"),
+                              QStringLiteral("http://127.0.0.3")}));
 
         SelectRows(screen, {2, 1});
         screen.miCopyMacClick();
@@ -172,10 +175,11 @@ private slots:
         SelectRows(screen, {1});
         screen.miTsipCallClick();
         QTRY_COMPARE(QFile::exists(record) ? QString::fromUtf8([&] {
-            QFile f(record);
-            f.open(QIODevice::ReadOnly);
-            return f.readAll();
-        }()) : QString(),
+                         QFile f(record);
+                         f.open(QIODevice::ReadOnly);
+                         return f.readAll();
+                     }())
+                                           : QString(),
                      QStringLiteral("/tsip=HANGUP\n/tsip=sip:127.0.0.20\n"));
     }
 

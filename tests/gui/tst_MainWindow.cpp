@@ -1,8 +1,8 @@
 #include "app/LanscoutApplication.h"
 #include "app/TabManager.h"
 #include "app/TfrmMain.h"
-#include "devices/TfrmAddDevice.h"
 #include "devices/SelectedDevs.h"
+#include "devices/TfrmAddDevice.h"
 #include "log/CLog.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
@@ -134,8 +134,9 @@ private slots:
             QCOMPARE(messages.messages.size(), size_t(1));
             QCOMPARE(messages.messages[0].caption, std::string("LANSCOUT"));
             QCOMPARE(messages.messages[0].text,
-                     std::string("Warning: \\tmp subdirectory could not be created.\nMost of application "
-                                 "functionality may be not available.\nMake sure application has writing rights.\n"));
+                     std::string(
+                         "Warning: \\tmp subdirectory could not be created.\nMost of application "
+                         "functionality may be not available.\nMake sure application has writing rights.\n"));
             QVERIFY(messages.messages[0].icon == MessageIcon::Warning);
 
             w.SetAppStatus(QStringLiteral("first"));

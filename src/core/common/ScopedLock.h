@@ -1,8 +1,7 @@
 #pragma once
 
 // Takes the lock when made and releases it when it ends.
-template <typename T>
-class ScopedLock
+template <typename T> class ScopedLock
 {
 public:
     explicit ScopedLock(T& lock) : lock_(lock) { lock_.Lock(); }

@@ -11,8 +11,8 @@ struct SelectedDev
     DevInfo devInfo;
     std::string user = "admin";
     std::string password; // always set by whoever makes the entry (dialog, discovery, file)
-    int result = 0;     // 0 success, anything else paints the row as failed
-    std::string status; // "OK", "ERROR - ...", or the device's reply text
+    int result = 0;       // 0 success, anything else paints the row as failed
+    std::string status;   // "OK", "ERROR - ...", or the device's reply text
 
     // The entry for a device found by discovery: all of its data, HTTP port "80" when it reported
     // none, the default user and the given password.

@@ -1,8 +1,7 @@
 #pragma once
 
 // Base of the process-wide singletons; carries only the virtual destructor.
-template <typename T>
-class CSingleton
+template <typename T> class CSingleton
 {
 public:
     virtual ~CSingleton() = default;

@@ -10,7 +10,8 @@ void PrepareDevice(const SelectedDev& dev, Device& device)
     device.password = dev.password;
 }
 
-std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, JobFunction fetch, std::string& reply)
+std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, JobFunction fetch,
+                                        std::string& reply)
 {
     ScopedBool operating(devs.operating);
     if (devs.Validate() != 0)

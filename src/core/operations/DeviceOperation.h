@@ -13,7 +13,8 @@
 #include <vector>
 
 // Decides a device's result and status from its job's result code and reply.
-using ReplyEvaluator = std::function<DeviceOutcome(int jobResult, const std::string& reply, const SelectedDev& dev)>;
+using ReplyEvaluator =
+    std::function<DeviceOutcome(int jobResult, const std::string& reply, const SelectedDev& dev)>;
 
 // Copies a selected device's address, port and credentials into a transfer's Device. The port text
 // has passed SelectedDevs::Validate.
@@ -26,7 +27,8 @@ void PrepareDevice(const SelectedDev& dev, Device& device);
 // validated and gives the text every job gets (nothing: the screen refused to go on, having said
 // why). Returns false when the operation did not start.
 template <class Desc>
-bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::function<std::optional<std::string>()>& prepareInput,
+bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue,
+                          const std::function<std::optional<std::string>()>& prepareInput,
                           const ReplyEvaluator& evaluate)
 {
     ScopedBool operating(devs.operating);

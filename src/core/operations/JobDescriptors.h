@@ -29,8 +29,7 @@ int AuthUpdateJob(Device& device, const std::string& input, std::string& reply);
 int FetchConfigJob(Device& device, const std::string& input, std::string& reply);
 int FetchLogJob(Device& device, const std::string& input, std::string& reply);
 
-template <JobFunction F>
-struct BoundJobDesc : JobDescBase
+template <JobFunction F> struct BoundJobDesc : JobDescBase
 {
     BoundJobDesc() : JobDescBase(F) {}
 };

@@ -8,7 +8,10 @@
 
 namespace {
 
-DeviceOutcome Failed(const char* status) { return {-1, status}; }
+DeviceOutcome Failed(const char* status)
+{
+    return {-1, status};
+}
 
 // The checks both rules start with: the transfer failed, or the device answered nothing.
 std::optional<DeviceOutcome> TransferFailure(int jobResult, const std::string& reply, const std::string& ip,

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,20 +93,25 @@ void InitPaths(const std::string& executablePath)
     SetFrom(executablePath);
 }
 
-std::string GetExePath() { return Ready().exePath; }
+std::string GetExePath()
+{
+    return Ready().exePath;
+}
 
 std::string GetExeSiblingPath(const std::string& extension)
 {
     const std::string& exe = Ready().exePath;
     const size_t slash = exe.find_last_of('/');
     const size_t dot = exe.find_last_of('.');
-    const std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                                 ? exe.substr(0, dot)
-                                 : exe;
+    const std::string base =
+        (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? exe.substr(0, dot) : exe;
     return base + extension;
 }
 
-std::string GetAppDir() { return Ready().appDir; }
+std::string GetAppDir()
+{
+    return Ready().appDir;
+}
 
 std::string GetTempDir()
 {
@@ -162,7 +167,10 @@ void RemovePrivateTempDirectory()
         LOG("Failed to remove temporary directory %s: %s", dir.c_str(), strerror(errno));
 }
 
-std::string GetCurlName() { return "curl"; }
+std::string GetCurlName()
+{
+    return "curl";
+}
 
 std::string GetCurlPath()
 {
@@ -173,18 +181,28 @@ std::string GetCurlPath()
     return onPath.empty() ? beside : onPath;
 }
 
-std::string GetKittyPath() { return GetAppDir() + "kitty"; }
+std::string GetKittyPath()
+{
+    return GetAppDir() + "kitty";
+}
 
-std::string GetTsipPath() { return GetAppDir() + "tSIP/tSIP"; }
+std::string GetTsipPath()
+{
+    return GetAppDir() + "tSIP/tSIP";
+}
 
 bool FileExists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

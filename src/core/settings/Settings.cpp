@@ -85,8 +85,8 @@ int Settings::Read(const std::string& fileName, int screenWidth, int screenHeigh
     if (Logging.MaxFileSize < 0)
         Logging.MaxFileSize = 10485760;
     // Read with the integer conversion, as the file has always been read.
-    Logging.MaxUiLogLines = static_cast<unsigned int>(
-        GetInt(logging, "MaxUiLogLines", static_cast<int>(Logging.MaxUiLogLines)));
+    Logging.MaxUiLogLines =
+        static_cast<unsigned int>(GetInt(logging, "MaxUiLogLines", static_cast<int>(Logging.MaxUiLogLines)));
 
     Network.BindAddress = GetString(Group(root, "Network"), "BindAddress", Network.BindAddress);
 

@@ -21,7 +21,7 @@ public:
     struct _Logging
     {
         bool LogToFile = false;
-        bool Flush = false; // stored only
+        bool Flush = false;         // stored only
         int MaxFileSize = 10485760; // stored only
         unsigned int MaxUiLogLines = 5000;
     } Logging;

@@ -57,12 +57,15 @@ QSplitter* GreySplitter(Qt::Orientation orientation, QWidget* parent)
 
 } // namespace
 
-TfrmMain* TfrmMain::Instance() { return g_mainWindow; }
+TfrmMain* TfrmMain::Instance()
+{
+    return g_mainWindow;
+}
 
-TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string settingsFile, MessageSink* messages,
-                   QWidget* parent)
-    : QMainWindow(parent), settings_(settings), selectedDevs_(selectedDevs), settingsFile_(std::move(settingsFile)),
-      messages_(messages)
+TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string settingsFile,
+                   MessageSink* messages, QWidget* parent)
+    : QMainWindow(parent), settings_(settings), selectedDevs_(selectedDevs),
+      settingsFile_(std::move(settingsFile)), messages_(messages)
 {
     g_mainWindow = this;
     if (!messages_) {
@@ -79,7 +82,8 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     saveDialog = new QFileDialog(this);
     frmAddDevice = new TfrmAddDevice(this);
     frmPassword = new TfrmPassword(this);
-    devicesView = new SelectedDevicesView(lvDevices, selectedDevs_, *messages_, *frmAddDevice, *frmPassword, this);
+    devicesView =
+        new SelectedDevicesView(lvDevices, selectedDevs_, *messages_, *frmAddDevice, *frmPassword, this);
 
     tmrPoll = new QTimer(this);
     tmrPoll->setInterval(200);
@@ -177,10 +181,13 @@ void TfrmMain::BuildLayout()
 void TfrmMain::BuildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    miLoadDeviceList = file->addAction(QStringLiteral("Load device list"), this, &TfrmMain::miLoadDeviceListClick);
-    miSaveDeviceList = file->addAction(QStringLiteral("Save device list"), this, &TfrmMain::miSaveDeviceListClick);
+    miLoadDeviceList =
+        file->addAction(QStringLiteral("Load device list"), this, &TfrmMain::miLoadDeviceListClick);
+    miSaveDeviceList =
+        file->addAction(QStringLiteral("Save device list"), this, &TfrmMain::miSaveDeviceListClick);
     file->addSeparator();
-    actFileExit = file->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("E&xit"));
+    actFileExit =
+        file->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("E&xit"));
     actFileExit->setToolTip(QStringLiteral("Exit"));
     actFileExit->setStatusTip(QStringLiteral("Quits the application"));
     connect(actFileExit, &QAction::triggered, this, &QWidget::close);
@@ -193,7 +200,8 @@ void TfrmMain::BuildMenu()
     miTcpScanner = tools->addAction(QStringLiteral("TCP scanner"), this, &TfrmMain::miTcpScannerClick);
 
     QMenu* configuration = menuBar()->addMenu(QStringLiteral("Configuration"));
-    actShowSettings = configuration->addAction(QStringLiteral("Settings"), this, &TfrmMain::actShowSettingsExecute);
+    actShowSettings =
+        configuration->addAction(QStringLiteral("Settings"), this, &TfrmMain::actShowSettingsExecute);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     actShowAbout = help->addAction(QStringLiteral("About"), this, &TfrmMain::actShowAboutExecute);
@@ -244,8 +252,9 @@ void TfrmMain::CheckOutsidePrograms()
     }
     if (!DirectoryExists(GetTempDir())) {
         LOG("\\tmp subdirectory not found!");
-        ShowWarning("Warning: \\tmp subdirectory could not be created.\nMost of application functionality may be "
-                    "not available.\nMake sure application has writing rights.\n");
+        ShowWarning(
+            "Warning: \\tmp subdirectory could not be created.\nMost of application functionality may be "
+            "not available.\nMake sure application has writing rights.\n");
     }
 }
 
@@ -276,13 +285,25 @@ void TfrmMain::FormCloseQuery()
     settings_.Write(settingsFile_);
 }
 
-void TfrmMain::FormDestroy() { CLog::DestroyInstance(); }
+void TfrmMain::FormDestroy()
+{
+    CLog::DestroyInstance();
+}
 
-void TfrmMain::SetAppStatus(const QString& text) { statusPanel1->setText(text); }
+void TfrmMain::SetAppStatus(const QString& text)
+{
+    statusPanel1->setText(text);
+}
 
-void TfrmMain::SetAppStatus(const std::string& text) { SetAppStatus(QString::fromStdString(text)); }
+void TfrmMain::SetAppStatus(const std::string& text)
+{
+    SetAppStatus(QString::fromStdString(text));
+}
 
-QString TfrmMain::AppStatus() const { return statusPanel1->text(); }
+QString TfrmMain::AppStatus() const
+{
+    return statusPanel1->text();
+}
 
 void TfrmMain::ApplyLogFile()
 {
@@ -300,7 +321,10 @@ void TfrmMain::ApplyAlwaysOnTop()
         show();
 }
 
-void TfrmMain::tmrPollTimer() { devicesView->tmrPollTimer(); }
+void TfrmMain::tmrPollTimer()
+{
+    devicesView->tmrPollTimer();
+}
 
 void TfrmMain::miLoadDeviceListClick()
 {

@@ -29,14 +29,20 @@ FoundDevicesModel::FoundDevicesModel(const std::vector<DevInfo>& devices, QObjec
 {
 }
 
-int FoundDevicesModel::ColumnWidth(int column) { return kColumns[column].width; }
+int FoundDevicesModel::ColumnWidth(int column)
+{
+    return kColumns[column].width;
+}
 
 int FoundDevicesModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(devices_.size());
 }
 
-int FoundDevicesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int FoundDevicesModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant FoundDevicesModel::data(const QModelIndex& index, int role) const
 {

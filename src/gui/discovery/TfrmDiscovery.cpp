@@ -66,7 +66,8 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
         lvDevices->setColumnWidth(c, FoundDevicesModel::ColumnWidth(c));
     // The selection stays visible when the list loses the focus.
     QPalette palette = lvDevices->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     lvDevices->setPalette(palette);
@@ -165,7 +166,10 @@ std::vector<int> TfrmDiscovery::SelectedRows() const
     return rows;
 }
 
-void TfrmDiscovery::btnDiscoveryClick() { Search(); }
+void TfrmDiscovery::btnDiscoveryClick()
+{
+    Search();
+}
 
 void TfrmDiscovery::chbSearchPeriodicallyClick()
 {
@@ -231,7 +235,8 @@ void TfrmDiscovery::miCopyMacClick()
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
-    QGuiApplication::clipboard()->setText(QString::fromStdString(found_[static_cast<size_t>(rows.front())].MAC));
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(found_[static_cast<size_t>(rows.front())].MAC));
 }
 
 void TfrmDiscovery::miKittyClick()
@@ -248,7 +253,10 @@ void TfrmDiscovery::miTsipCallClick()
         StartProgram(GetTsipPath(), "tSIP/tSIP", "/tsip=sip:" + found_[static_cast<size_t>(rows.front())].ip);
 }
 
-void TfrmDiscovery::miTsipHangupClick() { StartProgram(GetTsipPath(), "tSIP/tSIP", "/tsip=HANGUP"); }
+void TfrmDiscovery::miTsipHangupClick()
+{
+    StartProgram(GetTsipPath(), "tSIP/tSIP", "/tsip=HANGUP");
+}
 
 void TfrmDiscovery::StartProgram(const std::string& path, const char* name, const std::string& parameter)
 {
