@@ -164,7 +164,7 @@ void StartCurl(benchmark::State& state)
     const bool withFork = state.range(0) != 0;
     const std::vector<std::string> args = {GetCurlPath(), "-q", "--version"};
     constexpr size_t kBallast = size_t(1) << 30;
-    constexpr int kStartsPerRound = 20;
+    constexpr int kStartsPerRound = 10;
     double emptySeconds = 0;
     double fullSeconds = 0;
     int starts = 0;
@@ -194,7 +194,7 @@ void StartCurl(benchmark::State& state)
     state.counters["1GiB/empty"] = fullSeconds / emptySeconds;
 }
 // Argument: 0 RunProcess, 1 fork and exec.
-BENCHMARK(StartCurl)->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartCurl)->Arg(0)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
