@@ -34,6 +34,8 @@ SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& de
     lvDevices_->setShowGrid(false);
     lvDevices_->verticalHeader()->hide();
     lvDevices_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvDevices_->verticalHeader()->setDefaultSectionSize(lvDevices_->fontMetrics().height() +
+                                                        6); // compact rows
     lvDevices_->setColumnWidth(SelectedDevsModel::ColAddress, 120);
     lvDevices_->setColumnWidth(SelectedDevsModel::ColSerial, 50);
     lvDevices_->setColumnWidth(SelectedDevsModel::ColStatus, 90);

@@ -62,6 +62,7 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
     lvDevices->setShowGrid(false);
     lvDevices->verticalHeader()->hide();
     lvDevices->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvDevices->verticalHeader()->setDefaultSectionSize(lvDevices->fontMetrics().height() + 6); // compact rows
     for (int c = 0; c < FoundDevicesModel::ColumnCount; ++c)
         lvDevices->setColumnWidth(c, FoundDevicesModel::ColumnWidth(c));
     // The selection stays visible when the list loses the focus.
