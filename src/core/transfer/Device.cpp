@@ -130,6 +130,20 @@ void RemoveFile(const std::string& path)
     unlink(path.c_str());
 }
 
+// Reads and removes the reply file of a transfer curl finished: 0, kNoReplyFile or -2.
+int TakeReplyFile(const std::string& replyFile, std::string& text)
+{
+    if (!RegularFileExists(replyFile))
+        return kNoReplyFile;
+    const bool read = ReadTextFile(replyFile, text);
+    RemoveFile(replyFile);
+    if (!read) {
+        LOG("Failed to load data from file");
+        return -2;
+    }
+    return 0;
+}
+
 } // namespace
 
 unsigned NextTempNumber()
@@ -209,23 +223,16 @@ int Device::Fetch(const std::string& page, std::string& reply)
         cmd.AddCredentials(user, password);
         status = cmd.Run();
         if (status == 0) {
-            if (!RegularFileExists(replyFile))
-                return kNoReplyFile;
             std::string text;
-            if (!ReadTextFile(replyFile, text)) {
-                LOG("Failed to load data from file");
-                RemoveFile(replyFile);
-                return -2;
-            }
-            int result = 0;
+            if (const int taken = TakeReplyFile(replyFile, text); taken != 0)
+                return taken;
+            reply = text;
             if (text.empty()) {
                 LOG("Failed to fetch configuration from %s:%u, password mismatch?", address.c_str(),
                     static_cast<unsigned>(port));
-                result = kEmptyReply;
+                return kEmptyReply;
             }
-            reply = text;
-            RemoveFile(replyFile);
-            return result;
+            return 0;
         }
     }
     LOG("Failed to fetch configuration from %s:%u, status = %d", address.c_str(), static_cast<unsigned>(port),
@@ -260,16 +267,10 @@ int Device::Post(const std::string& page, const std::string& body, std::string& 
             status = cmd.Run();
             RemoveFile(bodyFile);
             if (status == 0) {
-                if (!RegularFileExists(replyFile))
-                    return kNoReplyFile;
                 std::string text;
-                if (!ReadTextFile(replyFile, text)) {
-                    LOG("Failed to load data from file");
-                    RemoveFile(replyFile);
-                    return -2;
-                }
+                if (const int taken = TakeReplyFile(replyFile, text); taken != 0)
+                    return taken;
                 reply = text;
-                RemoveFile(replyFile);
                 return 0;
             }
         }
@@ -298,16 +299,10 @@ int Device::Upload(const std::string& page, const std::string& file, std::string
         cmd.AddCredentials(user, password);
         status = cmd.Run();
         if (status == 0) {
-            if (!RegularFileExists(replyFile))
-                return kNoReplyFile;
             std::string text;
-            if (!ReadTextFile(replyFile, text)) {
-                LOG("Failed to load data from file");
-                RemoveFile(replyFile);
-                return -2;
-            }
+            if (const int taken = TakeReplyFile(replyFile, text); taken != 0)
+                return taken;
             reply = text;
-            RemoveFile(replyFile);
             return 0;
         }
     }
