@@ -98,6 +98,13 @@ public:
         shown_ += shown;
     }
 
+    // The reply file, shown quoted as curl's users would type it.
+    void AddOutput(const std::string& file)
+    {
+        Add("-o");
+        Add(file, "\"" + file + "\"");
+    }
+
     // The credentials travel in a config on curl's standard input; the log shows where they stand.
     void AddCredentials(const std::string& user, const std::string& password)
     {
@@ -217,8 +224,7 @@ int Device::Fetch(const std::string& page, std::string& reply)
         // A file left under this number by an earlier run would otherwise pass for the reply.
         RemoveFile(replyFile);
         CurlCommand cmd(g_stallSeconds.load(std::memory_order_relaxed));
-        cmd.Add("-o");
-        cmd.Add(replyFile, "\"" + replyFile + "\"");
+        cmd.AddOutput(replyFile);
         cmd.Add(Url(*this, page));
         cmd.AddCredentials(user, password);
         status = cmd.Run();
@@ -261,8 +267,7 @@ int Device::Post(const std::string& page, const std::string& body, std::string& 
             cmd.Add("@" + bodyFile, "@\"" + bodyFile + "\"");
             cmd.Add("-k");
             cmd.Add(Url(*this, page));
-            cmd.Add("-o");
-            cmd.Add(replyFile, "\"" + replyFile + "\"");
+            cmd.AddOutput(replyFile);
             cmd.AddCredentials(user, password);
             status = cmd.Run();
             RemoveFile(bodyFile);
@@ -294,8 +299,7 @@ int Device::Upload(const std::string& page, const std::string& file, std::string
         cmd.Add("upgrade=@" + QuoteFormFileName(file), "upgrade=@\"" + file + "\"");
         cmd.Add("-k");
         cmd.Add(Url(*this, page));
-        cmd.Add("-o");
-        cmd.Add(replyFile, "\"" + replyFile + "\"");
+        cmd.AddOutput(replyFile);
         cmd.AddCredentials(user, password);
         status = cmd.Run();
         if (status == 0) {
