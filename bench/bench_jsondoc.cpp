@@ -190,6 +190,12 @@ void TreeToText(benchmark::State& state)
     JsonTree tree;
     std::string errors;
     tree.ParseText(Config(), errors);
+    Json::Value v;
+    Json::Reader().parse(Config(), v, true);
+    if (tree.StyledText() != Json::StyledWriter().write(v)) {
+        state.SkipWithError("the tree's text differs from StyledWriter's");
+        return;
+    }
     for (auto _ : state) {
         std::string text = tree.StyledText();
         benchmark::DoNotOptimize(text);

@@ -1,9 +1,11 @@
 // A configuration text from a device, parsed into a tree that already holds an earlier text: whatever
 // the two texts are, the update must not crash and the tree must afterwards stand for the new text.
+// The tree's styled text is always the text jsoncpp writes for the value the tree stands for.
 // Input: the earlier text, a NUL byte, the new text.
 #include "jsondoc/JsonTree.h"
 
 #include <json/reader.h>
+#include <json/writer.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     } else if (hadTree != !tree.Empty() || (hadTree && !(JsonTree::TreeToValue(*tree.Root()) == old)))
         std::abort();
-    tree.StyledText();
+    if (!tree.Empty() && tree.StyledText() != Json::StyledWriter().write(JsonTree::TreeToValue(*tree.Root())))
+        std::abort();
     return 0;
 }

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DLANSCOUT_BUILD_BENCH=ON
 for b in "$root"/build/bench/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "=== $(basename "$b") ==="
   QT_QPA_PLATFORM=offscreen "$root/scripts/netns.sh" "$b" "$@"
 done

@@ -350,6 +350,18 @@ private slots:
         QTest::newRow("long array") << QString::fromLatin1("[" + QByteArray("1234567890, ").repeated(20) +
                                                            "0]");
         QTest::newRow("top-level string") << R"("just text")";
+        // One line holds at most 73 characters: "[ " + 35 + ", " + 32 + " ]" stays, one more breaks.
+        const std::string a33(33, 'a');
+        QTest::newRow("flat array of 73 characters")
+            << QString::fromStdString("[\"" + a33 + "\", \"" + std::string(30, 'b') + "\"]");
+        QTest::newRow("flat array of 74 characters")
+            << QString::fromStdString("[\"" + a33 + "\", \"" + std::string(31, 'b') + "\"]");
+        QTest::newRow("empty containers stay on the line, filled ones break it")
+            << R"({"a": [[], {}, 1], "b": [{}, [0]], "c": [{"k": 1}], "d": [[[]]]})";
+        QTest::newRow("NUL in a string and in a key") << R"({"s\u0000t": "x\u0000y", "s": [1, "\u0000"]})";
+        QTest::newRow("keys in byte order, non-ASCII last")
+            << QString::fromUtf8(R"({"\u00e9": 1, "z": 2, "Z": 3, "": 4, "zz": {"b": [], "a": {}}})");
+        QTest::newRow("reals") << R"([0.1, -0.0, 1e300, 123456789012345678, -9223372036854775808, 3.0])";
     }
 
     void roundTripMatchesWriter()

@@ -1,5 +1,6 @@
 #include "jsondoc/JsonTree.h"
 
+#include "jsondoc/JsonStyledWriter.h"
 #include "jsondoc/JsonTreeObserver.h"
 
 #include <json/reader.h>
@@ -456,7 +457,7 @@ std::string JsonTree::StyledText() const
 {
     if (Empty())
         return {};
-    return writer_.write(TreeToValue(*Root()));
+    return JsonStyledWriter().Write(*Root());
 }
 
 void JsonTree::RenumberArray(JsonTreeNode* node)

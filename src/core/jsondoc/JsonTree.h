@@ -3,7 +3,6 @@
 #include "jsondoc/JsonTreeNode.h"
 
 #include <json/value.h>
-#include <json/writer.h>
 
 #include <memory>
 #include <string>
@@ -91,7 +90,5 @@ private:
     // Nodes come from the tree's own pool: a large document has hundreds of thousands of them.
     std::unique_ptr<NodePool> pool_;
     JsonTreeNode top_; // hidden holder of the top-level nodes
-    // Kept between writes: its buffer then no longer grows (and faults in fresh pages) every time.
-    mutable Json::StyledWriter writer_;
     JsonTreeObserver* observer_ = nullptr;
 };
