@@ -43,6 +43,9 @@ private slots:
         QTest::newRow("html page") << 0 << QByteArray("<html><body>404</body></html>\r\n") << -1
                                    << QByteArray("ERROR - could not parse JSON")
                                    << QByteArray("Failed to parse response (JSON) from 127.0.0.2:080");
+        QTest::newRow("nested too deep")
+            << 0 << QByteArray(2000, '[') << -1 << QByteArray("ERROR - could not parse JSON")
+            << QByteArray("Failed to parse response (JSON) from 127.0.0.2:080");
         QTest::newRow("status 3") << 0 << QByteArray("{\"status\":3}") << -1
                                   << QByteArray("ERROR - error status in JSON")
                                   << QByteArray("JSON status in response from 127.0.0.2:080 = 3");

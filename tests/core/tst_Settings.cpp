@@ -91,6 +91,9 @@ private slots:
         QTest::newRow("position pulled onto the screen")
             << QByteArray(R"({"frmMain": {"AppPositionX": 1800, "AppPositionY": 900}})") << 0
             << QByteArrayList{"frmMain.AppPositionX=1120", "frmMain.AppPositionY=448"};
+        QTest::newRow("position at the int limit")
+            << QByteArray(R"({"frmMain": {"AppPositionX": 2147483647, "AppPositionY": 2147483647}})") << 0
+            << QByteArrayList{"frmMain.AppPositionX=1120", "frmMain.AppPositionY=448"};
         QTest::newRow("negative position")
             << QByteArray(R"({"frmMain": {"AppPositionX": -5, "AppPositionY": -7}})") << 0
             << QByteArrayList{"frmMain.AppPositionX=0", "frmMain.AppPositionY=0"};

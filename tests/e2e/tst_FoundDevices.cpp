@@ -8,6 +8,7 @@
 #include "RecordingMessageSink.h"
 #include "TransferTestDirs.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -91,6 +92,8 @@ private slots:
         DiscoveryClient client;
         TfrmDiscovery screen(client, devs, settings, &messages);
         screen.discoveryPort = sim.DiscoveryPort();
+        QAbstractItemModelTester modelTester(screen.lvDevices->model(),
+                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
         screen.Search();
 
         QCOMPARE(screen.Found().size(), size_t(3));

@@ -4,6 +4,7 @@
 
 #include <json/json.h>
 
+#include <exception>
 #include <optional>
 
 namespace {
@@ -36,8 +37,13 @@ DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const s
     if (auto failure = TransferFailure(jobResult, reply, ip, port, failureFormat))
         return *failure;
     Json::Value root;
-    Json::Reader reader;
-    if (!reader.parse(reply, root, true)) {
+    bool parsed = false;
+    try {
+        parsed = Json::Reader().parse(reply, root, true);
+    } catch (const std::exception&) {
+        // The reader throws instead of reporting when a reply nests too deep.
+    }
+    if (!parsed) {
         LOG("Failed to parse response (JSON) from %s:%s", ip.c_str(), port.c_str());
         return Failed("ERROR - could not parse JSON");
     }

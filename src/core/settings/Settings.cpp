@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -71,9 +72,10 @@ int Settings::Read(const std::string& fileName, int screenWidth, int screenHeigh
         frmMain.AppPositionX = 0;
     if (frmMain.AppPositionY < 0)
         frmMain.AppPositionY = 0;
-    if (frmMain.AppPositionX + frmMain.AppWidth > W)
+    // Summed wide: a stored position near INT_MAX must not overflow.
+    if (int64_t{frmMain.AppPositionX} + frmMain.AppWidth > W)
         frmMain.AppPositionX = W - frmMain.AppWidth;
-    if (frmMain.AppPositionY + frmMain.AppHeight > H)
+    if (int64_t{frmMain.AppPositionY} + frmMain.AppHeight > H)
         frmMain.AppPositionY = H - frmMain.AppHeight;
     frmMain.Maximized = GetBool(main, "Maximized", frmMain.Maximized);
     frmMain.AlwaysOnTop = GetBool(main, "AlwaysOnTop", frmMain.AlwaysOnTop);
