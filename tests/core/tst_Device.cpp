@@ -154,6 +154,11 @@ private slots:
         QTest::newRow("upload of a path with blanks")
             << int(Upload) << std::string("upgrade_gong.php") << std::string("my gong, 1;type=x.wav")
             << Config() << kPassword << 0 << std::string("OK\r\n") << std::string();
+        SimDeviceConfig oversized = Config();
+        oversized.configJson.assign(Device::kMaxReplyBytes + 1, 'x');
+        QTest::newRow("announced reply too large")
+            << int(Fetch) << std::string("config.php") << std::string() << oversized << kPassword << 63
+            << std::string() << fetchFailed + "63";
         QTest::newRow("upload of a missing file")
             << int(Upload) << std::string("upgrade.php") << std::string("missing.7z") << Config() << kPassword
             << 26 << std::string() << std::string("Failed to upload %f to %a, status = 26");
@@ -282,6 +287,19 @@ private slots:
         QCOMPARE(device.Fetch("config.php", reply), crlf.empty() ? -5 : 0);
         QCOMPARE(reply, crlf);
         QCOMPARE(TempFiles(), filesBefore);
+    }
+
+    // A reply file is loaded only up to the size limit, also when it grows past it while read.
+    void replyFileSizeLimit()
+    {
+        const std::string file = dirs_.AppDir() + "reply.txt";
+        WriteBytes(file, std::string(100, 'x'));
+        std::string text = "unchanged";
+        QVERIFY(!ReadTextFile(file, text, 99));
+        QCOMPARE(text, std::string("unchanged"));
+        QVERIFY(ReadTextFile(file, text, 100));
+        QCOMPARE(text, std::string(100, 'x') + "\r\n");
+        QVERIFY(!ReadTextFile("/dev/zero", text, 1 << 20)); // no size known beforehand
     }
 
     // Credentials reach the device intact whatever they hold, never add curl options, and never

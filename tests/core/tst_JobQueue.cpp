@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace {
@@ -161,6 +162,27 @@ private slots:
         for (int i = 16; i < 20; ++i)
             expectedPushed.push_back(Ptr(batch.jobs[i].get()));
         QCOMPARE(pushed, expectedPushed);
+    }
+
+    // A job whose function throws ends with Job::kFailed and a log line; its worker goes on.
+    void throwingJobEndsFailed()
+    {
+        JobQueue queue;
+        Device devices[2];
+        std::string outputs[2];
+        Job throwing([](Device&, const std::string&, std::string&) -> int { throw std::bad_alloc(); },
+                     &devices[0], &outputs[0]);
+        Job next([](Device&, const std::string&, std::string&) { return 7; }, &devices[1], &outputs[1]);
+        CapturedLog log;
+        queue.Add(&throwing);
+        queue.Dispatch();
+        QTRY_VERIFY(throwing.IsDone());
+        QCOMPARE(throwing.result, Job::kFailed);
+        QVERIFY2(log.Text().find("Job failed: std::bad_alloc") != std::string::npos, log.Text().c_str());
+        queue.Add(&next);
+        queue.Dispatch();
+        QTRY_VERIFY(next.IsDone());
+        QCOMPARE(next.result, 7);
     }
 
     void destructionWaitsForRunningJobsAndDropsWaitingOnes()

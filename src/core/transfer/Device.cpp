@@ -88,6 +88,8 @@ public:
         Add("1");
         Add("--speed-time");
         Add(std::to_string(stallSeconds));
+        Add("--max-filesize");
+        Add(std::to_string(Device::kMaxReplyBytes));
     }
 
     void Add(const std::string& arg) { Add(arg, arg); }
@@ -142,7 +144,7 @@ int TakeReplyFile(const std::string& replyFile, std::string& text)
 {
     if (!RegularFileExists(replyFile))
         return kNoReplyFile;
-    const bool read = ReadTextFile(replyFile, text);
+    const bool read = ReadTextFile(replyFile, text, Device::kMaxReplyBytes);
     RemoveFile(replyFile);
     if (!read) {
         LOG("Failed to load data from file");

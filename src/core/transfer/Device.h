@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,11 +24,17 @@ struct TransferTimeouts
 //   -3  curl ended with 0 but left no reply file
 //   -4  Post only: the body file cannot be written (nothing is left of it, curl is not started)
 //   -5  Fetch only: the reply was empty (typically refused credentials)
+//   63  the device announced a reply larger than kMaxReplyBytes (curl's own code; nothing is
+//       downloaded); a reply of unannounced length that grows beyond it gives -2
 // The credentials reach curl through its standard input, never its argument list; the logged
 // command line shows the password as "****".
 class Device
 {
 public:
+    // Replies are configurations, texts and device logs: anything larger is refused rather than
+    // loaded, so that a faulty or hostile server cannot exhaust the memory of the tool.
+    static constexpr size_t kMaxReplyBytes = size_t{64} << 20;
+
     std::string address = "192.168.1.250";
     uint16_t port = 80;
     std::string user;

@@ -26,6 +26,10 @@ public:
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
 
+    // The result of a job whose function threw (out of memory, typically): logged, never let
+    // out of the worker thread, where it would end the process.
+    static constexpr int kFailed = -6;
+
     // Worker thread: runs the function and stores its result, then publishes Done.
     void Run();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ std::string ToCrLfText(std::string_view data)
     return out;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text)
+bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
@@ -38,8 +39,13 @@ bool ReadTextFile(const std::string& path, std::string& text)
     struct stat st
     {
     };
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+            close(fd);
+            return false;
+        }
         data.reserve(static_cast<size_t>(st.st_size));
+    }
     char buf[65536];
     for (;;) {
         const ssize_t n = read(fd, buf, sizeof(buf));
@@ -48,6 +54,10 @@ bool ReadTextFile(const std::string& path, std::string& text)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            close(fd);
+            return false;
+        }
+        if (data.size() + static_cast<size_t>(n) > maxBytes) { // the file grew while being read
             close(fd);
             return false;
         }

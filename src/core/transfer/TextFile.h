@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,8 +10,9 @@
 // Converts data to that form; empty data gives an empty text.
 std::string ToCrLfText(std::string_view data);
 
-// Reads a file as text. Returns false when it cannot be opened or read (a link is not followed).
-bool ReadTextFile(const std::string& path, std::string& text);
+// Reads a file as text. Returns false when it cannot be opened or read (a link is not followed) or
+// holds more than maxBytes bytes; text is then left as it was.
+bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes);
 
 // Writes text as a new file, replacing any file or link of that name (never writing through a link).
 // Returns false and leaves no file behind when that fails.
