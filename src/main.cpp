@@ -22,7 +22,6 @@ int main(int argc, char** argv)
     srand(static_cast<unsigned>(time(nullptr)));
     LanscoutApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LANSCOUT"));
-    QApplication::setApplicationDisplayName(QStringLiteral("LANSCOUT"));
 
     const std::string settingsFile = GetExeSiblingPath(".cfg");
     try {

@@ -22,6 +22,24 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Runs an action at the first message, as the event loop under a modal message box would.
+class ActingMessageSink : public RecordingMessageSink
+{
+public:
+    std::function<void()> atFirstMessage;
+    void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon) override
+    {
+        RecordingMessageSink::ShowMessage(caption, text, icon);
+        if (auto action = std::exchange(atFirstMessage, nullptr))
+            action();
+    }
+};
+
 // Receives the URLs the screen opens "in the browser".
 class UrlRecorder : public QObject
 {
@@ -147,6 +165,41 @@ private slots:
         // A new search keeps the selection on the same row numbers.
         screen.Search();
         QCOMPARE(screen.SelectedRows(), std::vector<int>({1, 2}));
+    }
+
+    // A search that runs while a duplicate's warning is up (a periodic tick under the modal box) and
+    // finds fewer devices does not change which devices the loop goes on adding.
+    void searchDuringDuplicateWarning()
+    {
+        Settings settings;
+        SelectedDevs devs;
+        ActingMessageSink listMessages;
+        RecordingMessageSink messages;
+        devs.SetMessageSink(&listMessages);
+        DiscoveryClient client;
+        TfrmDiscovery screen(client, devs, settings, &messages);
+        screen.discoveryPort = sim.DiscoveryPort();
+        screen.Search();
+        QCOMPARE(screen.Found().size(), size_t(3));
+        SelectedDev existing;
+        existing.devInfo.ip = "127.0.0.100";
+        existing.devInfo.httpPort = "80";
+        QCOMPARE(devs.Add(existing), 0);
+
+        listMessages.atFirstMessage = [&] {
+            sim.Modify(0, [](SimDeviceConfig& c) { c.discoveryFault = SimDiscoveryFault::Silent; });
+            screen.Search();
+        };
+        SelectRows(screen, {0, 1, 2});
+        screen.miAddToSelectedClick();
+        sim.Modify(0, [](SimDeviceConfig& c) { c.discoveryFault = SimDiscoveryFault::None; });
+
+        QCOMPARE(screen.Found().size(), size_t(2)); // 127.0.0.20 was silent in the search under the box
+        QCOMPARE(listMessages.messages.size(), size_t(1));
+        std::vector<std::string> ips;
+        for (const SelectedDev& dev : devs.devs)
+            ips.push_back(dev.devInfo.ip);
+        QCOMPARE(ips, (std::vector<std::string>{"127.0.0.100", "127.0.0.20", "127.0.0.3"}));
     }
 
     void outsidePrograms()

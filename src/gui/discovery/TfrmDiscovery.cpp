@@ -203,8 +203,13 @@ void TfrmDiscovery::miAddToSelectedClick()
         Show("Cannot modify device list while operating.");
         return;
     }
+    // The devices are taken before the first one is added: a duplicate's warning box runs the event
+    // loop, and a periodic search may replace the result meanwhile.
+    std::vector<DevInfo> chosen;
     for (int row : rows)
-        AddFound(found_[static_cast<size_t>(row)]); // a refused duplicate does not stop the loop
+        chosen.push_back(found_[static_cast<size_t>(row)]);
+    for (const DevInfo& info : chosen)
+        AddFound(info); // a refused duplicate does not stop the loop
 }
 
 void TfrmDiscovery::lvDevicesDblClick()
