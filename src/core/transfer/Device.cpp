@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -234,8 +235,8 @@ int Device::Fetch(const std::string& page, std::string& reply)
             std::string text;
             if (const int taken = TakeReplyFile(replyFile, text); taken != 0)
                 return taken;
-            reply = text;
-            if (text.empty()) {
+            reply = std::move(text);
+            if (reply.empty()) {
                 LOG("Failed to fetch configuration from %s:%u, password mismatch?", address.c_str(),
                     static_cast<unsigned>(port));
                 return kEmptyReply;
@@ -277,7 +278,7 @@ int Device::Post(const std::string& page, const std::string& body, std::string& 
                 std::string text;
                 if (const int taken = TakeReplyFile(replyFile, text); taken != 0)
                     return taken;
-                reply = text;
+                reply = std::move(text);
                 return 0;
             }
         }
@@ -308,7 +309,7 @@ int Device::Upload(const std::string& page, const std::string& file, std::string
             std::string text;
             if (const int taken = TakeReplyFile(replyFile, text); taken != 0)
                 return taken;
-            reply = text;
+            reply = std::move(text);
             return 0;
         }
     }
