@@ -159,6 +159,11 @@ private slots:
         QTest::newRow("announced reply too large")
             << int(Fetch) << std::string("config.php") << std::string() << oversized << kPassword << 63
             << std::string() << fetchFailed + "63";
+        // Without an announced length curl cannot refuse it up front: it is stopped at the limit.
+        QTest::newRow("endless reply of unannounced length")
+            << int(Fetch) << std::string("config.php") << std::string()
+            << Config(SimAuth::Digest, SimHttpFault::Endless) << kPassword << -2 << std::string()
+            << fetchFailed + "-2";
         QTest::newRow("upload of a missing file")
             << int(Upload) << std::string("upgrade.php") << std::string("missing.7z") << Config() << kPassword
             << 26 << std::string() << std::string("Failed to upload %f to %a, status = 26");

@@ -54,6 +54,7 @@ enum class SimHttpFault
     CloseWithoutReply, // closes the connection without sending anything (curl exit code 52)
     CutShort,          // announces a longer body than it sends, then closes (curl exit code 18)
     NeverAnswer,       // reads the request and never answers (until Stop or the peer closes)
+    Endless,           // 200 with no announced length, then a body that never ends (until the peer closes)
     Slow,              // waits delayMs before every answer
 };
 

@@ -419,6 +419,18 @@ void DevSim::Impl::ServeConnection(size_t device, int fd)
                     Response(200, "application/json", body, false, std::string(), body.size() + 100));
             return;
         }
+        case SimHttpFault::Endless: {
+            record(req);
+            inProgress.End();
+            if (!SendAll(*this, fd,
+                         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                         "Connection: close\r\n\r\n"))
+                return;
+            const std::string chunk(64 * 1024, 'x');
+            while (SendAll(*this, fd, chunk)) {
+            }
+            return;
+        }
         case SimHttpFault::NeverAnswer:
             record(req);
             // Waits for the peer to give up or for Stop; whatever the peer still sends is dropped.

@@ -121,7 +121,7 @@ public:
     int Run() const
     {
         LOG("cmd = %s", shown_.c_str());
-        return RunProcess(args_, config_);
+        return RunProcess(args_, config_, Device::kMaxReplyBytes);
     }
 
 private:

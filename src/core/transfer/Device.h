@@ -25,7 +25,7 @@ struct TransferTimeouts
 //   -4  Post only: the body file cannot be written (nothing is left of it, curl is not started)
 //   -5  Fetch only: the reply was empty (typically refused credentials)
 //   63  the device announced a reply larger than kMaxReplyBytes (curl's own code; nothing is
-//       downloaded); a reply of unannounced length that grows beyond it gives -2
+//       downloaded); a reply of unannounced length that grows beyond it stops curl (-2)
 // The credentials reach curl through its standard input, never its argument list; the logged
 // command line shows the password as "****".
 class Device

@@ -36,7 +36,7 @@ void Feed(int fd, const std::string& input)
 
 } // namespace
 
-int RunProcess(const std::vector<std::string>& args, const std::string& input)
+int RunProcess(const std::vector<std::string>& args, const std::string& input, uint64_t maxFileBytes)
 {
     if (args.empty() || args[0].empty()) {
         LOG("CreateProcess failed (%d)", EINVAL);
@@ -93,6 +93,13 @@ int RunProcess(const std::vector<std::string>& args, const std::string& input)
     const int own = getpriority(PRIO_PROCESS, 0);
     if (errno == 0)
         setpriority(PRIO_PROCESS, static_cast<id_t>(pid), std::min(own + kNiceStep, 19));
+    // The limits are set the same way, before the program can have written anything worth counting.
+    const rlimit noCore{0, 0};
+    prlimit(pid, RLIMIT_CORE, &noCore, nullptr);
+    if (maxFileBytes != 0) {
+        const rlimit fileSize{maxFileBytes, maxFileBytes};
+        prlimit(pid, RLIMIT_FSIZE, &fileSize, nullptr);
+    }
 
     if (feed) {
         Feed(sv[0], input);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,4 +9,7 @@
 // empty) on its standard input, else an empty standard input. Waits without a time limit for its
 // end. Returns its exit code; -1 (logged "CreateProcess failed (%d)") when it cannot be started;
 // -2 (logged "Failed to get exit code") when it ended without an exit code.
-int RunProcess(const std::vector<std::string>& args, const std::string& input = {});
+// maxFileBytes (when not 0) caps every file the program writes: the system stops it with SIGXFSZ
+// when it writes past that size, and the result is -2. The program never dumps core.
+int RunProcess(const std::vector<std::string>& args, const std::string& input = {},
+               uint64_t maxFileBytes = 0);
