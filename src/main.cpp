@@ -16,8 +16,10 @@
 
 int main(int argc, char** argv)
 {
-    // Process start: paths and the temporary directory, before anything reads settings.
-    CreateTempDirectory();
+    // Process start: paths and the temporary directory, before anything reads settings. Two copies
+    // started from one directory would number their transfer files alike and post or read each
+    // other's: each run works in a private directory inside it, removed at exit.
+    CreatePrivateTempDirectory("gui-");
 
     srand(static_cast<unsigned>(time(nullptr)));
     LanscoutApplication app(argc, argv);
@@ -51,5 +53,7 @@ int main(int argc, char** argv)
     } catch (...) {
         LanscoutApplication::ShowError(QString());
     }
+    // The windows and the job queue are gone: no transfer runs any more.
+    RemovePrivateTempDirectory();
     return 0;
 }

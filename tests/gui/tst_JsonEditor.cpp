@@ -128,6 +128,59 @@ private slots:
         QVERIFY(sink.messages.empty());
     }
 
+    // The bytes handed over come back unchanged whichever tab showed them, also when they are not
+    // UTF-8; the tree shows the same characters as the text view.
+    void bytesSurviveTheTextView_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("UTF-8") << QByteArray("{\"room\": \"K\xc3\xbc"
+                                             "che \xe2\x82\xac\"}")
+                               << QString::fromUtf8("room: K\u00fcche \u20ac");
+        QTest::newRow("Latin-1") << QByteArray("{\"room\": \"K\xfc"
+                                               "che\"}")
+                                 << QString::fromUtf8("room: K\u00fcche");
+        QTest::newRow("broken UTF-8 sequence")
+            << QByteArray("{\"room\": \"\xc3(\xe2\x82\"}") << QString::fromLatin1("room: \xc3(\xe2\x82");
+        QTest::newRow("no-break space") << QByteArray("{\"room\": \"a\xc2\xa0"
+                                                      "b\"}")
+                                        << QString::fromUtf8("room: a\u00a0b");
+    }
+
+    void bytesSurviveTheTextView()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, caption);
+        const std::string bytes = json.toStdString();
+        for (const int tab : {kTextTab, kTreeTab}) {
+            TfrmJsonEditor editor;
+            QCOMPARE(editor.SetJson(bytes), 0);
+            editor.Tabs()->setCurrentIndex(tab);
+            editor.Tabs()->setCurrentIndex(kTextTab);
+            QCOMPARE(editor.GetJson(), bytes);
+            editor.Tabs()->setCurrentIndex(kTreeTab);
+            QCOMPARE(editor.GetJson(), bytes);
+            QCOMPARE(Caption(editor, editor.Tree().Root()->Child(0)), caption);
+        }
+    }
+
+    // Enter and Shift+Enter both give a plain line break in the text handed out.
+    void typedLineBreaks()
+    {
+        for (const auto modifier : {Qt::NoModifier, Qt::ShiftModifier}) {
+            TfrmJsonEditor editor;
+            QCOMPARE(editor.SetJson(R"({"a":1,"b":2})"), 0);
+            editor.Tabs()->setCurrentIndex(kTextTab);
+            QTextCursor cursor = editor.TextView()->textCursor();
+            cursor.setPosition(7);
+            editor.TextView()->setTextCursor(cursor);
+            QTest::keyClick(editor.TextView(), Qt::Key_Return, modifier);
+            QCOMPARE(editor.GetJson(), std::string("{\"a\":1,\n\"b\":2}"));
+            editor.Tabs()->setCurrentIndex(kTreeTab);
+            QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: 2"));
+        }
+    }
+
     void treeEditShowsInGetJsonStyled()
     {
         TfrmJsonEditor editor;

@@ -1,5 +1,6 @@
 #include "jsoneditor/JsonTreeModel.h"
 
+#include "common/TextEncoding.h"
 #include "jsondoc/JsonTree.h"
 
 #include <algorithm>
@@ -68,7 +69,8 @@ QVariant JsonTreeModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return QString::fromStdString(NodeFromIndex(index)->Caption());
+    const std::string caption = NodeFromIndex(index)->Caption();
+    return DecodeText(caption, DetectTextEncoding(caption));
 }
 
 Qt::ItemFlags JsonTreeModel::flags(const QModelIndex& index) const

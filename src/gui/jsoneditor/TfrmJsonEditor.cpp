@@ -1,6 +1,7 @@
 #include "jsoneditor/TfrmJsonEditor.h"
 
 #include "common/ScopedBool.h"
+#include "common/TextEncoding.h"
 #include "jsoneditor/JsonEditorMessageSink.h"
 #include "jsoneditor/JsonTreeModel.h"
 
@@ -127,10 +128,11 @@ std::string TfrmJsonEditor::TextViewContent() const
     if (textPending_)
         return pendingText_;
     // toPlainText() would also turn no-break spaces into plain spaces; only the block separators
-    // are the view's own.
+    // and the line separator that Shift+Enter types are the view's own.
     QString text = redJson->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text.toStdString();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return EncodeText(text, textEncoding_);
 }
 
 void TfrmJsonEditor::SetTextViewContent(const std::string& text)
@@ -138,7 +140,8 @@ void TfrmJsonEditor::SetTextViewContent(const std::string& text)
     if (TextTabVisible()) {
         textPending_ = false;
         pendingText_.clear();
-        redJson->setPlainText(QString::fromStdString(text));
+        textEncoding_ = DetectTextEncoding(text);
+        redJson->setPlainText(DecodeText(text, textEncoding_));
         return;
     }
     pendingText_ = text;
@@ -149,7 +152,8 @@ void TfrmJsonEditor::FillTextView()
 {
     if (!textPending_)
         return;
-    const QString text = QString::fromStdString(pendingText_);
+    textEncoding_ = DetectTextEncoding(pendingText_);
+    const QString text = DecodeText(pendingText_, textEncoding_);
     textPending_ = false;
     pendingText_ = std::string();
     ScopedBool filling(fillingTextView_);

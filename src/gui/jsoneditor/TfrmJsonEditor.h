@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/TextEncoding.h"
 #include "jsondoc/JsonTree.h"
 
 #include <QWidget>
@@ -84,6 +85,8 @@ private:
     // Text tab is hidden the text is only kept here and goes into the widget when it is needed.
     std::string pendingText_;
     bool textPending_ = false;
+    // How the text in the widget was decoded, so that it goes back as the same bytes.
+    TextEncoding textEncoding_ = TextEncoding::Utf8;
     bool fillingTextView_ = false;
 
     bool treeModified_ = false;

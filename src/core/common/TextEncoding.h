@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+// Texts from devices are bytes: mostly UTF-8, but a device may hold single-byte (Latin-1) text. A
+// view shows them decoded and must give back exactly the bytes it was given, so the encoding is
+// chosen once per text: UTF-8 when every byte sequence is valid UTF-8, else Latin-1 (every byte
+// one character).
+enum class TextEncoding
+{
+    Utf8,
+    Latin1,
+};
+
+TextEncoding DetectTextEncoding(const std::string& bytes);
+QString DecodeText(const std::string& bytes, TextEncoding encoding);
+// A character that Latin-1 cannot hold becomes '?'.
+std::string EncodeText(const QString& text, TextEncoding encoding);
