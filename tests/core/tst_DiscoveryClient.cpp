@@ -356,10 +356,18 @@ private slots:
         QCOMPARE(status.texts.back(), std::string());
         QCOMPARE(client.devices.size(), size_t(1));
 
-        QCOMPARE(client.Run("127.0.0.1", kGroup, sim.DiscoveryPort()), 0);
-        QCOMPARE(client.LastBindAddress(), std::string("127.0.0.1"));
+        QCOMPARE(client.Run("127.0.0.7", kGroup, sim.DiscoveryPort()), 0);
+        QCOMPARE(client.LastBindAddress(), std::string("127.0.0.7"));
+        QCOMPARE(sim.LastDiscoveryRequestSource(), std::string("127.0.0.7"));
         QCOMPARE(Ips(client.devices), std::vector<std::string>{sim.Ip(0)});
         QCOMPARE(sim.DiscoveryRequestCount(), 3);
+
+        // Back to the address bound before the failure: the new socket is bound to it again.
+        QCOMPARE(client.Run("192.0.2.1", kGroup, sim.DiscoveryPort()), -1);
+        QCOMPARE(client.LastBindAddress(), std::string("127.0.0.7"));
+        QCOMPARE(client.Run("127.0.0.7", kGroup, sim.DiscoveryPort()), 0);
+        QCOMPARE(sim.LastDiscoveryRequestSource(), std::string("127.0.0.7"));
+        QCOMPARE(sim.DiscoveryRequestCount(), 4);
     }
 };
 

@@ -499,6 +499,12 @@ int DevSim::DiscoveryRequestCount() const
     return d_->discoveryRequests;
 }
 
+std::string DevSim::LastDiscoveryRequestSource() const
+{
+    ScopedLock<Mutex> lock(d_->mutex);
+    return d_->lastDiscoveryRequestSource;
+}
+
 std::chrono::steady_clock::time_point DevSim::LastDiscoveryReplyTime() const
 {
     ScopedLock<Mutex> lock(d_->mutex);

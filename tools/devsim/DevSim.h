@@ -197,6 +197,9 @@ public:
 
     // Discovery requests answered so far, and when the responder sent its latest reply datagram.
     int DiscoveryRequestCount() const;
+    // The source address of the latest request answered, as it arrived ("0.0.0.0" from an unbound
+    // sender on loopback).
+    std::string LastDiscoveryRequestSource() const;
     std::chrono::steady_clock::time_point LastDiscoveryReplyTime() const;
 
     // Lower-case hex MD5 of a text.

@@ -101,6 +101,8 @@ void DevSim::Impl::DiscoveryLoop()
             socklen_t fromLen = sizeof(from);
             const ssize_t n =
                 recvfrom(discoveryFd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+            char source[INET_ADDRSTRLEN] = "";
+            inet_ntop(AF_INET, &from.sin_addr, source, sizeof(source));
             // A request sent through a loopback route that has no source address of its own comes
             // from 0.0.0.0; the requester then listens on every local address, 127.0.0.1 included.
             if (from.sin_addr.s_addr == htonl(INADDR_ANY))
@@ -113,6 +115,7 @@ void DevSim::Impl::DiscoveryLoop()
                 {
                     ScopedLock<Mutex> lock(mutex);
                     ++discoveryRequests;
+                    lastDiscoveryRequestSource = source;
                     for (const auto& device : devices) {
                         PendingReply r;
                         r.due = now + std::chrono::milliseconds(std::max(0, device->cfg.discoveryDelayMs));

@@ -41,6 +41,7 @@ struct DevSim::Impl
     std::string lastError;
     std::deque<std::string> nonces; // issued Digest nonces, newest last
     int discoveryRequests = 0;
+    std::string lastDiscoveryRequestSource;
     std::chrono::steady_clock::time_point lastDiscoveryReply{};
 
     // Written only by Start and Stop, which callers do not run concurrently with each other.

@@ -76,7 +76,7 @@ int DiscoveryClient::Run(const std::string& bindAddress, const std::string& dest
     ScopedBool running(running_);
     SetStatus(std::string());
 
-    if (bindAddress != lastBindAddress) {
+    if (bindAddress != lastBindAddress || !socketBoundAsLast_) {
         socket_ = std::make_unique<QUdpSocket>();
         receiveBufferSize_ = 0;
         if (!bindAddress.empty()) {
@@ -87,12 +87,15 @@ int DiscoveryClient::Run(const std::string& bindAddress, const std::string& dest
                          bindAddress.c_str());
                 SetStatus(text);
                 LOG("%s", text);
-                // A socket whose bind failed cannot be bound again; the next run starts afresh.
+                // A socket whose bind failed cannot be bound again; the next run starts afresh, also
+                // when it asks for lastBindAddress again.
                 socket_ = std::make_unique<QUdpSocket>();
+                socketBoundAsLast_ = false;
                 return -1;
             }
         }
         lastBindAddress = bindAddress;
+        socketBoundAsLast_ = true;
     }
     if (!OpenSocket())
         return -2;

@@ -52,6 +52,8 @@ private:
     AppStatusSink* status_;
     std::unique_ptr<QUdpSocket> socket_;
     std::string lastBindAddress;
+    // False after a failed bind replaced the socket: it is no longer bound to lastBindAddress.
+    bool socketBoundAsLast_ = true;
     int receiveBufferSize_ = 0;
     bool running_ = false;
 };
