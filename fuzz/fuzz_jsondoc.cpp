@@ -1,6 +1,7 @@
 // A configuration text from a device, parsed into a tree that already holds an earlier text: whatever
 // the two texts are, the update must not crash and the tree must afterwards stand for the new text.
-// The tree's styled text is always the text jsoncpp writes for the value the tree stands for.
+// The tree's styled text reads back as the value the tree stands for (unless a key holds a NUL,
+// which the writers cut off), and it is the text jsoncpp writes wherever that text reads back too.
 // Input: the earlier text, a NUL byte, the new text.
 #include "jsondoc/JsonTree.h"
 
@@ -10,6 +11,31 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+namespace {
+
+bool HasKeyWithNul(const Json::Value& value)
+{
+    if (value.isObject()) {
+        for (const std::string& name : value.getMemberNames())
+            if (name.find('\0') != std::string::npos || HasKeyWithNul(value[name]))
+                return true;
+    } else if (value.isArray()) {
+        for (const Json::Value& element : value)
+            if (HasKeyWithNul(element))
+                return true;
+    }
+    return false;
+}
+
+bool ReadsBackAs(const std::string& text, const Json::Value& value)
+{
+    Json::Value back;
+    std::string errors;
+    return JsonTree::ParseJson(text, back, errors) == 0 && back == value;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -33,7 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     } else if (hadTree != !tree.Empty() || (hadTree && !(JsonTree::TreeToValue(*tree.Root()) == old)))
         std::abort();
-    if (!tree.Empty() && tree.StyledText() != Json::StyledWriter().write(JsonTree::TreeToValue(*tree.Root())))
-        std::abort();
+    if (!tree.Empty()) {
+        const Json::Value value = JsonTree::TreeToValue(*tree.Root());
+        const std::string styled = tree.StyledText();
+        const std::string reference = Json::StyledWriter().write(value);
+        if (ReadsBackAs(reference, value) && styled != reference)
+            std::abort();
+        if (!HasKeyWithNul(value) && !ReadsBackAs(styled, value))
+            std::abort();
+    }
     return 0;
 }

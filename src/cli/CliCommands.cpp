@@ -6,6 +6,7 @@
 
 #include "devices/SelectedDevs.h"
 #include "discovery/DiscoveryClient.h"
+#include "jsondoc/JsonStyledWriter.h"
 #include "log/CLog.h"
 #include "operations/ConfigOperations.h"
 #include "paths/Paths.h"
@@ -148,7 +149,7 @@ int RunDiscover(const CliOptions& options, std::ostream& out, std::ostream& err)
                 object[key] = info.*field;
             list.append(object);
         }
-        out << Json::StyledWriter().write(list);
+        out << StyledJsonText(list);
         return kExitOk;
     }
 
@@ -278,7 +279,7 @@ int RunConfigUpdate(const CliOptions& options, const CliEnvironment& env, std::o
         }
     }
     if (options.json)
-        out << Json::StyledWriter().write(list);
+        out << StyledJsonText(list);
     out << std::flush;
     return allOk ? kExitOk : kExitFailed;
 }

@@ -1,3 +1,4 @@
+#include "jsondoc/JsonStyledWriter.h"
 #include "jsondoc/JsonTree.h"
 
 #include <QTest>
@@ -374,6 +375,44 @@ private slots:
         QCOMPARE(doc.ParseText(text.toStdString(), errors), 0);
         QCOMPARE(doc.StyledText(), Json::StyledWriter().write(value));
         QVERIFY(JsonTree::TreeToValue(*doc.Root()) == value);
+    }
+
+    // Texts are bytes: UTF-8 is quoted as jsoncpp quotes it, any other byte goes out unchanged and
+    // comes back unchanged; jsoncpp's own writer would garble it and the bytes after it.
+    void stringsKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("quoted");
+        QTest::newRow("UTF-8, two bytes") << QByteArray("caf\xc3\xa9") << QByteArray("\"caf\\u00e9\"");
+        QTest::newRow("UTF-8, four bytes")
+            << QByteArray("\xf0\x9f\x94\x8a") << QByteArray("\"\\ud83d\\udd0a\"");
+        QTest::newRow("control and DEL")
+            << QByteArray("\x01\x1f\x7f") << QByteArray("\"\\u0001\\u001f\x7f\"");
+        QTest::newRow("Latin-1 before ASCII") << QByteArray("caf\xe9 k") << QByteArray("\"caf\xe9 k\"");
+        QTest::newRow("Latin-1 before a quote") << QByteArray("\xf6\"") << QByteArray("\"\xf6\\\"\"");
+        QTest::newRow("Latin-1 at the end") << QByteArray("s\xe9") << QByteArray("\"s\xe9\"");
+        QTest::newRow("overlong form") << QByteArray("\xc0\xaf") << QByteArray("\"\xc0\xaf\"");
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QByteArray("\"\xed\xa0\x80\"");
+        QTest::newRow("lone continuation, then UTF-8")
+            << QByteArray("\x80\xc3\xa9") << QByteArray("\"\x80\\u00e9\"");
+    }
+
+    void stringsKeepTheirBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, quoted);
+        const std::string text = bytes.toStdString();
+        Json::Value value(Json::objectValue);
+        value[text] = text;
+        const std::string styled = StyledJsonText(value);
+        QCOMPARE(QByteArray::fromStdString(styled),
+                 QByteArray("{\n   ") + quoted + QByteArray(" : ") + quoted + QByteArray("\n}\n"));
+        Json::Value back;
+        std::string errors;
+        QCOMPARE(JsonTree::ParseJson(styled, back, errors), 0);
+        QVERIFY(back == value);
+        if (bytes.isValidUtf8())
+            QCOMPARE(styled, Json::StyledWriter().write(value));
     }
 
     void pasteIntoNamedChildUpdatesInPlace()

@@ -323,14 +323,14 @@ private slots:
     void roundTrip()
     {
         SelectedDevs list;
-        SelectedDev a = Dev("10.0.0.1", "80", "p\"w\\1\n");
+        SelectedDev a = Dev("10.0.0.1", "80", "p\"w\\1\n s\xe9same"); // the last is single-byte
         a.devInfo.devName = "K\xc3\xbc"
                             "che";
         a.devInfo.serialNumber = "SN-1";
         a.devInfo.appVersion = "1.0";
         a.devInfo.buildTimestamp = "ts";
         a.devInfo.buildType = "debug";
-        a.devInfo.description = "tab\there";
+        a.devInfo.description = "tab\there, caf\xe9 k";
         a.devInfo.MAC = "aa:bb";
         a.user = "service";
         a.devInfo.cpuSerial = "dropped";

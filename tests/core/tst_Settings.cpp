@@ -208,13 +208,14 @@ private slots:
         out.SelectedDevs.resize(2);
         out.GongFile = "/home/ü/gong é.wav";
         out.UpgradeFile = "/tmp/fw 日本.7z";
-        out.DeviceListDir = sub.toStdString();
+        out.DeviceListDir = sub.toStdString() + "/caf\xe9"; // single-byte text stays as it is
         QCOMPARE(out.Write(path), 0);
 
         Settings in;
         QCOMPARE(in.Read(path, 1920, 1080), 0);
         QCOMPARE(in.ToStyledText(), out.ToStyledText());
         QCOMPARE(in.GongFile, out.GongFile);
+        QCOMPARE(in.DeviceListDir, out.DeviceListDir);
     }
 
     void unwritableFileFails()

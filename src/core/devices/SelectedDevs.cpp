@@ -3,6 +3,7 @@
 #include "common/MessageSink.h"
 #include "devices/ParseDecimalInt.h"
 #include "devices/SelectedDevsListener.h"
+#include "jsondoc/JsonStyledWriter.h"
 #include "log/CLog.h"
 
 #include <QFile>
@@ -197,8 +198,7 @@ std::string SelectedDevs::ToJsonText() const
         element["Password"] = dev.password;
         list.append(element);
     }
-    Json::StyledWriter writer;
-    return writer.write(root);
+    return StyledJsonText(root);
 }
 
 int SelectedDevs::SaveToFile(const std::string& fileName) const

@@ -1,5 +1,7 @@
 #include "jsondoc/JsonStyledWriter.h"
 
+#include "jsondoc/JsonTree.h"
+
 #include <json/value.h>
 #include <json/writer.h>
 
@@ -10,14 +12,109 @@ namespace {
 constexpr size_t kRightMargin = 74;
 constexpr std::string_view kIndent = "   ";
 
-std::string QuotedString(const std::string& s)
+// Length of the well-formed UTF-8 sequence at s[i] (shortest form, no surrogate, at most
+// U+10FFFF), with its code point; 0 when the bytes there are not one.
+size_t Utf8Sequence(std::string_view s, size_t i, unsigned& codePoint)
 {
-    if (s.find('\0') == std::string::npos)
-        return Json::valueToQuotedString(s.c_str());
-    // jsoncpp's length-aware quoting is not public; such strings are rare enough to go the long way.
-    std::string text = Json::StyledWriter().write(Json::Value(s.data(), s.data() + s.size()));
-    text.pop_back(); // the writer's closing line break
-    return text;
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned lead = byte(i);
+    size_t length = 0;
+    unsigned min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < length)
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (byte(i + k) & 0x3F);
+    }
+    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+void AppendEscape(std::string& out, unsigned unit)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += kHex[(unit >> shift) & 0xF];
+}
+
+// Quotes as jsoncpp's writers do (short escapes, \u for other control characters and for every
+// character beyond ASCII) as long as the text is UTF-8. Texts are bytes, though: a device or an
+// older list file may hold single-byte (Latin-1) text, which jsoncpp would misread as UTF-8 and
+// garble together with the bytes after it. A byte that does not start a well-formed sequence is
+// written as it is, and the readers give it back unchanged.
+std::string QuotedString(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            continue;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\b':
+            out += "\\b";
+            continue;
+        case '\f':
+            out += "\\f";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) {
+            AppendEscape(out, byte);
+        } else if (byte < 0x80) {
+            out += c;
+        } else {
+            unsigned codePoint = 0;
+            const size_t length = Utf8Sequence(s, i, codePoint);
+            if (length == 0) {
+                out += c;
+            } else if (codePoint < 0x10000) {
+                AppendEscape(out, codePoint);
+            } else {
+                codePoint -= 0x10000;
+                AppendEscape(out, 0xD800 + (codePoint >> 10));
+                AppendEscape(out, 0xDC00 + (codePoint & 0x3FF));
+            }
+            if (length > 1)
+                i += length - 1;
+        }
+    }
+    out += '"';
+    return out;
 }
 
 std::string ScalarText(const JsonNode& p)
@@ -89,7 +186,8 @@ void JsonStyledWriter::WriteObject(const JsonTreeNode& node)
         if (i + 1 < members.size() && members[i + 1]->Payload().name == members[i]->Payload().name)
             continue;
         // The writer quotes keys as C strings: a key ends at its first NUL.
-        WriteWithIndent(Json::valueToQuotedString(members[i]->Payload().name.c_str()));
+        const std::string& name = members[i]->Payload().name;
+        WriteWithIndent(QuotedString(std::string_view(name.c_str())));
         document_ += " : ";
         WriteValue(*members[i]);
         if (i + 1 < members.size())
@@ -178,4 +276,11 @@ void JsonStyledWriter::WriteWithIndent(std::string_view text)
 {
     WriteIndent();
     document_ += text;
+}
+
+std::string StyledJsonText(const Json::Value& value)
+{
+    JsonTree tree;
+    tree.BuildNode(nullptr, std::string(), value, JsonTree::Match::ByName, nullptr);
+    return JsonStyledWriter().Write(*tree.Root());
 }

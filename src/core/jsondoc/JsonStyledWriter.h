@@ -9,7 +9,13 @@
 // Writes the value a document subtree stands for exactly as Json::StyledWriter writes it, without
 // building that value first: object members in byte order of their keys (of equal keys the later
 // member wins), arrays on one line when they are short and hold no filled container, three blanks
-// of indent, a line break at the end.
+// of indent, a line break at the end. Strings differ only where they are not UTF-8: bytes that do
+// not form a UTF-8 sequence are written unchanged (the writer would garble them), so every text
+// read back holds the bytes written.
+namespace Json {
+class Value;
+}
+
 class JsonStyledWriter
 {
 public:
@@ -30,3 +36,7 @@ private:
     std::vector<std::string> childValues_;
     bool addChildValues_ = false;
 };
+
+// The text of `value` as JsonStyledWriter writes it: Json::StyledWriter's layout, texts kept byte
+// for byte. For the files the tool writes and reads back.
+std::string StyledJsonText(const Json::Value& value);

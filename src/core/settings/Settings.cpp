@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "common/AtomicFile.h"
+#include "jsondoc/JsonStyledWriter.h"
 
 #include <json/json.h>
 
@@ -145,8 +146,7 @@ std::string Settings::ToStyledText() const
     root["UpgradeFile"] = UpgradeFile;
     root["DeviceListDir"] = DeviceListDir;
 
-    Json::StyledWriter writer;
-    return writer.write(root);
+    return StyledJsonText(root);
 }
 
 int Settings::Write(const std::string& fileName) const
