@@ -3,6 +3,7 @@
 #include "CliMessageSink.h"
 #include "CliOptions.h"
 #include "CliProgress.h"
+#include "Printable.h"
 
 #include "devices/SelectedDevs.h"
 #include "discovery/DiscoveryClient.h"
@@ -10,9 +11,11 @@
 #include "log/CLog.h"
 #include "operations/ConfigOperations.h"
 #include "paths/Paths.h"
+#include "transfer/Device.h"
 #include "transfer/JobQueue.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSaveFile>
 
@@ -31,28 +34,26 @@ int Usage(std::ostream& err, const std::string& message)
     return kExitUsage;
 }
 
-// A whole file, or nothing when it is not a readable regular file.
+// A whole file, or nothing when it cannot be read, is a directory or holds more than a device
+// would take. Pipes count as files: "--password-file <(pass show site-a)" keeps the secret off disk.
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {
-    if (!FileExists(path))
-        return std::nullopt;
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (QFileInfo(file).isDir() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data.toStdString();
-}
-
-// Device texts come from the network: no control character reaches the terminal.
-std::string Printable(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return out;
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof(buffer));
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        data.append(buffer, static_cast<size_t>(n));
+        if (data.size() > Device::kMaxReplyBytes)
+            return std::nullopt;
+    }
+    return data;
 }
 
 // The transfers read and write their files in the temporary directory, whose numbered names would
@@ -274,8 +275,8 @@ int RunConfigUpdate(const CliOptions& options, const CliEnvironment& env, std::o
             object["status"] = dev.status;
             list.append(object);
         } else {
-            out << dev.devInfo.ip << ':' << dev.devInfo.httpPort << '\t' << dev.result << '\t' << dev.status
-                << '\n';
+            out << Printable(dev.devInfo.ip) << ':' << Printable(dev.devInfo.httpPort) << '\t' << dev.result
+                << '\t' << Printable(dev.status) << '\n';
         }
     }
     if (options.json)

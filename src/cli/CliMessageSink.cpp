@@ -1,12 +1,14 @@
 #include "CliMessageSink.h"
 
+#include "Printable.h"
+
 void CliMessageSink::ShowMessage(const std::string& caption, const std::string& text, MessageIcon)
 {
-    stream_ << caption << ": " << text << std::endl;
+    stream_ << Printable(caption) << ": " << Printable(text, true) << std::endl;
 }
 
 void CliMessageSink::SetAppStatus(const std::string& text)
 {
     if (!text.empty())
-        stream_ << text << std::endl;
+        stream_ << Printable(text) << std::endl;
 }

@@ -230,6 +230,16 @@ private slots:
             "cannot load device list file");
         row("empty device list", {QStringLiteral("config-fetch"), QStringLiteral("--devices"), emptyList},
             "Selected devices: No device is selected.");
+        // A list file's texts reach the terminal without their control characters.
+        const QString escapes = WriteFile(
+            "escapes.json",
+            "{\"Devs\": [{\"DevInfo\": {\"ip\": \"127.0.1.2\", \"httpPort\": \"\\u001b]0;x\\u0007\"}}]}");
+        row("escape sequence in a list file",
+            {QStringLiteral("config-fetch"), QStringLiteral("--devices"), escapes},
+            "Invalid port (?]0;x?) for selected device #1");
+        row("directory as password file",
+            {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--password-file"), dir.path()},
+            "cannot read password file");
         row("unusable --out",
             {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--out"), Path("no/such/dir")},
             "cannot write ");
@@ -246,7 +256,23 @@ private slots:
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(!run.err.contains(QStringLiteral("secret")));
+        QVERIFY(!run.err.contains(QChar(0x1b)));
         QCOMPARE(RequestCount(), requestsBefore);
+    }
+
+    // A pipe serves as password file, so that a secret needs neither the environment nor a file.
+    void passwordFromPipe()
+    {
+        QProcess* process =
+            StartCli({QStringLiteral("config-fetch"), QStringLiteral("--device"), Target(Good),
+                      QStringLiteral("--password-file"), QStringLiteral("/dev/stdin")},
+                     QString());
+        QVERIFY(process->waitForStarted());
+        process->write("sesam\n");
+        process->closeWriteChannel();
+        const CliRun run = Finish(process);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     }
 
     void discover()
