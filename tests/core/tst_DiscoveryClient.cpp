@@ -5,6 +5,7 @@
 #include "discovery/DiscoveryReply.h"
 #include "log/CLog.h"
 
+#include <QNetworkProxy>
 #include <QTest>
 #include <QTimer>
 
@@ -328,6 +329,22 @@ private slots:
         QCOMPARE(client.Run("", kGroup, sim.DiscoveryPort()), 0);
 
         QCOMPARE(Ips(client.devices), std::vector<std::string>{"127.0.0.5"});
+    }
+
+    // A proxy configured for the application never carries the search (nothing listens on it here).
+    void proxyIsNotUsed()
+    {
+        DevSim sim;
+        sim.SetDiscoveryPort(0);
+        sim.AddDevice();
+        QVERIFY(sim.Start());
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 9));
+        DiscoveryClient client;
+        const int result = client.Run("", kGroup, sim.DiscoveryPort());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QCOMPARE(result, 0);
+        QCOMPARE(Ips(client.devices), std::vector<std::string>{sim.Ip(0)});
     }
 
     void bindFailureKeepsThePreviousResult()

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QThread>
 #include <QUdpSocket>
 #include <QVariant>
@@ -29,13 +30,19 @@ void ProcessPendingEvents()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// The request goes to the local network's multicast group: a proxy set for the application or the
+// system (a SOCKS server would relay UDP) must not carry it anywhere else, nor be looked up.
+std::unique_ptr<QUdpSocket> NewSocket()
+{
+    auto socket = std::make_unique<QUdpSocket>();
+    socket->setProxy(QNetworkProxy::NoProxy);
+    return socket;
+}
+
 } // namespace
 
 // Qt's socket engine enables broadcast on every UDP socket it creates.
-DiscoveryClient::DiscoveryClient(AppStatusSink* status)
-    : status_(status), socket_(std::make_unique<QUdpSocket>())
-{
-}
+DiscoveryClient::DiscoveryClient(AppStatusSink* status) : status_(status), socket_(NewSocket()) {}
 
 DiscoveryClient::~DiscoveryClient() = default;
 
@@ -77,7 +84,7 @@ int DiscoveryClient::Run(const std::string& bindAddress, const std::string& dest
     SetStatus(std::string());
 
     if (bindAddress != lastBindAddress || !socketBoundAsLast_) {
-        socket_ = std::make_unique<QUdpSocket>();
+        socket_ = NewSocket();
         receiveBufferSize_ = 0;
         if (!bindAddress.empty()) {
             const QHostAddress local(QString::fromStdString(bindAddress));
@@ -89,7 +96,7 @@ int DiscoveryClient::Run(const std::string& bindAddress, const std::string& dest
                 LOG("%s", text);
                 // A socket whose bind failed cannot be bound again; the next run starts afresh, also
                 // when it asks for lastBindAddress again.
-                socket_ = std::make_unique<QUdpSocket>();
+                socket_ = NewSocket();
                 socketBoundAsLast_ = false;
                 return -1;
             }
