@@ -224,6 +224,23 @@ private slots:
             QCOMPARE(TempFiles(), filesBefore);
     }
 
+    // Proxies named in the environment are not used; nothing listens on this one.
+    void environmentProxyIsNotUsed()
+    {
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        sim.AddDevice(Config());
+        QVERIFY(sim.Start());
+        Device device = DeviceFor(sim);
+        std::string reply;
+        for (const char* name : {"http_proxy", "ALL_PROXY"}) {
+            qputenv(name, "http://127.0.0.1:9");
+            const int result = device.Fetch("config.php", reply);
+            qunsetenv(name);
+            QCOMPARE(result, 0);
+        }
+    }
+
     void busyDeviceStartsNothing()
     {
         DevSim sim;

@@ -91,6 +91,10 @@ public:
         Add(std::to_string(stallSeconds));
         Add("--max-filesize");
         Add(std::to_string(Device::kMaxReplyBytes));
+        // Devices are on the local network: a proxy from the environment (http_proxy, ALL_PROXY)
+        // could not reach them and would get their credentials.
+        Add("--noproxy");
+        Add("*");
     }
 
     void Add(const std::string& arg) { Add(arg, arg); }
