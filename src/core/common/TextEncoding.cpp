@@ -2,21 +2,19 @@
 
 #include <QStringDecoder>
 
-TextEncoding DetectTextEncoding(const std::string& bytes)
+QString DecodeText(const std::string& bytes, TextEncoding& encoding)
 {
-    // The decoder is only asked whether it met an invalid sequence; the text comes from fromUtf8,
-    // which keeps a leading byte-order mark instead of dropping it.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString discarded =
-        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return decoder.hasError() ? TextEncoding::Latin1 : TextEncoding::Utf8;
-}
-
-QString DecodeText(const std::string& bytes, TextEncoding encoding)
-{
-    const auto size = static_cast<qsizetype>(bytes.size());
-    return encoding == TextEncoding::Utf8 ? QString::fromUtf8(bytes.data(), size)
-                                          : QString::fromLatin1(bytes.data(), size);
+    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // A leading byte-order mark stays a character, so that it goes back out too.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(view);
+    if (!utf8.hasError()) {
+        encoding = TextEncoding::Utf8;
+        return text;
+    }
+    encoding = TextEncoding::Latin1;
+    return QString::fromLatin1(view);
 }
 
 std::string EncodeText(const QString& text, TextEncoding encoding)

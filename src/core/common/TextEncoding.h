@@ -14,7 +14,7 @@ enum class TextEncoding
     Latin1,
 };
 
-TextEncoding DetectTextEncoding(const std::string& bytes);
-QString DecodeText(const std::string& bytes, TextEncoding encoding);
+// Decodes `bytes` and tells which encoding it chose.
+QString DecodeText(const std::string& bytes, TextEncoding& encoding);
 // A character that Latin-1 cannot hold becomes '?'.
 std::string EncodeText(const QString& text, TextEncoding encoding);

@@ -70,7 +70,8 @@ QVariant JsonTreeModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     const std::string caption = NodeFromIndex(index)->Caption();
-    return DecodeText(caption, DetectTextEncoding(caption));
+    TextEncoding encoding;
+    return DecodeText(caption, encoding);
 }
 
 Qt::ItemFlags JsonTreeModel::flags(const QModelIndex& index) const

@@ -140,7 +140,6 @@ void TfrmJsonEditor::SetTextViewContent(const std::string& text)
     if (TextTabVisible()) {
         textPending_ = false;
         pendingText_.clear();
-        textEncoding_ = DetectTextEncoding(text);
         redJson->setPlainText(DecodeText(text, textEncoding_));
         return;
     }
@@ -152,7 +151,6 @@ void TfrmJsonEditor::FillTextView()
 {
     if (!textPending_)
         return;
-    textEncoding_ = DetectTextEncoding(pendingText_);
     const QString text = DecodeText(pendingText_, textEncoding_);
     textPending_ = false;
     pendingText_ = std::string();
