@@ -217,11 +217,8 @@ void TfrmDiscovery::lvDevicesDblClick()
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
-    // The list must not change under a running operation, whichever way the device comes.
-    if (selectedDevs_.operating) {
-        Show("Cannot modify device list while operating.");
-        return;
-    }
+    // Unlike the menu item this does not ask whether an operation runs: appending is safe then, as an
+    // operation finds its devices by position and an appended one is not among them.
     AddFound(found_[static_cast<size_t>(rows.front())]);
 }
 
