@@ -6,6 +6,7 @@
 #include "Printable.h"
 
 #include "devices/SelectedDevs.h"
+#include "discovery/DevInfoFields.h"
 #include "discovery/DiscoveryClient.h"
 #include "jsondoc/JsonStyledWriter.h"
 #include "log/CLog.h"
@@ -130,24 +131,12 @@ int RunDiscover(const CliOptions& options, std::ostream& out, std::ostream& err)
         return kExitFailed;
     }
 
-    static constexpr std::pair<const char*, std::string DevInfo::*> kFields[] = {
-        {"ip", &DevInfo::ip},
-        {"devName", &DevInfo::devName},
-        {"serialNumber", &DevInfo::serialNumber},
-        {"appVersion", &DevInfo::appVersion},
-        {"buildTimestamp", &DevInfo::buildTimestamp},
-        {"buildType", &DevInfo::buildType},
-        {"description", &DevInfo::description},
-        {"httpPort", &DevInfo::httpPort},
-        {"cpuSerial", &DevInfo::cpuSerial},
-        {"MAC", &DevInfo::MAC},
-    };
     if (options.json) {
         Json::Value list(Json::arrayValue);
         for (const DevInfo& info : client.devices) {
             Json::Value object(Json::objectValue);
-            for (const auto& [key, field] : kFields)
-                object[key] = info.*field;
+            for (const DevInfoField& f : kDevInfoFields)
+                object[f.name] = info.*f.member;
             list.append(object);
         }
         out << StyledJsonText(list);
@@ -155,27 +144,16 @@ int RunDiscover(const CliOptions& options, std::ostream& out, std::ostream& err)
     }
 
     // The columns of the desktop tool's found-devices list.
-    static constexpr std::pair<const char*, std::string DevInfo::*> kColumns[] = {
-        {"IP", &DevInfo::ip},
-        {"Type", &DevInfo::devName},
-        {"Serial #", &DevInfo::serialNumber},
-        {"Description", &DevInfo::description},
-        {"FW", &DevInfo::appVersion},
-        {"Build timestamp", &DevInfo::buildTimestamp},
-        {"Build type", &DevInfo::buildType},
-        {"HTTP port", &DevInfo::httpPort},
-        {"MAC", &DevInfo::MAC},
-    };
     std::vector<std::vector<std::string>> rows;
     rows.emplace_back();
-    for (const auto& [title, field] : kColumns)
-        rows.back().push_back(title);
+    for (const FoundDeviceColumn& column : kFoundDeviceColumns)
+        rows.back().push_back(column.caption);
     for (const DevInfo& info : client.devices) {
         rows.emplace_back();
-        for (const auto& [title, field] : kColumns)
-            rows.back().push_back(Printable(info.*field));
+        for (const FoundDeviceColumn& column : kFoundDeviceColumns)
+            rows.back().push_back(Printable(info.*column.member));
     }
-    std::vector<size_t> widths(std::size(kColumns), 0);
+    std::vector<size_t> widths(std::size(kFoundDeviceColumns), 0);
     for (const auto& row : rows)
         for (size_t c = 0; c < row.size(); ++c)
             widths[c] = std::max(widths[c], row[c].size());

@@ -3,6 +3,7 @@
 #include "common/MessageSink.h"
 #include "devices/ParseDecimalInt.h"
 #include "devices/SelectedDevsListener.h"
+#include "discovery/DevInfoFields.h"
 #include "jsondoc/JsonStyledWriter.h"
 #include "log/CLog.h"
 
@@ -17,23 +18,11 @@
 
 namespace {
 
-// The nine DevInfo texts kept in a device list file (cpuSerial is not kept).
-struct FileField
+// A device list file keeps every DevInfo text but cpuSerial.
+bool KeptInFile(const DevInfoField& f)
 {
-    const char* key;
-    std::string DevInfo::*field;
-};
-constexpr FileField kFileFields[] = {
-    {"ip", &DevInfo::ip},
-    {"devName", &DevInfo::devName},
-    {"serialNumber", &DevInfo::serialNumber},
-    {"appVersion", &DevInfo::appVersion},
-    {"buildTimestamp", &DevInfo::buildTimestamp},
-    {"buildType", &DevInfo::buildType},
-    {"description", &DevInfo::description},
-    {"httpPort", &DevInfo::httpPort},
-    {"MAC", &DevInfo::MAC},
-};
+    return f.member != &DevInfo::cpuSerial;
+}
 
 // A member as text: strings as they are, numbers and booleans as their text, null or missing as
 // the default. Arrays and objects throw Json::LogicError.
@@ -50,8 +39,9 @@ std::vector<SelectedDev> EntriesOf(const Json::Value& devs, const std::string& d
     for (const Json::Value& element : devs) {
         SelectedDev dev;
         const Json::Value info = element.get("DevInfo", Json::Value());
-        for (const FileField& f : kFileFields)
-            dev.devInfo.*f.field = TextMember(info, f.key, dev.devInfo.*f.field);
+        for (const DevInfoField& f : kDevInfoFields)
+            if (KeptInFile(f))
+                dev.devInfo.*f.member = TextMember(info, f.name, dev.devInfo.*f.member);
         dev.user = TextMember(element, "User", dev.user);
         dev.password = TextMember(element, "Password", defaultPassword);
         entries.push_back(std::move(dev));
@@ -192,8 +182,9 @@ std::string SelectedDevs::ToJsonText() const
     for (const SelectedDev& dev : devs) {
         Json::Value element(Json::objectValue);
         Json::Value& info = element["DevInfo"];
-        for (const FileField& f : kFileFields)
-            info[f.key] = dev.devInfo.*f.field;
+        for (const DevInfoField& f : kDevInfoFields)
+            if (KeptInFile(f))
+                info[f.name] = dev.devInfo.*f.member;
         element["User"] = dev.user;
         element["Password"] = dev.password;
         list.append(element);

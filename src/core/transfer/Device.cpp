@@ -144,17 +144,29 @@ void RemoveFile(const std::string& path)
     unlink(path.c_str());
 }
 
-// Reads and removes the reply file of a transfer curl finished: 0, kNoReplyFile or -2.
-int TakeReplyFile(const std::string& replyFile, std::string& text)
+// The path of a transfer's reply file. A file left under this number by an earlier run would
+// otherwise pass for the reply.
+std::string NewReplyFile()
+{
+    const std::string replyFile = TempFilePath(NextTempNumber());
+    RemoveFile(replyFile);
+    return replyFile;
+}
+
+// Reads and removes the reply file of a transfer curl finished: 0 (the text is in reply),
+// kNoReplyFile or -2 (reply is left alone).
+int TakeReplyFile(const std::string& replyFile, std::string& reply)
 {
     if (!RegularFileExists(replyFile))
         return kNoReplyFile;
+    std::string text;
     const bool read = ReadTextFile(replyFile, text, Device::kMaxReplyBytes);
     RemoveFile(replyFile);
     if (!read) {
         LOG("Failed to load data from file");
         return -2;
     }
+    reply = std::move(text);
     return 0;
 }
 
@@ -227,19 +239,15 @@ int Device::Fetch(const std::string& page, std::string& reply)
     WorkController work(*this);
     int status = kBadAddress;
     if (IsPlainHost(address)) {
-        const std::string replyFile = TempFilePath(NextTempNumber());
-        // A file left under this number by an earlier run would otherwise pass for the reply.
-        RemoveFile(replyFile);
+        const std::string replyFile = NewReplyFile();
         CurlCommand cmd(g_stallSeconds.load(std::memory_order_relaxed));
         cmd.AddOutput(replyFile);
         cmd.Add(Url(*this, page));
         cmd.AddCredentials(user, password);
         status = cmd.Run();
         if (status == 0) {
-            std::string text;
-            if (const int taken = TakeReplyFile(replyFile, text); taken != 0)
+            if (const int taken = TakeReplyFile(replyFile, reply); taken != 0)
                 return taken;
-            reply = std::move(text);
             if (reply.empty()) {
                 LOG("Failed to fetch configuration from %s:%u, password mismatch?", address.c_str(),
                     static_cast<unsigned>(port));
@@ -265,8 +273,7 @@ int Device::Post(const std::string& page, const std::string& body, std::string& 
             LOG("Failed to save data to file");
             status = kBodyNotWritten;
         } else {
-            const std::string replyFile = TempFilePath(NextTempNumber());
-            RemoveFile(replyFile);
+            const std::string replyFile = NewReplyFile();
             CurlCommand cmd(g_stallSeconds.load(std::memory_order_relaxed));
             cmd.Add("-X");
             cmd.Add("POST");
@@ -278,13 +285,8 @@ int Device::Post(const std::string& page, const std::string& body, std::string& 
             cmd.AddCredentials(user, password);
             status = cmd.Run();
             RemoveFile(bodyFile);
-            if (status == 0) {
-                std::string text;
-                if (const int taken = TakeReplyFile(replyFile, text); taken != 0)
-                    return taken;
-                reply = std::move(text);
-                return 0;
-            }
+            if (status == 0)
+                return TakeReplyFile(replyFile, reply);
         }
     }
     LOG("Failed to POST configuration to %s:%u, status = %d", address.c_str(), static_cast<unsigned>(port),
@@ -299,8 +301,7 @@ int Device::Upload(const std::string& page, const std::string& file, std::string
     WorkController work(*this);
     int status = kBadAddress;
     if (IsPlainHost(address)) {
-        const std::string replyFile = TempFilePath(NextTempNumber());
-        RemoveFile(replyFile);
+        const std::string replyFile = NewReplyFile();
         CurlCommand cmd(g_uploadStallSeconds.load(std::memory_order_relaxed));
         cmd.Add("--form");
         cmd.Add("upgrade=@" + QuoteFormFileName(file), "upgrade=@\"" + file + "\"");
@@ -309,13 +310,8 @@ int Device::Upload(const std::string& page, const std::string& file, std::string
         cmd.AddOutput(replyFile);
         cmd.AddCredentials(user, password);
         status = cmd.Run();
-        if (status == 0) {
-            std::string text;
-            if (const int taken = TakeReplyFile(replyFile, text); taken != 0)
-                return taken;
-            reply = std::move(text);
-            return 0;
-        }
+        if (status == 0)
+            return TakeReplyFile(replyFile, reply);
     }
     LOG("Failed to upload %s to %s:%u, status = %d", file.c_str(), address.c_str(),
         static_cast<unsigned>(port), status);

@@ -1,5 +1,6 @@
 #include "devices/TfrmAddDevice.h"
 
+#include "common/DialogParts.h"
 #include "devices/ParseDecimalInt.h"
 
 #include <QCheckBox>
@@ -24,14 +25,10 @@ TfrmAddDevice::TfrmAddDevice(QWidget* parent)
     edIp->setObjectName(u"edIp"_s);
     edPort->setObjectName(u"edPort"_s);
     edPassword->setObjectName(u"edPassword"_s);
-    edPassword->setEchoMode(QLineEdit::Password);
+    MakeRevealable(edPassword, chbShowPassword);
     lblIp->setBuddy(edIp);
     lblPort->setBuddy(edPort);
     lblPassword->setBuddy(edPassword);
-
-    // Enter in a field does not close the dialog: only the buttons do.
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
     grid->addWidget(lblIp, 0, 0);
@@ -41,13 +38,10 @@ TfrmAddDevice::TfrmAddDevice(QWidget* parent)
     grid->addWidget(lblPassword, 2, 0);
     grid->addWidget(edPassword, 2, 1);
     grid->addWidget(chbShowPassword, 2, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    // Enter in a field does not close the dialog: only the buttons do.
+    layout->addLayout(OkCancelRow(this, btnOk, btnCancel));
 
     setTabOrder(edIp, edPort);
     setTabOrder(edPort, edPassword);
@@ -55,10 +49,6 @@ TfrmAddDevice::TfrmAddDevice(QWidget* parent)
     setTabOrder(chbShowPassword, btnOk);
     setTabOrder(btnOk, btnCancel);
 
-    connect(chbShowPassword, &QCheckBox::toggled, this,
-            [this](bool show) { edPassword->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password); });
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(212, 107);
 }
 

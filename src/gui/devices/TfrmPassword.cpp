@@ -1,5 +1,7 @@
 #include "devices/TfrmPassword.h"
 
+#include "common/DialogParts.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -16,30 +18,20 @@ TfrmPassword::TfrmPassword(QWidget* parent)
     setWindowTitle(u"Password"_s);
     setObjectName(u"frmPassword"_s);
     edPassword->setObjectName(u"edPassword"_s);
-    edPassword->setEchoMode(QLineEdit::Password);
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
+    MakeRevealable(edPassword, chbShowPassword);
 
     auto* field = new QHBoxLayout;
     field->addWidget(edPassword);
     field->addWidget(chbShowPassword);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(field);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, btnOk, btnCancel));
 
     setTabOrder(edPassword, chbShowPassword);
     setTabOrder(chbShowPassword, btnOk);
     setTabOrder(btnOk, btnCancel);
 
-    connect(chbShowPassword, &QCheckBox::toggled, this,
-            [this](bool show) { edPassword->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password); });
     connect(edPassword, &QLineEdit::returnPressed, this, &QDialog::accept);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     setFixedSize(sizeHint().expandedTo(QSize(202, 87)));
 }

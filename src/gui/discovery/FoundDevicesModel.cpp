@@ -1,28 +1,10 @@
 #include "discovery/FoundDevicesModel.h"
 
-namespace {
+#include "discovery/DevInfoFields.h"
 
-struct ColumnInfo
-{
-    const char* caption;
-    int width;
-    std::string DevInfo::*field;
-};
+#include <iterator>
 
-// cpuSerial is never shown.
-const ColumnInfo kColumns[FoundDevicesModel::ColumnCount] = {
-    {"IP", 100, &DevInfo::ip},
-    {"Type", 90, &DevInfo::devName},
-    {"Serial #", 50, &DevInfo::serialNumber},
-    {"Description", 220, &DevInfo::description},
-    {"FW", 70, &DevInfo::appVersion},
-    {"Build timestamp", 140, &DevInfo::buildTimestamp},
-    {"Build type", 60, &DevInfo::buildType},
-    {"HTTP port", 60, &DevInfo::httpPort},
-    {"MAC", 120, &DevInfo::MAC},
-};
-
-} // namespace
+static_assert(std::size(kFoundDeviceColumns) == FoundDevicesModel::ColumnCount);
 
 FoundDevicesModel::FoundDevicesModel(const std::vector<DevInfo>& devices, QObject* parent)
     : QAbstractTableModel(parent), devices_(devices)
@@ -31,7 +13,7 @@ FoundDevicesModel::FoundDevicesModel(const std::vector<DevInfo>& devices, QObjec
 
 int FoundDevicesModel::ColumnWidth(int column)
 {
-    return kColumns[column].width;
+    return kFoundDeviceColumns[column].width;
 }
 
 int FoundDevicesModel::rowCount(const QModelIndex& parent) const
@@ -50,12 +32,12 @@ QVariant FoundDevicesModel::data(const QModelIndex& index, int role) const
         index.column() >= ColumnCount)
         return {};
     const DevInfo& info = devices_[static_cast<size_t>(index.row())];
-    return QString::fromStdString(info.*kColumns[index.column()].field);
+    return QString::fromStdString(info.*kFoundDeviceColumns[index.column()].member);
 }
 
 QVariant FoundDevicesModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
-    return QString::fromLatin1(kColumns[section].caption);
+    return QString::fromLatin1(kFoundDeviceColumns[section].caption);
 }
