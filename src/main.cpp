@@ -1,5 +1,6 @@
 #include "app/LanscoutApplication.h"
 #include "app/TfrmMain.h"
+#include "common/AtomicFile.h"
 #include "common/QtMessageSink.h"
 #include "devices/SelectedDevs.h"
 #include "discovery/DiscoveryClient.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("LANSCOUT"));
 
     const std::string settingsFile = GetExeSiblingPath(".cfg");
+    RemoveStaleAtomicFiles(settingsFile);
     try {
         const QSize screen =
             QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1920, 1080);

@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "paths/TerminationCleanup.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C or a scheduler's SIGTERM leaves no temporary files and no curl behind.
+    EndCleanlyOnTerminationSignals();
     const std::vector<std::string> args(argv + 1, argv + argc); // before Qt looks at them
     CliEnvironment env;
     if (const char* password = getenv("LANSCOUT_PASSWORD"))

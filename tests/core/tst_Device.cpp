@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <sys/stat.h>
 #include <thread>
 
 Q_DECLARE_METATYPE(SimDeviceConfig)
@@ -154,6 +155,10 @@ private slots:
         QTest::newRow("upload of a path with blanks")
             << int(Upload) << std::string("upgrade_gong.php") << std::string("my gong, 1;type=x.wav")
             << Config() << kPassword << 0 << std::string("OK\r\n") << std::string();
+        // 4 bytes a second stay under the speed floor (100 bytes a second, here for 2 s).
+        QTest::newRow("dripping reply") << int(Fetch) << std::string("config.php") << std::string()
+                                        << Config(SimAuth::Basic, SimHttpFault::Drip) << kPassword << 28
+                                        << std::string() << fetchFailed + "28";
         SimDeviceConfig oversized = Config();
         oversized.configJson.assign(Device::kMaxReplyBytes + 1, 'x');
         QTest::newRow("announced reply too large")
@@ -183,7 +188,7 @@ private slots:
         sim.SetDiscoveryEnabled(false);
         sim.AddDevice(config);
         QVERIFY2(sim.Start(), sim.LastError().c_str());
-        if (config.httpFault == SimHttpFault::NeverAnswer)
+        if (config.httpFault == SimHttpFault::NeverAnswer || config.httpFault == SimHttpFault::Drip)
             Device::SetTimeouts({10, 2, 2});
 
         const std::string uploadBytes = std::string("RIFF\0\0\r\n\xff", 9) + "data\n";
@@ -420,6 +425,88 @@ private slots:
         QCOMPARE(device.Upload("upgrade.php", dirs_.AppDir() + "none", reply), 3);
         QVERIFY(sim.Requests(0).empty());
         QVERIFY(!QFile::exists(QString::fromStdString(dirs_.AppDir() + "x")));
+    }
+
+    // A reply that keeps coming above the speed floor is ended by the overall limit. While it runs,
+    // its reply file is the tool's own and nobody else's to read.
+    void overallLimitEndsASteadyDrip()
+    {
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        sim.AddDevice(Config(SimAuth::Basic, SimHttpFault::Drip));
+        QVERIFY(sim.Start());
+        TransferTimeouts limits;
+        limits.floorBytesPerSecond = 1;
+        limits.maxSeconds = 3;
+        Device::SetTimeouts(limits);
+        Device device = DeviceFor(sim);
+        std::atomic<bool> done{false};
+        int result = -100;
+        std::thread transfer([&] {
+            std::string reply;
+            result = device.Fetch("config.php", reply);
+            done.store(true);
+        });
+        QStringList seen;
+        while (!done.load() && seen.isEmpty()) {
+            for (const QString& name : TempFiles()) {
+                struct stat st
+                {
+                };
+                if (lstat((GetTempDir() + name.toStdString()).c_str(), &st) == 0) {
+                    QCOMPARE(st.st_mode & 0777, 0600u);
+                    seen << name;
+                }
+            }
+        }
+        transfer.join();
+        QCOMPARE(result, 28);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(TempFiles().isEmpty());
+    }
+
+    // Failed transfers of every kind leave nothing in the temporary directory.
+    void failedTransfersLeaveNoFiles()
+    {
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        sim.AddDevice(Config(SimAuth::Digest, SimHttpFault::CutShort));
+        sim.AddDevice(Config(SimAuth::Digest, SimHttpFault::CloseWithoutReply));
+        sim.AddDevice(Config(SimAuth::Digest, SimHttpFault::Endless));
+        QVERIFY(sim.Start());
+        const std::string file = dirs_.AppDir() + "fw.7z";
+        WriteBytes(file, "firmware");
+        const QStringList before = TempFiles();
+        int failures = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (size_t i = 0; i < 3; ++i) {
+                Device device = DeviceFor(sim, i);
+                std::string reply;
+                failures += device.Fetch("config.php", reply) != 0;
+                failures += device.Post("config_update.php", "{}", reply) != 0;
+                failures += device.Upload("upgrade.php", file, reply) != 0;
+            }
+        }
+        QVERIFY(failures >= 20);
+        QCOMPARE(TempFiles(), before);
+    }
+
+    // A user name cannot start a line of its own in the log.
+    void controlCharactersDoNotForgeLogLines()
+    {
+        Device device;
+        device.address = "127.0.0.1";
+        device.port = 9; // nothing listens
+        device.user = "admin\n2026-01-01 00:00:00.000  forged";
+        CapturedLog log;
+        std::string reply;
+        QVERIFY(device.Fetch("config.php", reply) != 0);
+        const std::vector<std::string> lines = log.Lines();
+        QVERIFY(!lines.empty());
+        QVERIFY2(lines[0].find("--user admin\\x0a2026-01-01 00:00:00.000  forged:****") != std::string::npos,
+                 lines[0].c_str());
+        for (const std::string& line : lines)
+            QVERIFY(line.find('\n') == std::string::npos);
     }
 
     // The body cannot be written (no temporary directory): a failure, and nothing left behind.

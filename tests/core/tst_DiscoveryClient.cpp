@@ -9,7 +9,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <atomic>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -385,6 +394,64 @@ private slots:
         QCOMPARE(client.Run("127.0.0.7", kGroup, sim.DiscoveryPort()), 0);
         QCOMPARE(sim.LastDiscoveryRequestSource(), std::string("127.0.0.7"));
         QCOMPARE(sim.DiscoveryRequestCount(), 4);
+    }
+
+    // A host that answers the request with a flood of valid replies for longer than any search
+    // may last: the search ends at its deadline and keeps a bounded number of records.
+    void floodEndsAtTheDeadlineWithBoundedRecords()
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = inet_addr(kGroup);
+        QCOMPARE(bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+        ip_mreqn group{};
+        group.imr_multiaddr.s_addr = inet_addr(kGroup);
+        group.imr_address.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof(group)), 0);
+        socklen_t len = sizeof(sa);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+        const uint16_t port = ntohs(sa.sin_port);
+
+        std::atomic<bool> stop{false};
+        std::atomic<long> sent{0};
+        std::thread flooder([&] {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 10000) != 1)
+                return;
+            char request[64];
+            sockaddr_in from{};
+            socklen_t fromLen = sizeof(from);
+            if (recvfrom(fd, request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&from), &fromLen) < 0)
+                return;
+            const QByteArray reply = Reply("{\"sn\":\"FLOOD\",\"devName\":\"x\"}");
+            QElapsedTimer running;
+            running.start();
+            while (!stop && !running.hasExpired(30000)) {
+                if (sendto(fd, reply.constData(), static_cast<size_t>(reply.size()), 0,
+                           reinterpret_cast<sockaddr*>(&from), fromLen) > 0)
+                    ++sent;
+            }
+        });
+
+        LogRecorder log;
+        DiscoveryClient client;
+        QElapsedTimer search;
+        search.start();
+        const int result = client.Run("", kGroup, port);
+        const qint64 elapsed = search.elapsed();
+        stop = true;
+        flooder.join();
+        close(fd);
+
+        QCOMPARE(result, 0);
+        // Well under the 30 s the flood would last: the deadline ended it, not the idle rule.
+        QVERIFY2(elapsed < 15000, std::to_string(elapsed).c_str());
+        QVERIFY(log.Has("DiscoveryClient: search ended at its deadline of 5000 ms"));
+        QVERIFY(client.devices.size() <= DiscoveryClient::kMaxRecords);
+        if (sent > static_cast<long>(DiscoveryClient::kMaxRecords) * 2)
+            QCOMPARE(client.devices.size(), DiscoveryClient::kMaxRecords);
     }
 };
 

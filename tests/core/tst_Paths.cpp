@@ -1,3 +1,5 @@
+#include "CapturedLog.h"
+#include "common/AtomicFile.h"
 #include "paths/Paths.h"
 
 #include <QFile>
@@ -5,6 +7,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestPaths : public QObject
 {
@@ -83,12 +87,120 @@ private slots:
         QCOMPARE(GetCurlPath(), appDir + "curl");
     }
 
-    void unwritableDirectoryFails()
+    // tmp/ beside a tool in a directory nobody can write: a private directory elsewhere is used.
+    void unwritableDirectoryFallsBack()
     {
-        if (geteuid() == 0)
-            QSKIP("root may write anywhere");
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         InitPaths("/proc/lanscout");
-        QCOMPARE(CreateTempDirectory(), 0);
+        QCOMPARE(CreateTempDirectory(), kTempDirReady);
+        const std::string fallback = GetTempDir();
+        QVERIFY2(fallback.starts_with(runtime.path().toStdString() + "/lanscout-" + std::to_string(getpid()) +
+                                      "-"),
+                 fallback.c_str());
+        QCOMPARE(CreatePrivateTempDirectory("gui-"), kTempDirReady);
+        QVERIFY(GetTempDir().starts_with(fallback + "gui-"));
+        RemovePrivateTempDirectory();
+        QVERIFY(!DirectoryExists(fallback));
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // A tmp/ that others could plant files in is refused (and its mode left alone); the transfers
+    // then go through a private directory elsewhere.
+    void plantedTempDirectoryIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<std::string>("logged");
+        QTest::newRow("writable by all")
+            << QStringLiteral("0777") << std::string("group or others may write it");
+        QTest::newRow("link to another directory")
+            << QStringLiteral("link") << std::string("it is a link or not a directory");
+        QTest::newRow("another user's")
+            << QStringLiteral("foreign") << std::string("it belongs to another user");
+        QTest::newRow("own, readable by others (tightened)") << QStringLiteral("0755") << std::string();
+    }
+    void plantedTempDirectoryIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(std::string, logged);
+        if (kind == QStringLiteral("foreign") && geteuid() != 0)
+            QSKIP("giving a directory to another user needs root");
+        QTemporaryDir root;
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        const std::string appDir = root.path().toStdString() + "/";
+        const std::string tmp = appDir + "tmp";
+        const std::string elsewhere = appDir + "elsewhere";
+        QCOMPARE(mkdir(elsewhere.c_str(), 0755), 0);
+        if (kind == QStringLiteral("link")) {
+            QCOMPARE(symlink(elsewhere.c_str(), tmp.c_str()), 0);
+        } else {
+            QCOMPARE(mkdir(tmp.c_str(), 0700), 0);
+            QCOMPARE(chmod(tmp.c_str(), kind == QStringLiteral("0777") ? 0777 : 0755), 0);
+            if (kind == QStringLiteral("foreign"))
+                QCOMPARE(chown(tmp.c_str(), 65534, 65534), 0);
+        }
+        InitPaths(appDir + "lanscout");
+        CapturedLog log;
+        QCOMPARE(CreatePrivateTempDirectory("gui-"), kTempDirReady);
+        struct stat st
+        {
+        };
+        QCOMPARE(stat(elsewhere.c_str(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0755u); // never changed through the link
+        if (logged.empty()) {
+            QVERIFY(GetTempDir().starts_with(appDir + "tmp/gui-"));
+            QCOMPARE(lstat(tmp.c_str(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, 0700u);
+        } else {
+            QVERIFY2(GetTempDir().starts_with(runtime.path().toStdString() + "/lanscout-"),
+                     GetTempDir().c_str());
+            QVERIFY2(log.Text().find("Temporary directory " + appDir + "tmp/ refused: " + logged) !=
+                         std::string::npos,
+                     log.Text().c_str());
+        }
+        RemovePrivateTempDirectory();
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // What crashed runs left (their process is gone) goes at the next start; a live run's stays.
+    void staleLeftoversAreRemoved()
+    {
+        QTemporaryDir root;
+        const std::string appDir = root.path().toStdString() + "/";
+        InitPaths(appDir + "lanscout-cli");
+        QCOMPARE(CreateTempDirectory(), kTempDirReady);
+        const pid_t gone = fork();
+        if (gone == 0)
+            _exit(0);
+        QVERIFY(gone > 0);
+        waitpid(gone, nullptr, 0);
+        const std::string tmp = GetTempDir();
+        const std::string staleDir = tmp + "cli-" + std::to_string(gone) + "-abcdef";
+        const std::string liveDir = tmp + "cli-" + std::to_string(getppid()) + "-abcdef";
+        const std::string otherPrefix = tmp + "gui-" + std::to_string(gone) + "-abcdef";
+        for (const std::string& dir : {staleDir, liveDir, otherPrefix})
+            QCOMPARE(mkdir(dir.c_str(), 0700), 0);
+        QFile left(QString::fromStdString(staleDir + "/3"));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+
+        QCOMPARE(CreatePrivateTempDirectory("cli-"), kTempDirReady);
+        QVERIFY(!DirectoryExists(staleDir));
+        QVERIFY(DirectoryExists(liveDir));
+        QVERIFY(DirectoryExists(otherPrefix));
+        RemovePrivateTempDirectory();
+
+        const std::string cfg = appDir + "lanscout.cfg";
+        const std::string staleFile = cfg + "." + std::to_string(gone) + ".Ab12cD";
+        const std::string liveFile = cfg + "." + std::to_string(getpid()) + ".Ab12cD";
+        for (const std::string& file : {staleFile, liveFile}) {
+            QFile f(QString::fromStdString(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        RemoveStaleAtomicFiles(cfg);
+        QVERIFY(!QFile::exists(QString::fromStdString(staleFile)));
+        QVERIFY(QFile::exists(QString::fromStdString(liveFile)));
     }
 };
 

@@ -56,6 +56,8 @@ enum class SimHttpFault
     NeverAnswer,       // reads the request and never answers (until Stop or the peer closes)
     Endless,           // 200 with no announced length, then a body that never ends (until the peer closes)
     Slow,              // waits delayMs before every answer
+    Drip,              // 200 with no announced length, then 2 bytes every half second (until the
+                       // peer closes)
 };
 
 // How a device answers the discovery request.

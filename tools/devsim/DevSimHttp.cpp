@@ -431,6 +431,16 @@ void DevSim::Impl::ServeConnection(size_t device, int fd)
             }
             return;
         }
+        case SimHttpFault::Drip:
+            record(req);
+            inProgress.End();
+            if (!SendAll(*this, fd,
+                         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                         "Connection: close\r\n\r\n"))
+                return;
+            while (SendAll(*this, fd, "xx") && Sleep(500)) {
+            }
+            return;
         case SimHttpFault::NeverAnswer:
             record(req);
             // Waits for the peer to give up or for Stop; whatever the peer still sends is dropped.

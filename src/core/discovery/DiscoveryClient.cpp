@@ -6,6 +6,7 @@
 #include "log/CLog.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QThread>
@@ -72,13 +73,14 @@ bool DiscoveryClient::OpenSocket()
     return true;
 }
 
-int DiscoveryClient::Run(const std::string& bindAddress, const std::string& destAddress, uint16_t destPort)
+DiscoveryClient::RunResult DiscoveryClient::Run(const std::string& bindAddress,
+                                                const std::string& destAddress, uint16_t destPort)
 {
     LOG("DiscoveryClient::Run()");
     if (running_) {
         // Events processed during a search may ask for another one; the running one serves both.
         LOG("DiscoveryClient: search already running");
-        return -3;
+        return kAlreadyRunning;
     }
     ScopedBool running(running_);
     SetStatus(std::string());
@@ -98,32 +100,39 @@ int DiscoveryClient::Run(const std::string& bindAddress, const std::string& dest
                 // when it asks for lastBindAddress again.
                 socket_ = NewSocket();
                 socketBoundAsLast_ = false;
-                return -1;
+                return kBindFailed;
             }
         }
         lastBindAddress = bindAddress;
         socketBoundAsLast_ = true;
     }
     if (!OpenSocket())
-        return -2;
+        return kNetworkFailed;
 
     const QHostAddress destination(QString::fromStdString(destAddress));
     const QByteArray request(kDiscoveryRequest, sizeof(kDiscoveryRequest));
     if (destination.isNull() || socket_->writeDatagram(request, destination, destPort) != request.size()) {
         LOG("DiscoveryClient: failed to send request to %s:%u: %s", destAddress.c_str(), destPort,
             socket_->errorString().toStdString().c_str());
-        return -2;
+        return kNetworkFailed;
     }
 
     std::vector<DevInfo> found;
+    size_t dropped = 0;
     char buffer[kDiscoveryBufferSize];
     int idlePolls = 0;
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
     while (idlePolls < kIdlePollsToEnd) {
+        if (sinceRequest.hasExpired(kSearchDeadlineMs)) {
+            LOG("DiscoveryClient: search ended at its deadline of %d ms", kSearchDeadlineMs);
+            break;
+        }
         ProcessPendingEvents();
         if (!socket_->hasPendingDatagrams() && !socket_->waitForReadyRead(kPollMs)) {
             if (socket_->state() != QAbstractSocket::BoundState) {
                 LOG("DiscoveryClient: receive failed: %s", socket_->errorString().toStdString().c_str());
-                return -2;
+                return kNetworkFailed;
             }
             ++idlePolls;
             continue;
@@ -137,15 +146,21 @@ int DiscoveryClient::Run(const std::string& bindAddress, const std::string& dest
         const qint64 size = socket_->readDatagram(buffer, sizeof(buffer), &sender);
         if (size < 0) {
             LOG("DiscoveryClient: receive failed: %s", socket_->errorString().toStdString().c_str());
-            return -2;
+            return kNetworkFailed;
         }
         idlePolls = 0; // any datagram keeps the search open, reply or not
+        if (found.size() >= kMaxRecords) {
+            ++dropped;
+            continue;
+        }
         DevInfo info;
         if (ParseDiscoveryReply(std::string(buffer, static_cast<size_t>(size)), AddressText(sender), info))
             found.push_back(std::move(info)); // no de-duplication: two replies, two records
     }
+    if (dropped != 0)
+        LOG("DiscoveryClient: %zu replies beyond %zu records dropped", dropped, kMaxRecords);
 
     std::sort(found.begin(), found.end());
     devices = std::move(found);
-    return 0;
+    return kSearchDone;
 }

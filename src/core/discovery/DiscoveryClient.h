@@ -11,14 +11,18 @@ class AppStatusSink;
 class QUdpSocket;
 
 // One discovery search: sends the 4-byte request to a multicast group and collects the replies
-// until 80 polls of 10 ms in a row stay empty. Runs on the GUI thread; while it listens it keeps
-// processing the application's pending events (between polls that wait on the socket, so it does
-// not spin), which lets timers and menu actions of other screens run during a search.
+// until 80 polls of 10 ms in a row stay empty, or at the latest kSearchDeadlineMs after the request
+// (a host that keeps sending cannot hold a search open), keeping at most kMaxRecords records. Runs on the GUI
+// thread; while it listens it keeps processing the application's pending events (between polls that wait on
+// the socket, so it does not spin), which lets timers and menu actions of other screens run during a search.
 class DiscoveryClient
 {
 public:
     static constexpr int kPollMs = 10;
     static constexpr int kIdlePollsToEnd = 80;
+    // Bounds that no real site reaches; what they cut is counted and logged.
+    static constexpr int kSearchDeadlineMs = 5000;
+    static constexpr size_t kMaxRecords = 10000;
     // Enough for a burst of about a thousand full-size replies; the system may grant less.
     static constexpr int kReceiveBufferRequest = 4 * 1024 * 1024;
 
@@ -30,13 +34,18 @@ public:
 
     void SetStatusSink(AppStatusSink* status) { status_ = status; }
 
+    enum RunResult : int
+    {
+        kSearchDone = 0,      // devices holds every reply (up to kMaxRecords), sorted by ip
+        kBindFailed = -1,     // the socket cannot be bound to bindAddress (status text and log line
+                              // say so; devices keeps the previous result, the next run binds again)
+        kNetworkFailed = -2,  // the request cannot be sent, or receiving failed (logged; devices
+                              // keeps the previous result)
+        kAlreadyRunning = -3, // called from an event processed during a search; nothing done
+    };
+
     // Runs one search. bindAddress: the local address to send from (empty: the system's choice).
-    // Returns 0 when the search ran: devices then holds every reply, sorted by ip.
-    // -1: the socket cannot be bound to bindAddress (status text and log line say so; devices keeps
-    //     the previous result and the next run tries the bind again).
-    // -2: the request cannot be sent, or receiving failed (logged; devices keeps the previous result).
-    // -3: a search is already running (called from an event processed during a search); nothing done.
-    int Run(const std::string& bindAddress, const std::string& destAddress, uint16_t destPort);
+    RunResult Run(const std::string& bindAddress, const std::string& destAddress, uint16_t destPort);
 
     // The result of the latest search that returned 0.
     std::vector<DevInfo> devices;

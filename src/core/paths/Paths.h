@@ -18,17 +18,29 @@ std::string GetAppDir();
 // "<app dir>tmp/", whether or not it exists.
 std::string GetTempDir();
 
-// Creates the temporary directory with any missing parents, readable by the owner only.
-// Returns 1 when it exists afterwards, 0 otherwise (and logs the failure).
-int CreateTempDirectory();
+// Result of CreateTempDirectory and CreatePrivateTempDirectory.
+enum TempDirResult : int
+{
+    kTempDirFailed = 0,
+    kTempDirReady = 1,
+};
+
+// Makes the temporary directory ready: "<app dir>tmp/" with any missing parents, owner only. An
+// existing one is checked, never trusted: a link, a directory of another user, or one that group or
+// others may write is refused (logged), and a private directory made under $XDG_RUNTIME_DIR (or
+// $TMPDIR, or /tmp) is used instead, which GetTempDir() names from then on and which goes at exit
+// with RemovePrivateTempDirectory. kTempDirFailed (logged) when neither can be made.
+TempDirResult CreateTempDirectory();
 
 // For a program of which several copies may run at once (their numbered transfer files would meet
-// in the shared directory): creates "<app dir>tmp/<prefix>XXXXXX/", owner only, which GetTempDir()
-// names from then on. Call it before any transfer starts. Returns 1 when made, 0 otherwise (the
-// shared directory stays in use; the failure is logged).
-int CreatePrivateTempDirectory(const std::string& prefix);
-// Removes the private temporary directory with the files left in it, once no transfer runs;
-// GetTempDir() names the shared directory again. Nothing happens without one.
+// in the shared directory): creates "<temporary directory><prefix><pid>-XXXXXX/", owner only, which
+// GetTempDir() names from then on. Call it before any transfer starts. Private directories of the
+// same prefix whose process is gone are removed first. kTempDirFailed when it cannot be made (the
+// failure is logged; the shared directory stays in use).
+TempDirResult CreatePrivateTempDirectory(const std::string& prefix);
+// Removes the private temporary directory (and a fallback directory made for it) with the files
+// left in it, once no transfer runs; GetTempDir() names "<app dir>tmp/" again. Nothing happens
+// without one.
 void RemovePrivateTempDirectory();
 
 // The transfer program: "curl" beside the executable when present, else the one found on PATH;
@@ -39,5 +51,8 @@ std::string GetCurlName();
 std::string GetKittyPath();
 std::string GetTsipPath();
 
+// A regular file or directory at path, following a link.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// A regular file at path itself (a link is not followed and does not count).
+bool RegularFileExistsNoFollow(const std::string& path);

@@ -3,14 +3,16 @@
 #include "common/Mutex.h"
 #include "common/ScopedLock.h"
 #include "log/CLog.h"
+#include "log/LogText.h"
 #include "paths/Paths.h"
 #include "transfer/RunProcess.h"
 #include "transfer/TextFile.h"
 #include "transfer/WorkController.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -18,18 +20,11 @@
 
 namespace {
 
-constexpr int kBusy = 14;
-constexpr int kBadAddress = 3; // curl's own code for a malformed URL
-constexpr int kNoReplyFile = -3;
-constexpr int kBodyNotWritten = -4;
-constexpr int kEmptyReply = -5;
-
 Mutex g_tempMutex;
 unsigned g_tempCounter = 0;
 
-std::atomic<int> g_connectSeconds{TransferTimeouts{}.connectSeconds};
-std::atomic<int> g_stallSeconds{TransferTimeouts{}.stallSeconds};
-std::atomic<int> g_uploadStallSeconds{TransferTimeouts{}.uploadStallSeconds};
+Mutex g_timeoutsMutex;
+TransferTimeouts g_timeouts;
 
 // The address goes into the URL as it is, so it may only hold what a host name or an IPv4 address
 // holds: a '/', '@', ':', '?', '#' or brace would send the request somewhere else.
@@ -44,14 +39,6 @@ bool IsPlainHost(const std::string& address)
             return false;
     }
     return true;
-}
-
-bool RegularFileExists(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Form values: inside double quotes curl reads \\ and \" as escapes.
@@ -71,7 +58,8 @@ std::string QuoteFormFileName(const std::string& path)
 class CurlCommand
 {
 public:
-    explicit CurlCommand(int stallSeconds)
+    // stallSeconds below the speed floor, or maxSeconds in all, end the transfer.
+    CurlCommand(const TransferTimeouts& limits, int stallSeconds, long long maxSeconds)
     {
         const std::string curl = GetCurlPath();
         args_.push_back(curl);
@@ -84,11 +72,13 @@ public:
         Add("--proto");
         Add("=http");
         Add("--connect-timeout");
-        Add(std::to_string(g_connectSeconds.load(std::memory_order_relaxed)));
+        Add(std::to_string(limits.connectSeconds));
         Add("--speed-limit");
-        Add("1");
+        Add(std::to_string(limits.floorBytesPerSecond));
         Add("--speed-time");
         Add(std::to_string(stallSeconds));
+        Add("--max-time");
+        Add(std::to_string(maxSeconds));
         Add("--max-filesize");
         Add(std::to_string(Device::kMaxReplyBytes));
         // Devices are on the local network: a proxy from the environment (http_proxy, ALL_PROXY)
@@ -105,11 +95,15 @@ public:
         shown_ += shown;
     }
 
-    // The reply file, shown quoted as curl's users would type it.
-    void AddOutput(const std::string& file)
+    // curl writes the reply to its standard output, which is the reply file; the log names that file
+    // as curl's users would type it.
+    void AddOutput(const std::string& file) { shown_ += " -o \"" + file + "\""; }
+
+    // The body is curl's descriptor 3, which is the body file; the log names that file.
+    void AddBodyFile(const std::string& file)
     {
-        Add("-o");
-        Add(file, "\"" + file + "\"");
+        Add("--data-binary");
+        Add("@/dev/fd/3", "@\"" + file + "\"");
     }
 
     // The credentials travel in a config on curl's standard input; the log shows where they stand.
@@ -122,10 +116,11 @@ public:
         config_ = "user = " + QuoteCurlConfigValue(user + ":" + password) + "\n";
     }
 
-    int Run() const
+    // A user name or path with a line break must not forge log lines.
+    int Run(const ProcessFiles& files) const
     {
-        LOG("cmd = %s", shown_.c_str());
-        return RunProcess(args_, config_, Device::kMaxReplyBytes);
+        LOG("cmd = %s", EscapeControlChars(shown_).c_str());
+        return RunProcess(args_, config_, Device::kMaxReplyBytes, files);
     }
 
 private:
@@ -139,36 +134,58 @@ std::string Url(const Device& d, const std::string& page)
     return "http://" + d.address + ":" + std::to_string(d.port) + "/" + page;
 }
 
-void RemoveFile(const std::string& path)
+// A transfer file under the next number, made by the tool in its own temporary directory, owner
+// only, never through a link (a stale file or a planted link under that name goes first). It is
+// removed on every way out of the transfer.
+class TransferFile
 {
-    unlink(path.c_str());
-}
-
-// The path of a transfer's reply file. A file left under this number by an earlier run would
-// otherwise pass for the reply.
-std::string NewReplyFile()
-{
-    const std::string replyFile = TempFilePath(NextTempNumber());
-    RemoveFile(replyFile);
-    return replyFile;
-}
-
-// Reads and removes the reply file of a transfer curl finished: 0 (the text is in reply),
-// kNoReplyFile or -2 (reply is left alone).
-int TakeReplyFile(const std::string& replyFile, std::string& reply)
-{
-    if (!RegularFileExists(replyFile))
-        return kNoReplyFile;
-    std::string text;
-    const bool read = ReadTextFile(replyFile, text, Device::kMaxReplyBytes);
-    RemoveFile(replyFile);
-    if (!read) {
-        LOG("Failed to load data from file");
-        return -2;
+public:
+    TransferFile() : path_(TempFilePath(NextTempNumber()))
+    {
+        unlink(path_.c_str());
+        fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
-    reply = std::move(text);
-    return 0;
-}
+    // A body file holding text.
+    explicit TransferFile(const std::string& text)
+        : path_(TempFilePath(NextTempNumber())), fd_(CreateTextFile(path_, text))
+    {
+    }
+    ~TransferFile()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+            unlink(path_.c_str());
+        }
+    }
+    TransferFile(const TransferFile&) = delete;
+    TransferFile& operator=(const TransferFile&) = delete;
+
+    bool Ok() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    const std::string& Path() const { return path_; }
+
+    // The reply curl wrote: kTransferOk (the text is in reply), kTransferNoReplyFile or
+    // kTransferUnreadable (reply is left alone).
+    int TakeReply(std::string& reply) const
+    {
+        struct stat st
+        {
+        };
+        if (lstat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return kTransferNoReplyFile;
+        std::string text;
+        if (!ReadTextFd(fd_, text, Device::kMaxReplyBytes)) {
+            LOG("Failed to load data from file");
+            return kTransferUnreadable;
+        }
+        reply = std::move(text);
+        return kTransferOk;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -218,42 +235,39 @@ std::string QuoteCurlConfigValue(const std::string& text)
 
 void Device::SetTimeouts(const TransferTimeouts& timeouts)
 {
-    g_connectSeconds.store(timeouts.connectSeconds, std::memory_order_relaxed);
-    g_stallSeconds.store(timeouts.stallSeconds, std::memory_order_relaxed);
-    g_uploadStallSeconds.store(timeouts.uploadStallSeconds, std::memory_order_relaxed);
+    ScopedLock<Mutex> lock(g_timeoutsMutex);
+    g_timeouts = timeouts;
 }
 
 TransferTimeouts Device::GetTimeouts()
 {
-    TransferTimeouts t;
-    t.connectSeconds = g_connectSeconds.load(std::memory_order_relaxed);
-    t.stallSeconds = g_stallSeconds.load(std::memory_order_relaxed);
-    t.uploadStallSeconds = g_uploadStallSeconds.load(std::memory_order_relaxed);
-    return t;
+    ScopedLock<Mutex> lock(g_timeoutsMutex);
+    return g_timeouts;
 }
 
 int Device::Fetch(const std::string& page, std::string& reply)
 {
     if (busy)
-        return kBusy;
+        return kTransferBusy;
     WorkController work(*this);
-    int status = kBadAddress;
+    int status = kTransferBadAddress;
     if (IsPlainHost(address)) {
-        const std::string replyFile = NewReplyFile();
-        CurlCommand cmd(g_stallSeconds.load(std::memory_order_relaxed));
-        cmd.AddOutput(replyFile);
+        const TransferTimeouts limits = GetTimeouts();
+        const TransferFile replyFile;
+        CurlCommand cmd(limits, limits.stallSeconds, limits.maxSeconds);
+        cmd.AddOutput(replyFile.Path());
         cmd.Add(Url(*this, page));
         cmd.AddCredentials(user, password);
-        status = cmd.Run();
-        if (status == 0) {
-            if (const int taken = TakeReplyFile(replyFile, reply); taken != 0)
+        status = replyFile.Ok() ? cmd.Run({replyFile.Fd()}) : kTransferUnreadable;
+        if (status == kTransferOk) {
+            if (const int taken = replyFile.TakeReply(reply); taken != kTransferOk)
                 return taken;
             if (reply.empty()) {
                 LOG("Failed to fetch configuration from %s:%u, password mismatch?", address.c_str(),
                     static_cast<unsigned>(port));
-                return kEmptyReply;
+                return kTransferEmptyReply;
             }
-            return 0;
+            return kTransferOk;
         }
     }
     LOG("Failed to fetch configuration from %s:%u, status = %d", address.c_str(), static_cast<unsigned>(port),
@@ -264,29 +278,28 @@ int Device::Fetch(const std::string& page, std::string& reply)
 int Device::Post(const std::string& page, const std::string& body, std::string& reply)
 {
     if (busy)
-        return kBusy;
+        return kTransferBusy;
     WorkController work(*this);
-    int status = kBadAddress;
+    int status = kTransferBadAddress;
     if (IsPlainHost(address)) {
-        const std::string bodyFile = TempFilePath(NextTempNumber());
-        if (!WriteTextFile(bodyFile, body)) {
+        const TransferFile bodyFile(body);
+        if (!bodyFile.Ok()) {
             LOG("Failed to save data to file");
-            status = kBodyNotWritten;
+            status = kTransferBodyNotWritten;
         } else {
-            const std::string replyFile = NewReplyFile();
-            CurlCommand cmd(g_stallSeconds.load(std::memory_order_relaxed));
+            const TransferTimeouts limits = GetTimeouts();
+            const TransferFile replyFile;
+            CurlCommand cmd(limits, limits.stallSeconds, limits.maxSeconds);
             cmd.Add("-X");
             cmd.Add("POST");
-            cmd.Add("--data-binary");
-            cmd.Add("@" + bodyFile, "@\"" + bodyFile + "\"");
+            cmd.AddBodyFile(bodyFile.Path());
             cmd.Add("-k");
             cmd.Add(Url(*this, page));
-            cmd.AddOutput(replyFile);
+            cmd.AddOutput(replyFile.Path());
             cmd.AddCredentials(user, password);
-            status = cmd.Run();
-            RemoveFile(bodyFile);
-            if (status == 0)
-                return TakeReplyFile(replyFile, reply);
+            status = replyFile.Ok() ? cmd.Run({replyFile.Fd(), bodyFile.Fd()}) : kTransferUnreadable;
+            if (status == kTransferOk)
+                return replyFile.TakeReply(reply);
         }
     }
     LOG("Failed to POST configuration to %s:%u, status = %d", address.c_str(), static_cast<unsigned>(port),
@@ -297,23 +310,31 @@ int Device::Post(const std::string& page, const std::string& body, std::string& 
 int Device::Upload(const std::string& page, const std::string& file, std::string& reply)
 {
     if (busy)
-        return kBusy;
+        return kTransferBusy;
     WorkController work(*this);
-    int status = kBadAddress;
+    int status = kTransferBadAddress;
     if (IsPlainHost(address)) {
-        const std::string replyFile = NewReplyFile();
-        CurlCommand cmd(g_uploadStallSeconds.load(std::memory_order_relaxed));
+        const TransferTimeouts limits = GetTimeouts();
+        // A missing file is curl's to report; its limit is then the base one.
+        struct stat st
+        {
+        };
+        const long long size = stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+        const long long maxSeconds =
+            limits.uploadMaxSeconds + size / std::max(1, limits.uploadBytesPerSecond);
+        const TransferFile replyFile;
+        CurlCommand cmd(limits, limits.uploadStallSeconds, maxSeconds);
         cmd.Add("--form");
         cmd.Add("upgrade=@" + QuoteFormFileName(file), "upgrade=@\"" + file + "\"");
         cmd.Add("-k");
         cmd.Add(Url(*this, page));
-        cmd.AddOutput(replyFile);
+        cmd.AddOutput(replyFile.Path());
         cmd.AddCredentials(user, password);
-        status = cmd.Run();
-        if (status == 0)
-            return TakeReplyFile(replyFile, reply);
+        status = replyFile.Ok() ? cmd.Run({replyFile.Fd()}) : kTransferUnreadable;
+        if (status == kTransferOk)
+            return replyFile.TakeReply(reply);
     }
-    LOG("Failed to upload %s to %s:%u, status = %d", file.c_str(), address.c_str(),
+    LOG("Failed to upload %s to %s:%u, status = %d", EscapeControlChars(file).c_str(), address.c_str(),
         static_cast<unsigned>(port), status);
     return status;
 }

@@ -4,30 +4,50 @@
 #include <cstdint>
 #include <string>
 
-// Limits that keep a silent device from holding a worker for ever. A transfer that makes no progress
-// (not one byte a second) for the stall time is ended by curl with exit code 28.
+// Every transfer ends within a bound, whatever the device does. A transfer slower than
+// floorBytesPerSecond for the stall time (a silent device, or one that drips its reply) is ended by
+// curl, and so is one that runs past its overall limit; both give curl's time-out code
+// (kTransferTimedOut). The overall limit of an upload grows with the file: uploadMaxSeconds plus the
+// file's size at uploadBytesPerSecond. No real device comes near these.
 struct TransferTimeouts
 {
     int connectSeconds = 10;
-    int stallSeconds = 120;       // Fetch, Post
-    int uploadStallSeconds = 600; // Upload
+    int stallSeconds = 60;        // Fetch, Post
+    int uploadStallSeconds = 600; // Upload: a device may flash for minutes before it answers
+    int floorBytesPerSecond = 100;
+    int maxSeconds = 300; // Fetch, Post
+    int uploadMaxSeconds = 600;
+    int uploadBytesPerSecond = 100000;
+};
+
+// Result codes of the three transfers. Every other positive code is curl's own exit code, passed on
+// unchanged (6, 7 ...); the named ones are those the tool itself gives or relies on.
+enum TransferResult : int
+{
+    kTransferOk = 0,              // curl ended with 0 and the reply was read (Fetch: and is not empty)
+    kTransferNotStarted = -1,     // curl cannot be started
+    kTransferUnreadable = -2,     // curl's exit code or the reply cannot be read; also a reply of
+                                  // unannounced length that grew past kMaxReplyBytes (curl is stopped)
+    kTransferNoReplyFile = -3,    // curl ended with 0 but the reply file is gone
+    kTransferBodyNotWritten = -4, // Post only: the body file cannot be written (nothing is left of
+                                  // it, curl is not started)
+    kTransferEmptyReply = -5,     // Fetch only: the reply was empty (typically refused credentials)
+    kTransferBadAddress = 3,      // curl's code for a malformed URL: the address is not a plain host name
+                                  // or IPv4 address (nothing is started)
+    kTransferBusy = 14,           // the Device was busy with another transfer: nothing started or logged
+    kTransferCutShort = 18,       // curl: the reply ended before its announced end
+    kTransferTimedOut = 28,       // curl: a bound of TransferTimeouts ended the transfer
+    kTransferNoReply = 52,        // curl: the device closed the connection without a reply
+    kTransferTooLarge = 63,       // curl: the device announced a reply larger than kMaxReplyBytes
 };
 
 // Connection data of one device for one transfer, and the three transfers, each one run of curl.
-// The operations block for the whole run and are meant for worker threads. Result codes:
-//    0  curl ended with 0 and its reply file was read (Fetch: and the reply is not empty)
-//   >0  curl's exit code (6, 7, 18, 28, 52 ...), except 14; 3 also for an address that is not a
-//       plain host name or IPv4 address (nothing is started then)
-//   14  the Device was busy with another transfer; nothing was started, nothing logged
-//   -1  curl cannot be started
-//   -2  curl's exit code cannot be read, or the reply file cannot be read
-//   -3  curl ended with 0 but left no reply file
-//   -4  Post only: the body file cannot be written (nothing is left of it, curl is not started)
-//   -5  Fetch only: the reply was empty (typically refused credentials)
-//   63  the device announced a reply larger than kMaxReplyBytes (curl's own code; nothing is
-//       downloaded); a reply of unannounced length that grows beyond it stops curl (-2)
+// The operations block for the whole run and are meant for worker threads. They return a
+// TransferResult or curl's exit code.
 // The credentials reach curl through its standard input, never its argument list; the logged
-// command line shows the password as "****".
+// command line shows the password as "****". The reply and body files are made by the tool itself
+// (owner only, never through a link) and reach curl as open descriptors; every way out of a
+// transfer removes them.
 class Device
 {
 public:

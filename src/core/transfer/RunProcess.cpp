@@ -6,9 +6,10 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,13 +35,67 @@ void Feed(int fd, const std::string& input)
     }
 }
 
+struct ChildSetup
+{
+    char* const* argv;
+    int in;
+    int out;
+    int err;
+    int fd3;
+    int errorPipe; // above 3; receives errno when the exec fails (close-on-exec: nothing on success)
+    pid_t parent;
+    int priority;
+    uint64_t maxFileBytes;
+};
+
+// Runs in the vfork child, which shares the parent's memory until the exec: system calls only, no
+// allocation, no locks, no return.
+[[noreturn]] void StartChild(const ChildSetup& s)
+{
+    // Dies with the thread that started it: a killed tool leaves no transfer running. The check
+    // after it covers a parent that was gone before the request was made.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != s.parent)
+        _exit(127);
+    umask(077);
+    int e = 0;
+    if (dup2(s.in, STDIN_FILENO) < 0 || dup2(s.out, STDOUT_FILENO) < 0 || dup2(s.err, STDERR_FILENO) < 0)
+        e = errno;
+    if (e == 0 && s.fd3 >= 0) {
+        if (s.fd3 == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(s.fd3, 3) < 0)
+            e = errno;
+    }
+    if (e == 0) {
+        // Everything else goes, but for the error pipe (close-on-exec).
+        const unsigned first = s.fd3 >= 0 ? 4 : 3;
+        const auto pipeFd = static_cast<unsigned>(s.errorPipe);
+        if (pipeFd > first)
+            close_range(first, pipeFd - 1, 0);
+        close_range(std::max(first, pipeFd + 1), ~0U, 0);
+        setpriority(PRIO_PROCESS, 0, s.priority);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (s.maxFileBytes != 0) {
+            const rlimit fileSize{s.maxFileBytes, s.maxFileBytes};
+            setrlimit(RLIMIT_FSIZE, &fileSize);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(s.argv[0], s.argv, environ);
+        e = errno;
+    }
+    [[maybe_unused]] const ssize_t n = write(s.errorPipe, &e, sizeof(e));
+    _exit(127);
+}
+
 } // namespace
 
-int RunProcess(const std::vector<std::string>& args, const std::string& input, uint64_t maxFileBytes)
+int RunProcess(const std::vector<std::string>& args, const std::string& input, uint64_t maxFileBytes,
+               const ProcessFiles& files)
 {
     if (args.empty() || args[0].empty()) {
         LOG("CreateProcess failed (%d)", EINVAL);
-        return -1;
+        return kProcessNotStarted;
     }
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -51,54 +106,71 @@ int RunProcess(const std::vector<std::string>& args, const std::string& input, u
     // Close-on-exec everywhere: a descriptor leaked into a concurrently started curl would keep
     // another curl's standard input open and that curl waiting for its end.
     int sv[2] = {-1, -1};
+    int errorPipe[2] = {-1, -1};
+    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     const bool feed = !input.empty();
-    if (feed && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-        LOG("CreateProcess failed (%d)", errno);
-        return -1;
+    if (pipe2(errorPipe, O_CLOEXEC) == 0) {
+        // Above the descriptors the child sets up (0 to 3), so that none of them replaces it.
+        const int high = fcntl(errorPipe[1], F_DUPFD_CLOEXEC, 4);
+        close(errorPipe[1]);
+        errorPipe[1] = high;
+    }
+    if (devNull < 0 || errorPipe[0] < 0 || errorPipe[1] < 0 ||
+        (feed && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)) {
+        const int e = errno;
+        for (const int fd : {devNull, errorPipe[0], errorPipe[1]})
+            if (fd >= 0)
+                close(fd);
+        LOG("CreateProcess failed (%d)", e);
+        return kProcessNotStarted;
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (feed)
-        posix_spawn_file_actions_adddup2(&actions, sv[1], STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid = -1;
-    const int err = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (feed)
-        close(sv[1]);
-    if (err != 0) {
-        if (feed)
-            close(sv[0]);
-        LOG("CreateProcess failed (%d)", err);
-        return -1;
-    }
-
-    // posix_spawn has no priority attribute. Its vfork-style start holds this thread until the exec
-    // has happened, so the child is lowered while the loader is still starting curl.
     errno = 0;
     const int own = getpriority(PRIO_PROCESS, 0);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(pid), std::min(own + kNiceStep, 19));
-    // The limits are set the same way, before the program can have written anything worth counting.
-    const rlimit noCore{0, 0};
-    prlimit(pid, RLIMIT_CORE, &noCore, nullptr);
-    if (maxFileBytes != 0) {
-        const rlimit fileSize{maxFileBytes, maxFileBytes};
-        prlimit(pid, RLIMIT_FSIZE, &fileSize, nullptr);
+    const ChildSetup setup{argv.data(),
+                           feed ? sv[1] : devNull,
+                           files.output >= 0 ? files.output : devNull,
+                           devNull,
+                           files.fd3,
+                           errorPipe[1],
+                           getpid(),
+                           std::min((errno == 0 ? own : 0) + kNiceStep, 19),
+                           maxFileBytes};
+
+    // No handler of the tool may run in the child while it shares the tool's memory: every signal
+    // stays blocked from here until the child's exec (which also ends the sharing).
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t pid = vfork();
+    if (pid == 0)
+        StartChild(setup);
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+
+    close(errorPipe[1]);
+    close(devNull);
+    if (feed)
+        close(sv[1]);
+    int execError = 0;
+    if (pid > 0) {
+        ssize_t n;
+        do {
+            n = read(errorPipe[0], &execError, sizeof(execError));
+        } while (n < 0 && errno == EINTR);
+        if (n != static_cast<ssize_t>(sizeof(execError)))
+            execError = 0;
+    }
+    close(errorPipe[0]);
+    if (pid < 0 || execError != 0) {
+        if (pid > 0)
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        if (feed)
+            close(sv[0]);
+        LOG("CreateProcess failed (%d)", pid < 0 ? forkError : execError);
+        return kProcessNotStarted;
     }
 
     if (feed) {
@@ -113,7 +185,7 @@ int RunProcess(const std::vector<std::string>& args, const std::string& input, u
     } while (r < 0 && errno == EINTR);
     if (r != pid || !WIFEXITED(status)) {
         LOG("Failed to get exit code");
-        return -2;
+        return kProcessNoExitCode;
     }
     return WEXITSTATUS(status);
 }

@@ -30,69 +30,80 @@ std::string ToCrLfText(std::string_view data)
     return out;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes)
+bool ReadTextFd(int fd, std::string& text, size_t maxBytes)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
     std::string data;
     struct stat st
     {
     };
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-            close(fd);
+        if (static_cast<uint64_t>(st.st_size) > maxBytes)
             return false;
-        }
         data.reserve(static_cast<size_t>(st.st_size));
     }
     char buf[65536];
+    off_t offset = 0;
     for (;;) {
-        const ssize_t n = read(fd, buf, sizeof(buf));
+        const ssize_t n = pread(fd, buf, sizeof(buf), offset);
         if (n == 0)
             break;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            close(fd);
             return false;
         }
-        if (data.size() + static_cast<size_t>(n) > maxBytes) { // the file grew while being read
-            close(fd);
+        if (data.size() + static_cast<size_t>(n) > maxBytes) // the file grew while being read
             return false;
-        }
         data.append(buf, static_cast<size_t>(n));
+        offset += n;
     }
-    close(fd);
     text = ToCrLfText(data);
     return true;
 }
 
-bool WriteTextFile(const std::string& path, const std::string& text)
+bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool ok = ReadTextFd(fd, text, maxBytes);
+    close(fd);
+    return ok;
+}
+
+int CreateTextFile(const std::string& path, const std::string& text)
 {
     // Remove-then-create: whatever lies at the path (an old file, a planted link) goes first, and
     // the new file is only ever our own fresh one.
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
-        return false;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return -1;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return false;
+        return -1;
     const std::string data = ToCrLfText(text);
     size_t done = 0;
-    bool ok = true;
     while (done < data.size()) {
         const ssize_t n = write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ok = false;
-            break;
+            close(fd);
+            unlink(path.c_str());
+            return -1;
         }
         done += static_cast<size_t>(n);
     }
-    if (close(fd) != 0)
-        ok = false;
-    if (!ok)
+    return fd;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    const int fd = CreateTextFile(path, text);
+    if (fd < 0)
+        return false;
+    if (close(fd) != 0) {
         unlink(path.c_str());
-    return ok;
+        return false;
+    }
+    return true;
 }
