@@ -1,5 +1,6 @@
 #include "app/LanscoutApplication.h"
 #include "app/TfrmMain.h"
+#include "common/AppTexts.h"
 #include "common/AtomicFile.h"
 #include "common/QtMessageSink.h"
 #include "devices/SelectedDevs.h"
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
 
     srand(static_cast<unsigned>(time(nullptr)));
     LanscoutApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("LANSCOUT"));
+    QApplication::setApplicationName(QString::fromLatin1(kAppCaption));
 
     const std::string settingsFile = GetExeSiblingPath(".cfg");
     RemoveStaleAtomicFiles(settingsFile);

@@ -16,3 +16,11 @@ public:
 private:
     std::mutex m_;
 };
+
+// The Mutex seen as a standard BasicLockable (lock/unlock), for std::condition_variable_any.
+struct LockableMutex
+{
+    Mutex& mutex;
+    void lock() { mutex.Lock(); }
+    void unlock() { mutex.Unlock(); }
+};

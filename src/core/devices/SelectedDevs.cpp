@@ -1,5 +1,6 @@
 #include "devices/SelectedDevs.h"
 
+#include "common/AtomicFile.h"
 #include "common/MessageSink.h"
 #include "devices/ParseDecimalInt.h"
 #include "devices/SelectedDevsListener.h"
@@ -8,7 +9,6 @@
 #include "log/CLog.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <json/json.h>
@@ -78,32 +78,32 @@ void SelectedDevs::Show(const std::string& text, bool warning)
         LOG("%s: %s", kCaption, text.c_str());
 }
 
-int SelectedDevs::Validate()
+SelectedDevs::ValidateResult SelectedDevs::Validate()
 {
     if (devs.empty()) {
         Show("No device is selected.\n"
              "Add device(s) from list of found devices\n"
              "or use IP/port entered manually",
              false);
-        return -1;
+        return kListEmpty;
     }
     for (size_t i = 0; i < devs.size(); ++i) {
         const std::string& portText = devs[i].devInfo.httpPort;
         const int port = ParseDecimalInt(portText).value_or(-1);
         if (port < 1 || port > 65535) {
             Show("Invalid port (" + portText + ") for selected device #" + std::to_string(i + 1), true);
-            return -2;
+            return kListBadPort;
         }
     }
-    return 0;
+    return kListUsable;
 }
 
-int SelectedDevs::Add(const SelectedDev& dev)
+SelectedDevs::AddResult SelectedDevs::Add(const SelectedDev& dev)
 {
     for (const SelectedDev& d : devs) {
         if (d.devInfo.ip == dev.devInfo.ip && d.devInfo.httpPort == dev.devInfo.httpPort) {
             Show("Device " + dev.devInfo.ip + ":" + dev.devInfo.httpPort + " is already added to list", true);
-            return -1;
+            return kDevDuplicate;
         }
     }
     const int pos = static_cast<int>(devs.size());
@@ -111,7 +111,7 @@ int SelectedDevs::Add(const SelectedDev& dev)
     devs.push_back(dev);
     Notify(listeners_, [](SelectedDevsListener& l) { l.DevsInserted(); });
     ++changeCounter;
-    return 0;
+    return kDevAdded;
 }
 
 void SelectedDevs::Remove(std::vector<int> positions)
@@ -140,39 +140,39 @@ void SelectedDevs::Clear()
     ++changeCounter;
 }
 
-int SelectedDevs::LoadFromFile(const std::string& fileName)
+SelectedDevs::LoadResult SelectedDevs::LoadFromFile(const std::string& fileName)
 {
     QFile file(QString::fromStdString(fileName));
     if (!file.open(QIODevice::ReadOnly))
-        return 2;
+        return kListRejected;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return 1;
+        return kListUnreadable;
     return LoadFromText(bytes.toStdString());
 }
 
-int SelectedDevs::LoadFromText(const std::string& text)
+SelectedDevs::LoadResult SelectedDevs::LoadFromText(const std::string& text)
 {
     std::vector<SelectedDev> entries;
     try {
         Json::Value root;
         Json::Reader reader;
         if (!reader.parse(text, root, true))
-            return 2;
+            return kListRejected;
         if (!root.isObject() || !root["Devs"].isArray())
-            return 2;
+            return kListRejected;
         entries = EntriesOf(root["Devs"], defaultPassword);
     } catch (const Json::Exception& e) // a value of the wrong type, or nesting beyond the reader's limit
     {
         LOG("Device list file rejected: %s", e.what());
-        return 2;
+        return kListRejected;
     }
 
     Notify(listeners_, [](SelectedDevsListener& l) { l.DevsAboutToBeReset(); });
     devs = std::move(entries);
     Notify(listeners_, [](SelectedDevsListener& l) { l.DevsReset(); });
     ++changeCounter;
-    return 0;
+    return kListLoaded;
 }
 
 std::string SelectedDevs::ToJsonText() const
@@ -192,27 +192,15 @@ std::string SelectedDevs::ToJsonText() const
     return StyledJsonText(root);
 }
 
-int SelectedDevs::SaveToFile(const std::string& fileName) const
+SelectedDevs::SaveResult SelectedDevs::SaveToFile(const std::string& fileName) const
 {
     std::string text;
     try {
         text = ToJsonText();
     } catch (const std::exception& e) {
         LOG("Device list file %s: %s", fileName.c_str(), e.what());
-        return 1;
+        return kListNotSaved;
     }
-
     // The file holds passwords: owner only, and never left half written.
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return 1;
-    }
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        file.cancelWriting();
-        return 1;
-    }
-    return file.commit() ? 0 : 1;
+    return WriteFileAtomically(fileName, text) ? kListSaved : kListNotSaved;
 }

@@ -28,29 +28,50 @@ public:
     void AddListener(SelectedDevsListener* listener);
     void RemoveListener(SelectedDevsListener* listener);
 
-    // The check before an operation builds its jobs: 0 usable, -1 empty list, -2 an entry whose
-    // port text is not a decimal number in 1..65535 (only the first such entry is reported). Shows
+    enum ValidateResult : int
+    {
+        kListUsable = 0,
+        kListEmpty = -1,
+        kListBadPort = -2, // an entry's port text is not a decimal number in 1..65535
+    };
+    enum AddResult : int
+    {
+        kDevAdded = 0,
+        kDevDuplicate = -1,
+    };
+    enum LoadResult : int
+    {
+        kListLoaded = 0,
+        kListUnreadable = 1, // the file could not be read
+        kListRejected = 2,   // missing, not JSON, no "Devs" array, or a value of the wrong type
+    };
+    enum SaveResult : int
+    {
+        kListSaved = 0,
+        kListNotSaved = 1,
+    };
+
+    // The check before an operation builds its jobs (only the first bad port is reported). Shows
     // its own message.
-    int Validate();
+    ValidateResult Validate();
 
     // Appends a copy unless an entry with the same address and port texts (compared exactly) is
-    // present: 0 added, -1 duplicate (after its message).
-    int Add(const SelectedDev& dev);
+    // present (a duplicate is refused after its message).
+    AddResult Add(const SelectedDev& dev);
 
     // Removes the entries at the given positions; positions beyond the end are ignored.
     void Remove(std::vector<int> positions);
     void Clear();
 
-    // Replaces the list with the entries of a device list file, all or nothing: 0 loaded; 2 the
-    // file is missing, not JSON, has no "Devs" array or holds a value of the wrong type; 1 it could
-    // not be read. On failure the list is unchanged. Shows no message.
-    int LoadFromFile(const std::string& fileName);
-    // The same for the text of a device list file: 0 loaded, 2 rejected (the list unchanged).
-    int LoadFromText(const std::string& text);
+    // Replaces the list with the entries of a device list file, all or nothing: on failure the list
+    // is unchanged. Shows no message.
+    LoadResult LoadFromFile(const std::string& fileName);
+    // The same for the text of a device list file (kListLoaded or kListRejected).
+    LoadResult LoadFromText(const std::string& text);
 
     // Writes the list to a device list file, readable by the owner only, replacing any earlier file
-    // in one step: 0 written, 1 failed (the earlier file stays as it was). Shows no message.
-    int SaveToFile(const std::string& fileName) const;
+    // in one step (on failure the earlier file stays as it was). Shows no message.
+    SaveResult SaveToFile(const std::string& fileName) const;
 
     // The device list file's text for the current list.
     std::string ToJsonText() const;

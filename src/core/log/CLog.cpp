@@ -91,17 +91,17 @@ void CLog::Log(const char* format, ...)
         callback_(context_, line);
 }
 
-int CLog::SetLogFile(const std::string& name)
+CLog::SetLogFileResult CLog::SetLogFile(const std::string& name)
 {
     ScopedLock<Mutex> lock(mutex_);
     fileName_ = name;
     if (name.empty())
-        return 0;
+        return kLogFileOk;
     FILE* f = fopen(name.c_str(), "a");
     if (!f)
-        return -1;
+        return kLogFileNotOpened;
     fclose(f);
-    return 0;
+    return kLogFileOk;
 }
 
 void CLog::SetCallback(LogCallback callback, void* context)

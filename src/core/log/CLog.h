@@ -24,9 +24,13 @@ public:
 
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Empty name: no file. Otherwise the file is opened once for appending to check it;
-    // returns -1 when that fails (later lines keep trying), 0 otherwise.
-    int SetLogFile(const std::string& name);
+    enum SetLogFileResult : int
+    {
+        kLogFileOk = 0,
+        kLogFileNotOpened = -1, // later lines keep trying
+    };
+    // Empty name: no file. Otherwise the file is opened once for appending to check it.
+    SetLogFileResult SetLogFile(const std::string& name);
     void SetCallback(LogCallback callback, void* context);
 
     // Formats one line (timestamp, two spaces, message, newline) into buf of kLineBufferSize bytes.

@@ -14,7 +14,7 @@ std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, Job
                                         std::string& reply)
 {
     ScopedBool operating(devs.operating);
-    if (devs.Validate() != 0)
+    if (devs.Validate() != SelectedDevs::kListUsable)
         return std::nullopt;
 
     devs.devs.front().status.clear();
@@ -29,7 +29,7 @@ std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, Job
     // The operating flag kept the list as it was: the first entry is still the one fetched from.
     if (!devs.devs.empty()) {
         devs.devs.front().result = job.result;
-        devs.devs.front().status = job.result == 0 ? "OK" : "ERROR";
+        devs.devs.front().status = job.result == kTransferOk ? "OK" : "ERROR";
     }
     ++devs.changeCounter;
     return job.result;

@@ -32,7 +32,7 @@ bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue,
                           const ReplyEvaluator& evaluate)
 {
     ScopedBool operating(devs.operating);
-    if (devs.Validate() != 0)
+    if (devs.Validate() != SelectedDevs::kListUsable)
         return false;
     const std::optional<std::string> prepared = prepareInput();
     if (!prepared)

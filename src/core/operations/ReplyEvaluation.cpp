@@ -1,6 +1,8 @@
 #include "operations/ReplyEvaluation.h"
 
+#include "devices/SelectedDev.h"
 #include "log/CLog.h"
+#include "transfer/Device.h"
 
 #include <json/json.h>
 
@@ -11,14 +13,14 @@ namespace {
 
 DeviceOutcome Failed(const char* status)
 {
-    return {-1, status};
+    return {SelectedDev::kResultFailed, status};
 }
 
 // The checks both rules start with: the transfer failed, or the device answered nothing.
 std::optional<DeviceOutcome> TransferFailure(int jobResult, const std::string& reply, const std::string& ip,
                                              const std::string& port, const char* failureFormat)
 {
-    if (jobResult != 0) {
+    if (jobResult != kTransferOk) {
         CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str());
         return Failed("ERROR - failed to POST");
     }
@@ -59,7 +61,7 @@ DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const s
         LOG("JSON status in response from %s:%s = %d", ip.c_str(), port.c_str(), readable ? status : -999);
         return Failed("ERROR - error status in JSON");
     }
-    return {0, "OK"};
+    return {SelectedDev::kResultOk, "OK"};
 }
 
 DeviceOutcome EvaluateTextReply(int jobResult, const std::string& reply, const std::string& ip,
@@ -67,5 +69,5 @@ DeviceOutcome EvaluateTextReply(int jobResult, const std::string& reply, const s
 {
     if (auto failure = TransferFailure(jobResult, reply, ip, port, failureFormat))
         return *failure;
-    return {0, reply};
+    return {SelectedDev::kResultOk, reply};
 }

@@ -39,7 +39,7 @@ const Json::Value& Group(const Json::Value& root, const char* name)
 
 } // namespace
 
-int Settings::Read(const std::string& fileName, int screenWidth, int screenHeight)
+Settings::ReadResult Settings::Read(const std::string& fileName, int screenWidth, int screenHeight)
 {
     std::string text;
     {
@@ -48,14 +48,14 @@ int Settings::Read(const std::string& fileName, int screenWidth, int screenHeigh
             std::ostringstream buffer;
             buffer << in.rdbuf();
             if (in.bad())
-                return 1;
+                return kSettingsUnreadable;
             text = buffer.str();
         }
     }
     Json::Value root;
     Json::Reader reader;
     if (!reader.parse(text, root, true))
-        return 2;
+        return kSettingsMissing;
 
     // A top level that is neither an object nor null makes isMember() throw, as any wrong type does.
     const Json::Value& main = Group(root, "frmMain");
@@ -109,7 +109,7 @@ int Settings::Read(const std::string& fileName, int screenWidth, int screenHeigh
     GongFile = GetString(root, "GongFile", GongFile);
     UpgradeFile = GetString(root, "UpgradeFile", UpgradeFile);
     DeviceListDir = GetString(root, "DeviceListDir", DeviceListDir);
-    return 0;
+    return kSettingsRead;
 }
 
 std::string Settings::ToStyledText() const
@@ -149,11 +149,11 @@ std::string Settings::ToStyledText() const
     return StyledJsonText(root);
 }
 
-int Settings::Write(const std::string& fileName) const
+Settings::WriteResult Settings::Write(const std::string& fileName) const
 {
     try {
-        return WriteFileAtomically(fileName, ToStyledText()) ? 0 : 1;
+        return WriteFileAtomically(fileName, ToStyledText()) ? kSettingsWritten : kSettingsNotWritten;
     } catch (const std::exception&) {
-        return 1;
+        return kSettingsNotWritten;
     }
 }

@@ -54,15 +54,27 @@ public:
     std::string UpgradeFile;
     std::string DeviceListDir;
 
+    enum ReadResult : int
+    {
+        kSettingsRead = 0,
+        kSettingsUnreadable = 1, // reading the text failed
+        kSettingsMissing = 2,    // the file is missing or not JSON
+    };
+    enum WriteResult : int
+    {
+        kSettingsWritten = 0,
+        kSettingsNotWritten = 1,
+    };
+
     // Fills the object from the file, validating the window geometry against a screen of
-    // screenWidth x screenHeight pixels. Returns 0 when read, 2 when the file is missing or not
-    // JSON, 1 when reading the text failed (the object is unchanged in both cases). A value of a
-    // type that cannot be converted throws Json::Exception (reading stops there).
-    int Read(const std::string& fileName, int screenWidth, int screenHeight);
+    // screenWidth x screenHeight pixels. When the file is missing, not JSON or unreadable, the
+    // object is unchanged. A value of a type that cannot be converted throws Json::Exception
+    // (reading stops there).
+    ReadResult Read(const std::string& fileName, int screenWidth, int screenHeight);
 
     // Writes the whole object as styled JSON. The file is replaced atomically and is readable by
-    // the owner only (it holds the default device password). Returns 0 on success, 1 on failure.
-    int Write(const std::string& fileName) const;
+    // the owner only (it holds the default device password).
+    WriteResult Write(const std::string& fileName) const;
 
     // The exact text Write() puts into the file.
     std::string ToStyledText() const;

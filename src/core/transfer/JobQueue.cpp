@@ -7,17 +7,6 @@
 
 #include <QAbstractEventDispatcher>
 
-namespace {
-
-struct LockableMutex
-{
-    Mutex& mutex;
-    void lock() { mutex.Lock(); }
-    void unlock() { mutex.Unlock(); }
-};
-
-} // namespace
-
 JobQueue::JobQueue()
 {
     for (auto& worker : workers_)

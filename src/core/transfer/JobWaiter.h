@@ -5,6 +5,19 @@
 class Job;
 class JobQueue;
 
+// The waiting rule of the tool. Operations, fetches and searches wait in nested event loops: while
+// one waits (here, or in DiscoveryClient::Run), the GUI thread goes on handling events, so any
+// handler can run inside another - a timer tick, a menu item, a second button. Three guards keep
+// that safe, all scope guards that hold for the whole handler, the time it spends with the user
+// (its message boxes) included, and let go on every way out:
+// - `SelectedDevs::operating` (ScopedBool): set by every operation and fetch. While it is set the
+//   list refuses to add, remove, load or clear entries (the results are written back by position)
+//   and says "Cannot modify device list while operating."; a nested operation keeps it set.
+// - the search guard (`TfrmDiscovery`'s ScopedBool, and DiscoveryClient's own): a search started
+//   while one listens is skipped; the running one serves both.
+// - the button (BtnController): the pressed button is disabled until its handler ends, so the same
+//   operation cannot be started inside itself.
+
 // Waits until every one of jobs is done, the way every operation waits: it hands waiting jobs to
 // workers (JobQueue::Dispatch) and lets the calling thread's Qt events run meanwhile, so other
 // actions - another waiting operation included - can run inside it. It blocks between passes

@@ -8,14 +8,6 @@
 
 namespace {
 
-// condition_variable_any waits on anything with lock() and unlock().
-struct LockableMutex
-{
-    Mutex& mutex;
-    void lock() { mutex.Lock(); }
-    void unlock() { mutex.Unlock(); }
-};
-
 constexpr std::chrono::milliseconds kIdleLook{200};
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/TfrmMain.h"
 
 #include "app/TabManager.h"
+#include "common/AppTexts.h"
 #include "common/QtMessageSink.h"
 #include "devices/DeviceListFiles.h"
 #include "devices/SelectedDevicesView.h"
@@ -29,8 +30,6 @@
 namespace {
 
 TfrmMain* g_mainWindow = nullptr;
-
-const char* kCaption = "LANSCOUT";
 
 QWidget* HeaderStrip(QWidget* parent, int height, QLabel* label)
 {
@@ -72,7 +71,7 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
         ownMessages_ = std::make_unique<QtMessageSink>(this);
         messages_ = ownMessages_.get();
     }
-    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowTitle(QString::fromLatin1(kAppCaption));
     setMinimumSize(700, 480);
     resize(929, 594);
     BuildLayout();
@@ -260,7 +259,7 @@ void TfrmMain::CheckOutsidePrograms()
 
 void TfrmMain::ShowWarning(const std::string& text)
 {
-    messages_->ShowMessage(kCaption, text, MessageIcon::Warning);
+    messages_->ShowMessage(kAppCaption, text, MessageIcon::Warning);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

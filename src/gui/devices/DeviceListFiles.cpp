@@ -1,5 +1,6 @@
 #include "devices/DeviceListFiles.h"
 
+#include "common/AppTexts.h"
 #include "common/MessageSink.h"
 #include "devices/SelectedDevicesView.h"
 #include "devices/SelectedDevs.h"
@@ -54,17 +55,15 @@ void DeviceListFiles::Load(SelectedDevs& devs, MessageSink& messages, QFileDialo
                            std::string& deviceListDir)
 {
     if (devs.operating) {
-        messages.ShowMessage(SelectedDevicesView::kCaption, SelectedDevicesView::kRefusedWhileOperating,
-                             MessageIcon::Information);
+        messages.ShowMessage(kAppCaption, kRefusedWhileOperating, MessageIcon::Information);
         return;
     }
     SetUpOpenDialog(openDialog);
     const std::string fileName = AskFileName(openDialog, deviceListDir);
     if (fileName.empty())
         return;
-    if (devs.LoadFromFile(fileName) != 0)
-        messages.ShowMessage(SelectedDevicesView::kCaption, "Failed to open/load device list file.",
-                             MessageIcon::Information);
+    if (devs.LoadFromFile(fileName) != SelectedDevs::kListLoaded)
+        messages.ShowMessage(kAppCaption, "Failed to open/load device list file.", MessageIcon::Information);
 }
 
 void DeviceListFiles::Save(const SelectedDevs& devs, MessageSink& messages, QFileDialog& saveDialog,
@@ -74,7 +73,6 @@ void DeviceListFiles::Save(const SelectedDevs& devs, MessageSink& messages, QFil
     const std::string fileName = AskFileName(saveDialog, deviceListDir);
     if (fileName.empty())
         return;
-    if (devs.SaveToFile(fileName) != 0)
-        messages.ShowMessage(SelectedDevicesView::kCaption, "Failed to save device list file.",
-                             MessageIcon::Information);
+    if (devs.SaveToFile(fileName) != SelectedDevs::kListSaved)
+        messages.ShowMessage(kAppCaption, "Failed to save device list file.", MessageIcon::Information);
 }

@@ -1,5 +1,6 @@
 #include "devices/SelectedDevicesView.h"
 
+#include "common/AppTexts.h"
 #include "common/MessageSink.h"
 #include "devices/SelectedDevs.h"
 #include "devices/SelectedDevsModel.h"
@@ -71,7 +72,7 @@ bool SelectedDevicesView::RefuseWhileOperating()
 {
     if (!devs_.operating)
         return false;
-    messages_.ShowMessage(kCaption, kRefusedWhileOperating, MessageIcon::Information);
+    messages_.ShowMessage(kAppCaption, kRefusedWhileOperating, MessageIcon::Information);
     return true;
 }
 
@@ -107,7 +108,7 @@ void SelectedDevicesView::miDevicePasswordClick()
         return;
     const std::vector<int> positions = SelectedPositions();
     if (positions.empty()) {
-        messages_.ShowMessage(kCaption, "Select devices to set password(s).", MessageIcon::Information);
+        messages_.ShowMessage(kAppCaption, "Select devices to set password(s).", MessageIcon::Information);
         return;
     }
     frmPassword_.SetPassword(devs_.devs[static_cast<size_t>(positions.front())].password);

@@ -20,8 +20,6 @@ class SelectedDevicesView : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr const char* kCaption = "LANSCOUT";
-    static constexpr const char* kRefusedWhileOperating = "Cannot modify device list while operating.";
 
     SelectedDevicesView(QTableView* lvDevices, SelectedDevs& devs, MessageSink& messages,
                         TfrmAddDevice& frmAddDevice, TfrmPassword& frmPassword, QObject* parent = nullptr);

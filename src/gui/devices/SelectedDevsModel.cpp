@@ -69,7 +69,7 @@ QVariant SelectedDevsModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
-    if (role == Qt::BackgroundRole && dev.result != 0)
+    if (role == Qt::BackgroundRole && dev.result != SelectedDev::kResultOk)
         return QColor(255, 34, 34);
     return {};
 }

@@ -1,7 +1,9 @@
 #include "discovery/TfrmDiscovery.h"
 
+#include "common/AppTexts.h"
 #include "common/BtnController.h"
 #include "common/QtMessageSink.h"
+#include "common/ScopedBool.h"
 #include "devices/SelectedDevs.h"
 #include "discovery/DiscoveryClient.h"
 #include "discovery/FoundDevicesModel.h"
@@ -133,16 +135,12 @@ void TfrmDiscovery::Search()
     // A tick or a click that comes while a search listens is skipped.
     if (searching_)
         return;
-    searching_ = true;
-    struct Reset
-    {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{searching_};
+    ScopedBool searching(searching_);
     BtnController btn(btnDiscovery);
 
-    const int rc = client_.Run(settings_.Network.BindAddress, discoveryGroup, discoveryPort);
-    if (rc != 0 && rc != -1)
+    const DiscoveryClient::RunResult rc =
+        client_.Run(settings_.Network.BindAddress, discoveryGroup, discoveryPort);
+    if (rc != DiscoveryClient::kSearchDone && rc != DiscoveryClient::kBindFailed)
         return; // the search itself failed: keep what is shown
 
     // The selection stays on the same row numbers; it is not matched to devices.
@@ -200,7 +198,7 @@ void TfrmDiscovery::miAddToSelectedClick()
     if (rows.empty())
         return;
     if (selectedDevs_.operating) {
-        Show("Cannot modify device list while operating.");
+        Show(kRefusedWhileOperating);
         return;
     }
     // The devices are taken before the first one is added: a duplicate's warning box runs the event
