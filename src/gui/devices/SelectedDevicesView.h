@@ -20,7 +20,6 @@ class SelectedDevicesView : public QObject
 {
     Q_OBJECT
 public:
-
     SelectedDevicesView(QTableView* lvDevices, SelectedDevs& devs, MessageSink& messages,
                         TfrmAddDevice& frmAddDevice, TfrmPassword& frmPassword, QObject* parent = nullptr);
 
