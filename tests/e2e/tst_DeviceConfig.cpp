@@ -92,9 +92,14 @@ private slots:
         SelectedDevs devs;
         devs.Add(Entry(sim, 0, "wrong"));
         RecordingMessageSink messages;
+        bool operatingWhileShown = false;
+        messages.onShow = [&] { operatingWhileShown = devs.operating; };
         TfrmDeviceConfig screen(devs, *queue, &messages);
         screen.jsonEditor->SetJson("{\"untouched\": true}");
         screen.btnFetchClick();
+        // The list could not be changed while the failure box was open, and can be after it.
+        QVERIFY(operatingWhileShown);
+        QVERIFY(!devs.operating);
         QCOMPARE(devs.devs[0].result, -5);
         QCOMPARE(devs.devs[0].status, std::string("ERROR"));
         QCOMPARE(messages.messages.size(), size_t(1));

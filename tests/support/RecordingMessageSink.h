@@ -2,6 +2,7 @@
 
 #include "common/MessageSink.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,11 @@ public:
     void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon) override
     {
         messages.push_back({caption, text, icon});
+        if (onShow)
+            onShow();
     }
 
     std::vector<Message> messages;
+    // Runs while a message is "open", to look at what the user could do meanwhile.
+    std::function<void()> onShow;
 };

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,6 +106,10 @@ struct SimDeviceConfig
     std::string uploadReply = "OK\r\n";
     // What log_raw.php answers.
     std::string rawLog = DefaultRawLog();
+    // Answers that replace a page's own (page name -> body, with status 200), for error statuses
+    // and odd replies: {"status":1,"msg":"x"} from auth_update.php, an empty poweroff.php. The page
+    // then does nothing else (auth_update.php keeps the password).
+    std::map<std::string, std::string> pageReplies;
 
     static std::string DefaultConfigJson();
     static std::string DefaultRawLog();

@@ -455,7 +455,9 @@ void DevSim::Impl::ServeConnection(size_t device, int fd)
         int status = 200;
         std::string contentType = "application/json";
         std::string body;
-        if (req.page == "config.php") {
+        if (const auto canned = cfg.pageReplies.find(req.page); canned != cfg.pageReplies.end()) {
+            body = canned->second;
+        } else if (req.page == "config.php") {
             body = cfg.configJson;
         } else if (req.page == "config_update.php") {
             {
