@@ -226,9 +226,9 @@ int RunConfigUpdate(const CliOptions& options, const CliEnvironment& env, std::o
     SelectedDevs devs(&messages);
     if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
         return code;
-    const std::optional<std::string> config = ReadWholeFile(options.configFile);
+    const std::optional<std::string> config = ReadWholeFile(options.positional[0]);
     if (!config)
-        return Usage(err, "cannot read " + options.configFile);
+        return Usage(err, "cannot read " + options.positional[0]);
 
     bool ran = false;
     {

@@ -2,21 +2,10 @@
 
 #include "devices/ParseDecimalInt.h"
 
-#include <functional>
 #include <set>
+#include <span>
 
 namespace {
-
-struct CommandName
-{
-    const char* name;
-    CliCommand command;
-};
-constexpr CommandName kCommands[] = {
-    {"discover", CliCommand::Discover},
-    {"config-fetch", CliCommand::ConfigFetch},
-    {"config-update", CliCommand::ConfigUpdate},
-};
 
 bool ValidPort(const std::string& text)
 {
@@ -24,88 +13,175 @@ bool ValidPort(const std::string& text)
     return port >= 1 && port <= 65535;
 }
 
-// One option of a command: whether it takes a value, whether it may be repeated, and what it sets.
-struct OptionRule
+// One option: its name, the name of its value in the help (none: a flag), whether it may be
+// repeated, its help text (wrapped when printed) and what it sets. The help is made from these
+// entries, so it always lists exactly what the parser takes.
+struct OptionSpec
 {
-    bool takesValue;
+    const char* name;
+    const char* value;
     bool repeatable;
-    std::function<bool(const std::string& value, std::string& error)> apply;
+    const char* help;
+    bool (*apply)(CliOptions& o, const std::string& value, std::string& error);
 };
 
-using OptionTable = std::vector<std::pair<std::string, OptionRule>>;
+const OptionSpec kDiscoverOptions[] = {
+    {"--bind", "ADDR", false, "local address to send from (default: the system's choice)",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.bindAddress = v;
+         return true;
+     }},
+    {"--group", "ADDR", false, "multicast group to ask (default 225.0.0.125)",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.group = v;
+         return true;
+     }},
+    {"--port", "N", false, "discovery port (default 5123)",
+     [](CliOptions& o, const std::string& v, std::string& error) {
+         if (!ValidPort(v)) {
+             error = "bad port '" + v + "' (1 to 65535)";
+             return false;
+         }
+         o.port = static_cast<uint16_t>(*ParseDecimalInt(v));
+         return true;
+     }},
+    {"--json", nullptr, false,
+     "print a JSON array of objects with the keys ip, devName, serialNumber, appVersion, buildTimestamp, "
+     "buildType, description, httpPort, cpuSerial and MAC (default: a table)",
+     [](CliOptions& o, const std::string&, std::string&) { return o.json = true; }},
+};
 
-OptionTable OptionsOf(CliOptions& o)
+const OptionSpec kOutOption[] = {
+    {"--out", "FILE", false,
+     "write the configuration to FILE instead; FILE is replaced only when the fetch succeeds",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.outFile = v;
+         return true;
+     }},
+};
+
+const OptionSpec kResultJsonOption[] = {
+    {"--json", nullptr, false,
+     "print a JSON array of objects with the keys ip, httpPort, result and status instead",
+     [](CliOptions& o, const std::string&, std::string&) { return o.json = true; }},
+};
+
+const OptionSpec kTargetOptions[] = {
+    {"--devices", "LIST.json", false,
+     "a device list file as the desktop tool saves it, with the address, port, user and password of "
+     "each device",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.devicesFile = v;
+         return true;
+     }},
+    {"--device", "ADDR:PORT", true, "one device; repeat the option for more",
+     [](CliOptions& o, const std::string& v, std::string& error) {
+         const size_t colon = v.rfind(':');
+         if (colon == std::string::npos || colon == 0) {
+             error = "bad device '" + v + "' (ADDR:PORT expected)";
+             return false;
+         }
+         const CliDevice dev{v.substr(0, colon), v.substr(colon + 1)};
+         if (!ValidPort(dev.port)) {
+             error = "bad port in device '" + v + "' (1 to 65535)";
+             return false;
+         }
+         o.devices.push_back(dev);
+         return true;
+     }},
+    {"--user", "NAME", false, "user name for --device targets (default admin)",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.user = v;
+         o.userGiven = true;
+         return true;
+     }},
+    {"--password-file", "FILE", false, "password for --device targets: the first line of FILE",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.passwordFile = v;
+         return true;
+     }},
+};
+
+const OptionSpec kCommonOptions[] = {
+    {"--log", "FILE", false, "append the application log to FILE (default: no log)",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.logFile = v;
+         return true;
+     }},
+    {"--help", nullptr, false, "show this text",
+     [](CliOptions& o, const std::string&, std::string&) { return o.help = true; }},
+};
+
+const char* kTargetsNote =
+    "The password of --device targets comes from the environment variable LANSCOUT_PASSWORD\n"
+    "or from --password-file (which wins when both are set). There is no --password option:\n"
+    "a password on the command line can be read by every user of the machine.\n";
+
+// One command: its options besides the common ones, its arguments and the texts of its help.
+struct CommandSpec
 {
-    OptionTable table;
-    const auto flag = [](bool& target) {
-        return OptionRule{false, false,
-                          [&target](const std::string&, std::string&) { return target = true; }};
-    };
-    const auto text = [](std::string& target) {
-        return OptionRule{true, false, [&target](const std::string& v, std::string&) {
-                              target = v;
-                              return true;
-                          }};
-    };
-    table.push_back({"--help", flag(o.help)});
-    table.push_back({"--log", text(o.logFile)});
+    const char* name;
+    CliCommand command;
+    const char* summary;    // one line in the overview
+    const char* arguments;  // after the command name in the usage line ("TARGET FILE")
+    size_t positionalMin;   // how many arguments besides the options it needs
+    size_t positionalMax;   // and takes
+    const char* missingArg; // the reason given when one is missing
+    bool targets;           // takes the target options
+    std::span<const OptionSpec> options;
+    const char* description;
+    const char* exitCodes;
+};
 
-    const OptionRule devices = text(o.devicesFile);
-    const OptionRule device{true, true, [&o](const std::string& v, std::string& error) {
-                                const size_t colon = v.rfind(':');
-                                if (colon == std::string::npos || colon == 0) {
-                                    error = "bad device '" + v + "' (ADDR:PORT expected)";
-                                    return false;
-                                }
-                                const CliDevice dev{v.substr(0, colon), v.substr(colon + 1)};
-                                if (!ValidPort(dev.port)) {
-                                    error = "bad port in device '" + v + "' (1 to 65535)";
-                                    return false;
-                                }
-                                o.devices.push_back(dev);
-                                return true;
-                            }};
-    const OptionRule user{true, false, [&o](const std::string& v, std::string&) {
-                              o.user = v;
-                              o.userGiven = true;
-                              return true;
-                          }};
+const CommandSpec kCommands[] = {
+    {"discover", CliCommand::Discover, "search once and list the devices that answer", "", 0, 0, "", false,
+     kDiscoverOptions, "Sends one discovery request and lists the devices that answer, sorted by address.\n",
+     "Exit codes: 0 the search ran (also when no device answered), 1 the search failed,\n"
+     "2 usage error or a bind address that cannot be used.\n"},
+    {"config-fetch", CliCommand::ConfigFetch, "print the configuration of the first target device", "TARGET",
+     0, 0, "", true, kOutOption,
+     "Fetches the configuration (config.php) of the first target device and prints it,\n"
+     "with LF line ends.\n",
+     "Exit codes: 0 fetched, 1 the transfer failed, 2 usage error (also a device list that\n"
+     "is empty or holds a bad port).\n"},
+    {"config-update", CliCommand::ConfigUpdate, "post a configuration file to every target device",
+     "TARGET FILE", 1, 1, "missing FILE: the configuration to post", true, kResultJsonOption,
+     "Posts the configuration in FILE to every target device (config_update.php), 16 at\n"
+     "a time, and prints one line per device in list order:\n"
+     "  ADDR:PORT<TAB>result<TAB>status\n"
+     "with result 0 and status OK for a device that took it, and the statuses of the\n"
+     "desktop tool otherwise.\n",
+     "While transfers run, a progress line goes to standard error when it is a terminal.\n"
+     "Exit codes: 0 every device succeeded, 1 any device failed, 2 usage error (also a\n"
+     "device list that is empty or holds a bad port).\n"},
+};
 
-    switch (o.command) {
-    case CliCommand::Discover:
-        table.push_back({"--json", flag(o.json)});
-        table.push_back({"--bind", text(o.bindAddress)});
-        table.push_back({"--group", text(o.group)});
-        table.push_back({"--port", OptionRule{true, false, [&o](const std::string& v, std::string& error) {
-                                                  if (!ValidPort(v)) {
-                                                      error = "bad port '" + v + "' (1 to 65535)";
-                                                      return false;
-                                                  }
-                                                  o.port = static_cast<uint16_t>(*ParseDecimalInt(v));
-                                                  return true;
-                                              }}});
-        break;
-    case CliCommand::ConfigFetch:
-    case CliCommand::ConfigUpdate:
-        table.push_back({"--devices", devices});
-        table.push_back({"--device", device});
-        table.push_back({"--user", user});
-        table.push_back({"--password-file", text(o.passwordFile)});
-        if (o.command == CliCommand::ConfigFetch)
-            table.push_back({"--out", text(o.outFile)});
-        else
-            table.push_back({"--json", flag(o.json)});
-        break;
-    case CliCommand::None:
-        break;
-    }
-    return table;
+const CommandSpec* FindCommand(CliCommand command)
+{
+    for (const CommandSpec& c : kCommands)
+        if (c.command == command)
+            return &c;
+    return nullptr;
+}
+
+// Every option the command takes, in the order of its help.
+std::vector<const OptionSpec*> OptionsOf(const CommandSpec& command)
+{
+    std::vector<const OptionSpec*> list;
+    for (const OptionSpec& o : command.options)
+        list.push_back(&o);
+    if (command.targets)
+        for (const OptionSpec& o : kTargetOptions)
+            list.push_back(&o);
+    for (const OptionSpec& o : kCommonOptions)
+        list.push_back(&o);
+    return list;
 }
 
 // What is left to check once every argument was taken.
-bool CheckComplete(const CliOptions& o, std::string& error)
+bool CheckComplete(const CommandSpec& command, const CliOptions& o, std::string& error)
 {
-    if (o.command == CliCommand::Discover)
+    if (!command.targets)
         return true;
     const bool list = !o.devicesFile.empty();
     const bool single = !o.devices.empty();
@@ -121,27 +197,97 @@ bool CheckComplete(const CliOptions& o, std::string& error)
         error = "--user and --password-file apply to --device targets only";
         return false;
     }
-    if (o.command == CliCommand::ConfigUpdate && o.configFile.empty()) {
-        error = "missing FILE: the configuration to post";
+    if (o.positional.size() < command.positionalMin) {
+        error = command.missingArg;
         return false;
     }
     return true;
 }
 
-const char* kTargetsHelp =
-    "Targets (exactly one of the two forms):\n"
-    "  --devices LIST.json    a device list file as the desktop tool saves it, with the\n"
-    "                         address, port, user and password of each device\n"
-    "  --device ADDR:PORT     one device; repeat the option for more\n"
-    "  --user NAME            user name for --device targets (default admin)\n"
-    "  --password-file FILE   password for --device targets: the first line of FILE\n"
-    "\n"
-    "The password of --device targets comes from the environment variable LANSCOUT_PASSWORD\n"
-    "or from --password-file (which wins when both are set). There is no --password option:\n"
-    "a password on the command line can be read by every user of the machine.\n";
+constexpr size_t kHelpColumn = 25; // where option texts start
+constexpr size_t kHelpWidth = 89;  // longest help line
 
-const char* kCommonHelp = "  --log FILE             append the application log to FILE (default: no log)\n"
-                          "  --help                 show this text\n";
+// "  --name VALUE           text", the text wrapped at word boundaries into the text column.
+std::string OptionLines(const OptionSpec& o)
+{
+    std::string line = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : std::string());
+    std::string out;
+    const std::string indent(kHelpColumn, ' ');
+    if (line.size() + 2 > kHelpColumn) {
+        out += line + "\n";
+        line = indent;
+    } else {
+        line.resize(kHelpColumn, ' ');
+    }
+    const std::string text = o.help;
+    size_t pos = 0;
+    bool first = true;
+    while (pos < text.size()) {
+        size_t end = text.find(' ', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(pos, end - pos);
+        if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line = indent;
+            first = true;
+        }
+        line += (first ? "" : " ") + word;
+        first = false;
+        pos = end + 1;
+    }
+    return out + line + "\n";
+}
+
+std::string UsageLine(const CommandSpec& command)
+{
+    std::string usage = std::string("Usage: lanscout-cli ") + command.name;
+    if (*command.arguments)
+        usage += std::string(" ") + command.arguments;
+    for (const OptionSpec* o : OptionsOf(command)) {
+        const bool target = o >= std::begin(kTargetOptions) && o < std::end(kTargetOptions);
+        if (target || std::string(o->name) == "--help")
+            continue;
+        usage += std::string(" [") + o->name + (o->value ? std::string(" ") + o->value : std::string()) + "]";
+    }
+    return usage + "\n";
+}
+
+std::string CommandHelp(const CommandSpec& command)
+{
+    std::string help = UsageLine(command) + "\n" + command.description + "\n";
+    for (const OptionSpec& o : command.options)
+        help += OptionLines(o);
+    for (const OptionSpec& o : kCommonOptions)
+        help += OptionLines(o);
+    if (command.targets) {
+        help += "\nTargets (exactly one of the two forms):\n";
+        for (const OptionSpec& o : kTargetOptions)
+            help += OptionLines(o);
+        help += std::string("\n") + kTargetsNote;
+    }
+    return help + "\n" + command.exitCodes;
+}
+
+std::string OverviewHelp()
+{
+    std::string help =
+        "Usage: lanscout-cli COMMAND [options]\n"
+        "\n"
+        "Finds the audio devices on the network and maintains them from the command line, with\n"
+        "the same transfers, results and statuses as the desktop tool.\n"
+        "\n"
+        "Commands:\n";
+    size_t width = 0;
+    for (const CommandSpec& c : kCommands)
+        width = std::max(width, std::string(c.name).size());
+    for (const CommandSpec& c : kCommands)
+        help += "  " + std::string(c.name) + std::string(width + 3 - std::string(c.name).size(), ' ') +
+                c.summary + "\n";
+    return help + "\n"
+                  "Run 'lanscout-cli COMMAND --help' for the options of a command.\n"
+                  "Exit codes: 0 success, 1 a device or the search failed, 2 usage error.\n";
+}
 
 } // namespace
 
@@ -156,19 +302,20 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         options.help = true;
         return true;
     }
-    for (const CommandName& c : kCommands)
+    const CommandSpec* command = nullptr;
+    for (const CommandSpec& c : kCommands)
         if (args[0] == c.name)
-            options.command = c.command;
-    if (options.command == CliCommand::None) {
+            command = &c;
+    if (!command) {
         error = args[0].starts_with("-")
                     ? "unknown option " + args[0].substr(0, args[0].find('=')) + " (the command comes first)"
                     : "unknown command '" + args[0] + "'";
         return false;
     }
+    options.command = command->command;
 
-    const OptionTable table = OptionsOf(options);
+    const std::vector<const OptionSpec*> table = OptionsOf(*command);
     std::set<std::string> seen;
-    std::vector<std::string> positional;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-h") {
@@ -176,20 +323,21 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             continue;
         }
         if (arg == "--") {
-            positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            options.positional.insert(options.positional.end(), args.begin() + static_cast<long>(i) + 1,
+                                      args.end());
             break;
         }
         if (!arg.starts_with("-") || arg == "-") {
-            positional.push_back(arg);
+            options.positional.push_back(arg);
             continue;
         }
         // "--name value" or "--name=value"; only the name is ever repeated in a message.
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const OptionRule* rule = nullptr;
-        for (const auto& [optionName, optionRule] : table)
-            if (optionName == name)
-                rule = &optionRule;
+        const OptionSpec* rule = nullptr;
+        for (const OptionSpec* o : table)
+            if (name == o->name)
+                rule = o;
         if (!rule) {
             error = "unknown option " + name;
             if (name == "--password")
@@ -202,7 +350,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             return false;
         }
         std::string value;
-        if (rule->takesValue) {
+        if (rule->value) {
             if (eq != std::string::npos)
                 value = arg.substr(eq + 1);
             else if (i + 1 < args.size())
@@ -215,85 +363,21 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             error = "option " + name + " takes no value";
             return false;
         }
-        if (!rule->apply(value, error))
+        if (!rule->apply(options, value, error))
             return false;
     }
     if (options.help)
         return true;
 
-    const size_t allowed = options.command == CliCommand::ConfigUpdate ? 1 : 0;
-    if (positional.size() > allowed) {
-        error = "unexpected argument '" + positional[allowed] + "'";
+    if (options.positional.size() > command->positionalMax) {
+        error = "unexpected argument '" + options.positional[command->positionalMax] + "'";
         return false;
     }
-    if (!positional.empty())
-        options.configFile = positional[0];
-    return CheckComplete(options, error);
+    return CheckComplete(*command, options, error);
 }
 
 std::string CliHelpText(CliCommand command)
 {
-    switch (command) {
-    case CliCommand::Discover:
-        return std::string(
-                   "Usage: lanscout-cli discover [--bind ADDR] [--group ADDR] [--port N] [--json] [--log "
-                   "FILE]\n"
-                   "\n"
-                   "Sends one discovery request and lists the devices that answer, sorted by address.\n"
-                   "\n"
-                   "  --bind ADDR            local address to send from (default: the system's choice)\n"
-                   "  --group ADDR           multicast group to ask (default 225.0.0.125)\n"
-                   "  --port N               discovery port (default 5123)\n"
-                   "  --json                 print a JSON array of objects with the keys ip, devName,\n"
-                   "                         serialNumber, appVersion, buildTimestamp, buildType,\n"
-                   "                         description, httpPort, cpuSerial and MAC (default: a table)\n") +
-               kCommonHelp +
-               "\n"
-               "Exit codes: 0 the search ran (also when no device answered), 1 the search failed,\n"
-               "2 usage error or a bind address that cannot be used.\n";
-    case CliCommand::ConfigFetch:
-        return std::string(
-                   "Usage: lanscout-cli config-fetch TARGET [--out FILE] [--log FILE]\n"
-                   "\n"
-                   "Fetches the configuration (config.php) of the first target device and prints it,\n"
-                   "with LF line ends.\n"
-                   "\n"
-                   "  --out FILE             write the configuration to FILE instead; FILE is replaced\n"
-                   "                         only when the fetch succeeds\n") +
-               kCommonHelp + "\n" + kTargetsHelp +
-               "\n"
-               "Exit codes: 0 fetched, 1 the transfer failed, 2 usage error (also a device list that\n"
-               "is empty or holds a bad port).\n";
-    case CliCommand::ConfigUpdate:
-        return std::string(
-                   "Usage: lanscout-cli config-update TARGET FILE [--json] [--log FILE]\n"
-                   "\n"
-                   "Posts the configuration in FILE to every target device (config_update.php), 16 at\n"
-                   "a time, and prints one line per device in list order:\n"
-                   "  ADDR:PORT<TAB>result<TAB>status\n"
-                   "with result 0 and status OK for a device that took it, and the statuses of the\n"
-                   "desktop tool otherwise.\n"
-                   "\n"
-                   "  --json                 print a JSON array of objects with the keys ip, httpPort,\n"
-                   "                         result and status instead\n") +
-               kCommonHelp + "\n" + kTargetsHelp +
-               "\n"
-               "While transfers run, a progress line goes to standard error when it is a terminal.\n"
-               "Exit codes: 0 every device succeeded, 1 any device failed, 2 usage error (also a\n"
-               "device list that is empty or holds a bad port).\n";
-    case CliCommand::None:
-        break;
-    }
-    return "Usage: lanscout-cli COMMAND [options]\n"
-           "\n"
-           "Finds the audio devices on the network and maintains them from the command line, with\n"
-           "the same transfers, results and statuses as the desktop tool.\n"
-           "\n"
-           "Commands:\n"
-           "  discover        search once and list the devices that answer\n"
-           "  config-fetch    print the configuration of the first target device\n"
-           "  config-update   post a configuration file to every target device\n"
-           "\n"
-           "Run 'lanscout-cli COMMAND --help' for the options of a command.\n"
-           "Exit codes: 0 success, 1 a device or the search failed, 2 usage error.\n";
+    const CommandSpec* spec = FindCommand(command);
+    return spec ? CommandHelp(*spec) : OverviewHelp();
 }

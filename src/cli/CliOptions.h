@@ -44,8 +44,10 @@ struct CliOptions
     bool userGiven = false;
     std::string passwordFile;
 
-    std::string outFile;    // config-fetch: write the configuration here instead of standard output
-    std::string configFile; // config-update: the configuration to post
+    std::string outFile; // config-fetch: write the configuration here instead of standard output
+
+    // The arguments that are not options, in order (config-update: the configuration file).
+    std::vector<std::string> positional;
 };
 
 // Parses the arguments that follow the program name. Returns false with a one-line reason in error
