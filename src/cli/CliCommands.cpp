@@ -5,6 +5,7 @@
 #include "CliProgress.h"
 #include "Printable.h"
 
+#include "common/AtomicFile.h"
 #include "devices/SelectedDevs.h"
 #include "discovery/DevInfoFields.h"
 #include "discovery/DiscoveryClient.h"
@@ -18,12 +19,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QSaveFile>
 
 #include <json/json.h>
 
 #include <algorithm>
 #include <memory>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,26 +39,83 @@ int Usage(std::ostream& err, const std::string& message)
     return kExitUsage;
 }
 
-// A whole file, or nothing when it cannot be read, is a directory or holds more than a device
-// would take. Pipes count as files: "--password-file <(pass show site-a)" keeps the secret off disk.
-std::optional<std::string> ReadWholeFile(const std::string& path)
+// Files the command line reads (device lists, passwords, configurations) are refused beyond this size,
+// before anything is read; a device would not take more either.
+constexpr qint64 kMaxInputFileBytes = qint64{64} << 20;
+
+enum class ReadFileResult
+{
+    Ok,
+    CannotRead, // missing, a directory, no permission, or a read error
+    TooLarge,   // more than kMaxInputFileBytes
+};
+
+// Reads a whole file. Pipes count as files ("--password-file <(pass show site-a)" keeps the secret
+// off disk); their size is known only while reading, so for them the limit is checked as they go.
+ReadFileResult ReadWholeFile(const std::string& path, std::string& data)
 {
     QFile file(QString::fromStdString(path));
-    if (QFileInfo(file).isDir() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    std::string data;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return ReadFileResult::CannotRead;
+    struct stat info
+    {
+    };
+    if (fstat(file.handle(), &info) != 0 || S_ISDIR(info.st_mode))
+        return ReadFileResult::CannotRead;
+    if (S_ISREG(info.st_mode) && info.st_size > kMaxInputFileBytes)
+        return ReadFileResult::TooLarge;
+    data.clear();
     char buffer[65536];
     for (;;) {
         const qint64 n = file.read(buffer, sizeof(buffer));
         if (n < 0)
-            return std::nullopt;
+            return ReadFileResult::CannotRead;
         if (n == 0)
             break;
         data.append(buffer, static_cast<size_t>(n));
-        if (data.size() > Device::kMaxReplyBytes)
-            return std::nullopt;
+        if (data.size() > static_cast<size_t>(kMaxInputFileBytes))
+            return ReadFileResult::TooLarge;
     }
-    return data;
+    return ReadFileResult::Ok;
+}
+
+// The usage message for a file that ReadWholeFile refused; what names the file's role.
+int FileRefused(std::ostream& err, ReadFileResult result, const std::string& what, const std::string& path)
+{
+    if (result == ReadFileResult::TooLarge)
+        return Usage(err, what + " " + path + " is larger than 64 MiB");
+    return Usage(err, "cannot read " + what + " " + path);
+}
+
+bool IsJsonText(const std::string& text)
+{
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &root, nullptr);
+    } catch (const std::exception&) {
+        return false; // nesting beyond the reader's limit
+    }
+}
+
+// Whether a file can be made beside path, so that a path that cannot be written stops a run before
+// any transfer. The file itself is written later, all at once (WriteFileAtomically).
+bool CanWriteBeside(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return false;
+    std::string probe = path + ".XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
 }
 
 // The transfers read and write their files in the temporary directory, whose numbered names would
@@ -77,10 +138,10 @@ public:
 int LoadTarget(const CliOptions& options, const CliEnvironment& env, SelectedDevs& devs, std::ostream& err)
 {
     if (!options.devicesFile.empty()) {
-        const int loaded = devs.LoadFromFile(options.devicesFile);
-        if (loaded == 1)
-            return Usage(err, "cannot read device list file " + options.devicesFile);
-        if (loaded != 0)
+        std::string text;
+        if (const ReadFileResult read = ReadWholeFile(options.devicesFile, text); read != ReadFileResult::Ok)
+            return FileRefused(err, read, "device list file", options.devicesFile);
+        if (devs.LoadFromText(text) != 0)
             return Usage(err, "cannot load device list file " + options.devicesFile +
                                   " (missing, not JSON, or not a device list)");
         return kExitOk;
@@ -88,10 +149,10 @@ int LoadTarget(const CliOptions& options, const CliEnvironment& env, SelectedDev
 
     std::string password;
     if (!options.passwordFile.empty()) {
-        const std::optional<std::string> text = ReadWholeFile(options.passwordFile);
-        if (!text)
-            return Usage(err, "cannot read password file " + options.passwordFile);
-        password = text->substr(0, text->find('\n'));
+        std::string text;
+        if (const ReadFileResult read = ReadWholeFile(options.passwordFile, text); read != ReadFileResult::Ok)
+            return FileRefused(err, read, "password file", options.passwordFile);
+        password = text.substr(0, text.find('\n'));
         if (!password.empty() && password.back() == '\r')
             password.pop_back();
     } else if (env.password) {
@@ -176,14 +237,9 @@ int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, std::os
     SelectedDevs devs(&messages);
     if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
         return code;
-    // Opened first so that an unusable path stops the run before any transfer; an earlier file is
-    // replaced only when the fetch succeeds.
-    std::unique_ptr<QSaveFile> outFile;
-    if (!options.outFile.empty()) {
-        outFile = std::make_unique<QSaveFile>(QString::fromStdString(options.outFile));
-        if (!outFile->open(QIODevice::WriteOnly))
-            return Usage(err, "cannot write " + options.outFile);
-    }
+    // An earlier file is replaced only when the fetch succeeds with a JSON text.
+    if (!options.outFile.empty() && !CanWriteBeside(options.outFile))
+        return Usage(err, "cannot write " + options.outFile);
 
     std::optional<int> result;
     std::string reply;
@@ -207,12 +263,19 @@ int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, std::os
     for (size_t i = 0; i < reply.size(); ++i)
         if (!(reply[i] == '\r' && i + 1 < reply.size() && reply[i + 1] == '\n'))
             text += reply[i];
-    if (!outFile) {
+    // A login page or an error page of the device's web server is no configuration: it would pass
+    // the transfer and replace a good file with something no device takes.
+    if (!IsJsonText(text)) {
+        err << kProgram << ": the reply of config.php is not a JSON text"
+            << (options.outFile.empty() ? std::string() : "; " + options.outFile + " left as it was")
+            << std::endl;
+        return kExitFailed;
+    }
+    if (options.outFile.empty()) {
         out << text << std::flush;
         return kExitOk;
     }
-    if (outFile->write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !outFile->commit()) {
+    if (!WriteFileAtomically(options.outFile, text)) {
         err << kProgram << ": cannot write " << options.outFile << std::endl;
         return kExitFailed;
     }
@@ -226,9 +289,12 @@ int RunConfigUpdate(const CliOptions& options, const CliEnvironment& env, std::o
     SelectedDevs devs(&messages);
     if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
         return code;
-    const std::optional<std::string> config = ReadWholeFile(options.positional[0]);
-    if (!config)
-        return Usage(err, "cannot read " + options.positional[0]);
+    const std::string& configFile = options.positional[0];
+    std::string config;
+    if (const ReadFileResult read = ReadWholeFile(configFile, config); read != ReadFileResult::Ok)
+        return FileRefused(err, read, "configuration file", configFile);
+    if (!options.force && !IsJsonText(config))
+        return Usage(err, configFile + " is not a JSON text (--force posts it anyway)");
 
     bool ran = false;
     {
@@ -236,7 +302,7 @@ int RunConfigUpdate(const CliOptions& options, const CliEnvironment& env, std::o
         WarnWithoutCurl(err);
         JobQueue queue;
         CliProgress progress(queue, err, devs.devs.size(), env.progress);
-        ran = UpdateConfig(devs, queue, [&config]() -> std::optional<std::string> { return *config; });
+        ran = UpdateConfig(devs, queue, [&config]() -> std::optional<std::string> { return config; });
     }
     if (!ran)
         return kExitUsage; // the list has said why

@@ -66,6 +66,12 @@ const OptionSpec kResultJsonOption[] = {
      [](CliOptions& o, const std::string&, std::string&) { return o.json = true; }},
 };
 
+const OptionSpec kConfigUpdateOptions[] = {
+    kResultJsonOption[0],
+    {"--force", nullptr, false, "post FILE also when it is not a JSON text (refused otherwise)",
+     [](CliOptions& o, const std::string&, std::string&) { return o.force = true; }},
+};
+
 const OptionSpec kTargetOptions[] = {
     {"--devices", "LIST.json", false,
      "a device list file as the desktop tool saves it, with the address, port, user and password of "
@@ -145,7 +151,7 @@ const CommandSpec kCommands[] = {
      "Exit codes: 0 fetched, 1 the transfer failed, 2 usage error (also a device list that\n"
      "is empty or holds a bad port).\n"},
     {"config-update", CliCommand::ConfigUpdate, "post a configuration file to every target device",
-     "TARGET FILE", 1, 1, "missing FILE: the configuration to post", true, kResultJsonOption,
+     "TARGET FILE", 1, 1, "missing FILE: the configuration to post", true, kConfigUpdateOptions,
      "Posts the configuration in FILE to every target device (config_update.php), 16 at\n"
      "a time, and prints one line per device in list order:\n"
      "  ADDR:PORT<TAB>result<TAB>status\n"

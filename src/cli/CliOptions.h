@@ -44,6 +44,7 @@ struct CliOptions
     bool userGiven = false;
     std::string passwordFile;
 
+    bool force = false;  // config-update: post FILE also when it is not JSON
     std::string outFile; // config-fetch: write the configuration here instead of standard output
 
     // The arguments that are not options, in order (config-update: the configuration file).

@@ -3,6 +3,7 @@
 #include "DevSim.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +80,7 @@ enum Device : size_t
     HtmlPage,
     Status3,
     FetchOnly,
+    LoginPage, // refuses the credentials with an HTML page
 };
 
 } // namespace
@@ -135,12 +137,14 @@ private slots:
         QVERIFY(QFile::exists(QStringLiteral(LANSCOUT_CLI_PATH)));
         sim.SetDiscoveryEnabled(false);
         sim.SetBaseIp("127.0.1.2");
-        SimDeviceConfig good, wrongPassword, html, status3, fetchOnly;
+        SimDeviceConfig good, wrongPassword, html, status3, fetchOnly, loginPage;
+        loginPage.password = "other";
+        loginPage.unauthorizedPage = "<html><body><h1>401 Unauthorized</h1></body></html>\n";
         wrongPassword.password = "other";
         html.httpFault = SimHttpFault::NotFound404;
         status3.configUpdateReply = "{\"status\":3}";
         fetchOnly.configJson = "{\n   \"volume\": 7\n}\n";
-        for (const SimDeviceConfig& cfg : {good, wrongPassword, html, status3, fetchOnly})
+        for (const SimDeviceConfig& cfg : {good, wrongPassword, html, status3, fetchOnly, loginPage})
             sim.AddDevice(cfg);
         QVERIFY2(sim.Start(), sim.LastError().c_str());
 
@@ -240,6 +244,20 @@ private slots:
         row("directory as password file",
             {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--password-file"), dir.path()},
             "cannot read password file");
+        // Larger than any device would take: refused before a byte is read (the files are sparse).
+        QFile big(Path("big"));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize((qint64{64} << 20) + 1));
+        big.close();
+        row("big password file",
+            {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--password-file"), big.fileName()},
+            "password file ");
+        row("big device list", {QStringLiteral("config-fetch"), QStringLiteral("--devices"), big.fileName()},
+            "is larger than 64 MiB");
+        row("big FILE", {QStringLiteral("config-update"), dev, good, big.fileName()},
+            "is larger than 64 MiB");
+        row("FILE not JSON",
+            {QStringLiteral("config-update"), dev, good, WriteFile("page.html", "<html></html>\n")},
+            "page.html is not a JSON text (--force posts it anyway)");
         row("unusable --out",
             {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--out"), Path("no/such/dir")},
             "cannot write ");
@@ -398,6 +416,67 @@ private slots:
         for (size_t d : {Good, HtmlPage, Status3})
             QVERIFY(sim.Requests(d).empty());
         QVERIFY(sim.Requests(FetchOnly).empty() || sim.Requests(WrongPassword).empty());
+    }
+
+    // A page that is not a configuration (a login page with 401, a 404 page) fails the fetch and
+    // leaves an earlier --out file as it was.
+    void configFetchNotJson_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("401 page, stdout") << int(LoginPage) << false;
+        QTest::newRow("401 page, --out") << int(LoginPage) << true;
+        QTest::newRow("404 page, --out") << int(HtmlPage) << true;
+    }
+
+    void configFetchNotJson()
+    {
+        QFETCH(int, device);
+        QFETCH(bool, toFile);
+        const QString outFile = Path("kept.json");
+        QVERIFY(!WriteFile("kept.json", "{\"earlier\": 1}\n").isEmpty());
+        QStringList args{QStringLiteral("config-fetch"), QStringLiteral("--device"),
+                         Target(static_cast<size_t>(device))};
+        if (toFile)
+            args << QStringLiteral("--out") << outFile;
+        const CliRun run = Cli(args);
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QStringLiteral("lanscout-cli: the reply of config.php is not a JSON text") +
+                              (toFile ? QStringLiteral("; ") + outFile + QStringLiteral(" left as it was")
+                                      : QString()) +
+                              QStringLiteral("\n"));
+        QCOMPARE(ReadFile(outFile), QStringLiteral("{\"earlier\": 1}\n"));
+    }
+
+    // --out is replaced as a whole and owner-only; a link planted at its path is replaced, and the
+    // file it points to stays as it was.
+    void configFetchOutFile()
+    {
+        const QString victim = WriteFile("victim", "victim's\n");
+        const QString outFile = Path("linked.json");
+        QFile::remove(outFile);
+        QVERIFY(QFile::link(victim, outFile));
+        QVERIFY(QFile(victim).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        const CliRun run = Cli({QStringLiteral("config-fetch"), QStringLiteral("--device"), Target(FetchOnly),
+                                QStringLiteral("--out"), outFile});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(ReadFile(victim), QStringLiteral("victim's\n"));
+        QVERIFY(!QFileInfo(outFile).isSymLink());
+        QCOMPARE(ReadFile(outFile), QStringLiteral("{\n   \"volume\": 7\n}\n"));
+        QCOMPARE(QFile(outFile).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // --force posts a file that is not JSON, as the desktop tool posts any editor text.
+    void configUpdateForce()
+    {
+        const QString page = WriteFile("forced.txt", "volume=3\n");
+        const CliRun run = Cli({QStringLiteral("config-update"), QStringLiteral("--device"), Target(Good),
+                                QStringLiteral("--force"), page});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, Target(Good) + QStringLiteral("\t0\tOK\n"));
+        QCOMPARE(sim.Config(Good).configJson, std::string("volume=3\r\n"));
     }
 
     void configUpdate_data()

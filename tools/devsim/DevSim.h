@@ -95,6 +95,10 @@ struct SimDeviceConfig
     // When not empty: the bytes sent after the reply marker instead of discoveryInfo.
     std::string discoveryReply;
 
+    // The body of the 401 answers that ask for credentials (empty by default; web servers often send
+    // a small HTML page).
+    std::string unauthorizedPage;
+
     // What config.php answers; config_update.php replaces it with the body it receives.
     std::string configJson = DefaultConfigJson();
     // What config_update.php answers; empty: {"status":0}.

@@ -541,7 +541,7 @@ After Handle(Exchange& x)
 {
     Authenticate(x.impl, x.cfg, x.ha1, x.req);
     if (!x.req.authenticated)
-        return Answer(x, 401, "text/html", std::string(), Challenge(x.impl, x.cfg));
+        return Answer(x, 401, "text/html", x.cfg.unauthorizedPage, Challenge(x.impl, x.cfg));
 
     if (x.cfg.faultPage.empty() || x.cfg.faultPage == x.req.page)
         for (const FaultEntry& entry : kFaults)
