@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,6 +57,7 @@ enum class SimHttpFault
     NeverAnswer,       // reads the request and never answers (until Stop or the peer closes)
     Endless,           // 200 with no announced length, then a body that never ends (until the peer closes)
     Slow,              // waits delayMs before every answer
+    SlowAnswer,        // the page's own answer, delayMs after the request (an upload's whole file) arrived
 };
 
 // How a device answers the discovery request.
@@ -84,7 +86,7 @@ struct SimDeviceConfig
 
     SimHttpFault httpFault = SimHttpFault::None;
     std::string faultPage; // page the fault applies to ("poweroff.php"); empty: every page
-    int delayMs = 0;       // Slow: the wait before each answer
+    int delayMs = 0;       // Slow, SlowAnswer: the wait before each answer
 
     SimDiscoveryFault discoveryFault = SimDiscoveryFault::None;
     int discoveryDelayMs = 0; // the reply leaves this long after the request came in
@@ -107,6 +109,10 @@ struct SimDeviceConfig
     std::string uploadReply = "OK\r\n";
     // What log_raw.php answers.
     std::string rawLog = DefaultRawLog();
+    // Answers that replace a page's own (page name -> body, with status 200), for error statuses
+    // and odd replies: {"status":1,"msg":"x"} from auth_update.php, an empty poweroff.php. The page
+    // then does nothing else (auth_update.php keeps the password).
+    std::map<std::string, std::string> pageReplies;
 
     static std::string DefaultConfigJson();
     static std::string DefaultRawLog();

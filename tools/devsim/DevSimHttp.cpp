@@ -371,10 +371,11 @@ struct Exchange
     }
 };
 
-// What the connection does once a request was handled.
+// What comes after a stage of a request.
 enum class After
 {
-    NextRequest,
+    ServePage,   // a fault that lets the page answer as usual
+    NextRequest, // the answer was sent; the connection stays open
     Close,
 };
 
@@ -437,6 +438,11 @@ After NeverAnswer(Exchange& x)
     return After::Close;
 }
 
+After SlowAnswer(Exchange& x)
+{
+    return x.impl.Sleep(x.cfg.delayMs) ? After::ServePage : After::Close;
+}
+
 struct FaultEntry
 {
     SimHttpFault fault;
@@ -450,6 +456,7 @@ constexpr FaultEntry kFaults[] = {
     {SimHttpFault::CutShort, &CutShort},
     {SimHttpFault::Endless, &Endless},
     {SimHttpFault::NeverAnswer, &NeverAnswer},
+    {SimHttpFault::SlowAnswer, &SlowAnswer},
 };
 
 // --- The device pages. ---
@@ -546,8 +553,11 @@ After Handle(Exchange& x)
     if (x.cfg.faultPage.empty() || x.cfg.faultPage == x.req.page)
         for (const FaultEntry& entry : kFaults)
             if (entry.fault == x.cfg.httpFault)
-                return entry.act(x);
+                if (const After after = entry.act(x); after != After::ServePage)
+                    return after;
 
+    if (const auto canned = x.cfg.pageReplies.find(x.req.page); canned != x.cfg.pageReplies.end())
+        return Answer(x, 200, "application/json", canned->second);
     for (const PageEntry& entry : kPages)
         if (x.req.page == entry.page) {
             const PageAnswer answer = entry.serve(x);
