@@ -4,7 +4,11 @@
 #include "devices/SelectedDevs.h"
 #include "discovery/DiscoveryClient.h"
 #include "discovery/TfrmDiscovery.h"
+#include "operations/TfrmDeviceCommands.h"
 #include "operations/TfrmDeviceConfig.h"
+#include "operations/TfrmDeviceGong.h"
+#include "operations/TfrmDeviceUpgrade.h"
+#include "operations/TfrmWwwPassword.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 
@@ -46,6 +50,10 @@ int main(int argc, char** argv)
         frmDiscovery->hide();
         frmMain.SetFoundDevicesScreen(frmDiscovery);
         new TfrmDeviceConfig(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
+        new TfrmDeviceGong(selectedDevs, frmMain.Jobs(), appSettings.GongFile, nullptr, &frmMain);
+        new TfrmDeviceUpgrade(selectedDevs, frmMain.Jobs(), appSettings.UpgradeFile, nullptr, &frmMain);
+        new TfrmDeviceCommands(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
+        new TfrmWwwPassword(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
         frmMain.show();
         app.exec();
     } catch (const std::exception& e) {

@@ -84,6 +84,55 @@ private slots:
         }
     }
 
+    // The password change: the failure line carries curl's code, an error status the device's "msg".
+    void jsonRuleWithMessage_data()
+    {
+        QTest::addColumn<int>("jobResult");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("logLine");
+
+        const QByteArray error("ERROR - error status in JSON, ");
+        QTest::newRow("msg text") << 0 << QByteArray("{\"status\":1,\"msg\":\"x y\"}") << error + "x y"
+                                  << QByteArray("JSON status in response from 127.0.0.2:080 = 1");
+        QTest::newRow("no msg") << 0 << QByteArray("{\"status\":1}") << error + "[]"
+                                << QByteArray("JSON status in response from 127.0.0.2:080 = 1");
+        QTest::newRow("msg null") << 0 << QByteArray("{\"status\":2,\"msg\":null}") << error + "[]"
+                                  << QByteArray("JSON status in response from 127.0.0.2:080 = 2");
+        QTest::newRow("msg number") << 0 << QByteArray("{\"status\":1,\"msg\":42}") << error + "42"
+                                    << QByteArray("JSON status in response from 127.0.0.2:080 = 1");
+        QTest::newRow("msg object") << 0 << QByteArray("{\"msg\":{\"a\":[1,2]}}") << error + "{\"a\":[1,2]}"
+                                    << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
+        QTest::newRow("not an object") << 0 << QByteArray("[\"msg\"]") << error + "[]"
+                                       << QByteArray("JSON status in response from 127.0.0.2:080 = -999");
+        QTest::newRow("ok ignores msg")
+            << 0 << QByteArray("{\"status\":0,\"msg\":\"done\"}") << QByteArray("OK") << QByteArray();
+        QTest::newRow("refused") << 7 << QByteArray() << QByteArray("ERROR - failed to POST")
+                                 << QByteArray(
+                                        "Failed to POST auth update to 127.0.0.2:080, curl status = 7");
+        QTest::newRow("empty") << 0 << QByteArray() << QByteArray("ERROR - empty/no response")
+                               << QByteArray("Empty/no response from 127.0.0.2:080");
+    }
+
+    void jsonRuleWithMessage()
+    {
+        QFETCH(int, jobResult);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, logLine);
+        JsonRuleOptions options;
+        options.failureLineHasCode = true;
+        options.statusWithMessage = true;
+        const DeviceOutcome out =
+            EvaluateJsonReply(jobResult, reply.toStdString(), "127.0.0.2", "080",
+                              "Failed to POST auth update to %s:%s, curl status = %d", options);
+        QCOMPARE(out.result, status == "OK" ? 0 : -1);
+        QCOMPARE(QByteArray::fromStdString(out.status), status);
+        QCOMPARE(g_lines.size(), size_t(logLine.isEmpty() ? 0 : 1));
+        if (!logLine.isEmpty())
+            QCOMPARE(QByteArray::fromStdString(g_lines[0]), logLine + "\n");
+    }
+
     void textRule_data()
     {
         QTest::addColumn<int>("jobResult");

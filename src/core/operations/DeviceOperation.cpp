@@ -35,10 +35,18 @@ std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, Job
     return job.result;
 }
 
-ReplyEvaluator JsonReplyRule(const char* failureFormat)
+ReplyEvaluator JsonReplyRule(const char* failureFormat, JsonRuleOptions options)
 {
-    return [failureFormat](int jobResult, const std::string& reply, const SelectedDev& dev) {
-        return EvaluateJsonReply(jobResult, reply, dev.devInfo.ip, dev.devInfo.httpPort, failureFormat);
+    return [failureFormat, options](int jobResult, const std::string& reply, const SelectedDev& dev) {
+        return EvaluateJsonReply(jobResult, reply, dev.devInfo.ip, dev.devInfo.httpPort, failureFormat,
+                                 options);
+    };
+}
+
+ReplyEvaluator PoweroffReplyRule()
+{
+    return [](int jobResult, const std::string& reply, const SelectedDev& dev) {
+        return EvaluatePoweroffReply(jobResult, reply, dev.devInfo.ip, dev.devInfo.httpPort);
     };
 }
 

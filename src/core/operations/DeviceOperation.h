@@ -73,7 +73,10 @@ bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue,
 std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, JobFunction fetch,
                                         std::string& reply);
 
-// Rule A with the given failure line ("... to %s:%s" with address and port text).
-ReplyEvaluator JsonReplyRule(const char* failureFormat);
+// Rule A with the given failure line ("... to %s:%s" with address and port text; see
+// JsonRuleOptions for the pages that tell more).
+ReplyEvaluator JsonReplyRule(const char* failureFormat, JsonRuleOptions options = {});
+// Rule A of "poweroff.php" (see EvaluatePoweroffReply).
+ReplyEvaluator PoweroffReplyRule();
 // Rule B with the given failure line.
 ReplyEvaluator TextReplyRule(const char* failureFormat);

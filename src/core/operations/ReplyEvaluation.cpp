@@ -16,10 +16,14 @@ DeviceOutcome Failed(const char* status)
 
 // The checks both rules start with: the transfer failed, or the device answered nothing.
 std::optional<DeviceOutcome> TransferFailure(int jobResult, const std::string& reply, const std::string& ip,
-                                             const std::string& port, const char* failureFormat)
+                                             const std::string& port, const char* failureFormat,
+                                             bool failureLineHasCode = false)
 {
     if (jobResult != 0) {
-        CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str());
+        if (failureLineHasCode)
+            CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str(), jobResult);
+        else
+            CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str());
         return Failed("ERROR - failed to POST");
     }
     if (reply.empty()) {
@@ -29,12 +33,26 @@ std::optional<DeviceOutcome> TransferFailure(int jobResult, const std::string& r
     return std::nullopt;
 }
 
+// The "msg" member of an error reply as the user reads it: a text as it is, any other value as
+// compact JSON, "[]" when there is none.
+std::string ReplyMessage(const Json::Value& root)
+{
+    const Json::Value* msg = root.isObject() ? root.find("msg", "msg" + 3) : nullptr;
+    if (!msg || msg->isNull())
+        return "[]";
+    if (msg->isString())
+        return msg->asString();
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, *msg);
+}
+
 } // namespace
 
 DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const std::string& ip,
-                                const std::string& port, const char* failureFormat)
+                                const std::string& port, const char* failureFormat, JsonRuleOptions options)
 {
-    if (auto failure = TransferFailure(jobResult, reply, ip, port, failureFormat))
+    if (auto failure = TransferFailure(jobResult, reply, ip, port, failureFormat, options.failureLineHasCode))
         return *failure;
     Json::Value root;
     bool parsed = false;
@@ -57,9 +75,24 @@ DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const s
     }
     if (!readable || status != 0) {
         LOG("JSON status in response from %s:%s = %d", ip.c_str(), port.c_str(), readable ? status : -999);
+        if (options.statusWithMessage)
+            return {-1, "ERROR - error status in JSON, " + ReplyMessage(root)};
         return Failed("ERROR - error status in JSON");
     }
     return {0, "OK"};
+}
+
+DeviceOutcome EvaluatePoweroffReply(int jobResult, const std::string& reply, const std::string& ip,
+                                    const std::string& port)
+{
+    if (jobResult == kCurlEmptyReply || jobResult == kCurlPartialReply) {
+        LOG("Ignoring POST poweroff to %s:%s status = %d", ip.c_str(), port.c_str(), jobResult);
+        return {0, "OK"};
+    }
+    JsonRuleOptions options;
+    options.failureLineHasCode = true;
+    return EvaluateJsonReply(jobResult, reply, ip, port, "Failed to POST poweroff to %s:%s, curl status = %d",
+                             options);
 }
 
 DeviceOutcome EvaluateTextReply(int jobResult, const std::string& reply, const std::string& ip,

@@ -9,12 +9,37 @@ struct DeviceOutcome
     std::string status;
 };
 
+// How a page's JSON rule differs from the configuration update's.
+struct JsonRuleOptions
+{
+    // The failure line carries the transfer's result code after address and port ("%s:%s ... %d").
+    bool failureLineHasCode = false;
+    // An error status is followed by the reply's "msg" member as text, or "[]" when it has none:
+    // "ERROR - error status in JSON, <msg>".
+    bool statusWithMessage = false;
+};
+
 // Rule for pages that answer a JSON object with "status" (configuration update, gong delete, power
 // off, password change): transfer failure, empty reply, not JSON, "status" other than 0 (a missing
 // member counts as -999; a member that is not an integer, or a reply that is not an object, counts
 // as an error status), else "OK". Failures are logged; failureFormat takes the address and port.
 DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const std::string& ip,
-                                const std::string& port, const char* failureFormat);
+                                const std::string& port, const char* failureFormat,
+                                JsonRuleOptions options = {});
+
+// curl's exit codes for a connection that ended without a complete reply: what a device that
+// switches off while it answers leaves behind.
+enum PoweroffCutResult
+{
+    kCurlEmptyReply = 52,
+    kCurlPartialReply = 18,
+};
+
+// Rule for "poweroff.php": a reply cut off by the device going down counts as "OK" (logged as
+// ignored); any other failure is logged with curl's code; a complete reply is judged like any JSON
+// reply.
+DeviceOutcome EvaluatePoweroffReply(int jobResult, const std::string& reply, const std::string& ip,
+                                    const std::string& port);
 
 // Rule for uploads whose reply text is shown as the status (gong, firmware).
 DeviceOutcome EvaluateTextReply(int jobResult, const std::string& reply, const std::string& ip,

@@ -1,18 +1,13 @@
 #pragma once
 
-#include <QWidget>
+#include "operations/OperationScreen.h"
 
-#include <memory>
-
-class JobQueue;
-class MessageSink;
 class QPushButton;
-class SelectedDevs;
 class TfrmJsonEditor;
 
 // The "Configuration" tab: fetches the configuration of the first selected device into the JSON
 // editor and posts the edited configuration to every selected device.
-class TfrmDeviceConfig : public QWidget
+class TfrmDeviceConfig : public OperationScreen
 {
     Q_OBJECT
 public:
@@ -28,10 +23,4 @@ public:
     QPushButton* btnFetch;
     QPushButton* btnUpdate;
     TfrmJsonEditor* jsonEditor;
-
-private:
-    SelectedDevs& selectedDevs_;
-    JobQueue& queue_;
-    MessageSink* messages_;
-    std::unique_ptr<MessageSink> ownMessages_;
 };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <string>
+
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+// A file path that is a setting: a label, an edit box that writes the setting on every change (so
+// the setting always equals the box), and "..." to choose an existing file. The dialog is kept, so
+// it opens where it was left, unless the directory of the setting's path exists: then it starts
+// there.
+class FileSettingField : public QWidget
+{
+    Q_OBJECT
+public:
+    // nameFilters as QFileDialog takes them ("WAVE files (*.wav)", "All files (*)").
+    FileSettingField(const char* labelText, std::string& setting, const QStringList& nameFilters,
+                     QWidget* parent);
+
+    // The box changed: the setting follows.
+    void EditChanged(const QString& text);
+    // Runs the dialog; a confirmed file goes into the box (and so into the setting), a cancel
+    // changes nothing.
+    void SelectClicked();
+
+    QLabel* label;
+    QLineEdit* edit;
+    QToolButton* select;
+    QFileDialog* openDialog;
+
+private:
+    std::string& setting_;
+};

@@ -1,0 +1,28 @@
+#include "operations/TfrmDeviceCommands.h"
+
+#include "app/TabManager.h"
+#include "common/BtnController.h"
+#include "operations/MaintenanceOperations.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmDeviceCommands::TfrmDeviceCommands(SelectedDevs& selectedDevs, JobQueue& queue, MessageSink* messages,
+                                       QWidget* parent)
+    : OperationScreen("Commands", selectedDevs, queue, messages, parent)
+{
+    btnShutdown = ImageButton("Shutdown", QStyle::SP_BrowserStop, 121);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(btnShutdown, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addStretch();
+
+    connect(btnShutdown, &QPushButton::clicked, this, &TfrmDeviceCommands::btnShutdownClick);
+
+    tabManager.AddForm(this);
+}
+
+void TfrmDeviceCommands::btnShutdownClick()
+{
+    BtnController btn(btnShutdown);
+    Poweroff(selectedDevs_, queue_);
+}

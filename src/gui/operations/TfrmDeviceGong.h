@@ -1,0 +1,39 @@
+#pragma once
+
+#include "operations/OperationScreen.h"
+
+#include <string>
+
+class FileSettingField;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// The "Gong file" tab: uploads the gong file (a WAVE file, the setting GongFile) to every selected
+// device, or tells every device to delete its current user gong.
+class TfrmDeviceGong : public OperationScreen
+{
+    Q_OBJECT
+public:
+    // gongFile: the setting the path box is bound to.
+    TfrmDeviceGong(SelectedDevs& selectedDevs, JobQueue& queue, std::string& gongFile,
+                   MessageSink* messages = nullptr, QWidget* parent = nullptr);
+
+    void edGongFileChange(const QString& text);
+    void btnGongFileSelectClick();
+    void btnUpdateClick();
+    void btnDeleteGongClick();
+
+    QLabel* lblGongFile;
+    QLineEdit* edGongFile;
+    QToolButton* btnGongFileSelect;
+    QFileDialog* openDialog;
+    QPushButton* btnUpdate;
+    QPushButton* btnDeleteGong;
+
+private:
+    std::string& gongFile_;
+    FileSettingField* file_;
+};

@@ -1,0 +1,48 @@
+#include "operations/TfrmDeviceUpgrade.h"
+
+#include "app/TabManager.h"
+#include "common/BtnController.h"
+#include "operations/FileSettingField.h"
+#include "operations/MaintenanceOperations.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmDeviceUpgrade::TfrmDeviceUpgrade(SelectedDevs& selectedDevs, JobQueue& queue, std::string& upgradeFile,
+                                     MessageSink* messages, QWidget* parent)
+    : OperationScreen("Upgrade", selectedDevs, queue, messages, parent), upgradeFile_(upgradeFile)
+{
+    file_ = new FileSettingField("Firmware file (7z)", upgradeFile_,
+                                 {QStringLiteral("7z files (*.7z)"), QStringLiteral("All files (*)")}, this);
+    lblFirmwareFile = file_->label;
+    edFirmwareFile = file_->edit;
+    btnFirmwareFileSelect = file_->select;
+    openDialog = file_->openDialog;
+    btnUpdate = ImageButton("Update", QStyle::SP_ArrowUp);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(file_);
+    layout->addStretch();
+    layout->addWidget(BottomPanel({btnUpdate}));
+
+    connect(btnUpdate, &QPushButton::clicked, this, &TfrmDeviceUpgrade::btnUpdateClick);
+
+    tabManager.AddForm(this);
+}
+
+void TfrmDeviceUpgrade::edFirmwareFileChange(const QString& text)
+{
+    file_->EditChanged(text);
+}
+
+void TfrmDeviceUpgrade::btnFirmwareFileSelectClick()
+{
+    file_->SelectClicked();
+}
+
+void TfrmDeviceUpgrade::btnUpdateClick()
+{
+    BtnController btn(btnUpdate);
+    const std::string archive = upgradeFile_; // as it was at the press
+    UpgradeFirmware(selectedDevs_, queue_, archive);
+}

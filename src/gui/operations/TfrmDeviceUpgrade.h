@@ -1,0 +1,37 @@
+#pragma once
+
+#include "operations/OperationScreen.h"
+
+#include <string>
+
+class FileSettingField;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// The "Upgrade" tab: uploads a firmware archive (7z, the setting UpgradeFile) to every selected
+// device. curl reads the archive itself, so its size costs the tool no memory.
+class TfrmDeviceUpgrade : public OperationScreen
+{
+    Q_OBJECT
+public:
+    // upgradeFile: the setting the path box is bound to.
+    TfrmDeviceUpgrade(SelectedDevs& selectedDevs, JobQueue& queue, std::string& upgradeFile,
+                      MessageSink* messages = nullptr, QWidget* parent = nullptr);
+
+    void edFirmwareFileChange(const QString& text);
+    void btnFirmwareFileSelectClick();
+    void btnUpdateClick();
+
+    QLabel* lblFirmwareFile;
+    QLineEdit* edFirmwareFile;
+    QToolButton* btnFirmwareFileSelect;
+    QFileDialog* openDialog;
+    QPushButton* btnUpdate;
+
+private:
+    std::string& upgradeFile_;
+    FileSettingField* file_;
+};
