@@ -12,6 +12,7 @@
 #include "jsondoc/JsonStyledWriter.h"
 #include "log/CLog.h"
 #include "operations/ConfigOperations.h"
+#include "operations/MaintenanceOperations.h"
 #include "paths/Paths.h"
 #include "transfer/Device.h"
 #include "transfer/JobQueue.h"
@@ -23,6 +24,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <stdlib.h>
@@ -282,30 +284,33 @@ int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, std::os
     return kExitOk;
 }
 
-int RunConfigUpdate(const CliOptions& options, const CliEnvironment& env, std::ostream& out,
-                    std::ostream& err)
+// The status of a result line: one line, so the reply text of an upload ("OK" and CR LF) loses its
+// final line break and any other control character shows as '?'.
+std::string StatusLine(std::string status)
 {
-    CliMessageSink messages(err);
-    SelectedDevs devs(&messages);
-    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
-        return code;
-    const std::string& configFile = options.positional[0];
-    std::string config;
-    if (const ReadFileResult read = ReadWholeFile(configFile, config); read != ReadFileResult::Ok)
-        return FileRefused(err, read, "configuration file", configFile);
-    if (!options.force && !IsJsonText(config))
-        return Usage(err, configFile + " is not a JSON text (--force posts it anyway)");
+    while (!status.empty() && (status.back() == '\n' || status.back() == '\r'))
+        status.pop_back();
+    return Printable(status);
+}
 
+// One operation on every target device (the loaded list), then one result per device in list order:
+// lines "ADDR:PORT<TAB>result<TAB>status", or the JSON array. What run does is an operation of the
+// core, which returns false when it did not start (having said why).
+using Operation = std::function<bool(SelectedDevs& devs, JobQueue& queue)>;
+
+int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedDevs& devs,
+                 const Operation& run, std::ostream& out, std::ostream& err)
+{
     bool ran = false;
     {
         PrivateTempDir tmp(err);
         WarnWithoutCurl(err);
         JobQueue queue;
         CliProgress progress(queue, err, devs.devs.size(), env.progress);
-        ran = UpdateConfig(devs, queue, [&config]() -> std::optional<std::string> { return config; });
+        ran = run(devs, queue);
     }
     if (!ran)
-        return kExitUsage; // the list has said why
+        return kExitUsage;
 
     bool allOk = true;
     Json::Value list(Json::arrayValue);
@@ -320,13 +325,131 @@ int RunConfigUpdate(const CliOptions& options, const CliEnvironment& env, std::o
             list.append(object);
         } else {
             out << Printable(dev.devInfo.ip) << ':' << Printable(dev.devInfo.httpPort) << '\t' << dev.result
-                << '\t' << Printable(dev.status) << '\n';
+                << '\t' << StatusLine(dev.status) << '\n';
         }
     }
     if (options.json)
         out << StyledJsonText(list);
     out << std::flush;
     return allOk ? kExitOk : kExitFailed;
+}
+
+int RunConfigUpdate(const CliOptions& options, const CliEnvironment& env, std::ostream& out,
+                    std::ostream& err)
+{
+    CliMessageSink messages(err);
+    SelectedDevs devs(&messages);
+    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
+        return code;
+    const std::string& configFile = options.positional[0];
+    std::string config;
+    if (const ReadFileResult read = ReadWholeFile(configFile, config); read != ReadFileResult::Ok)
+        return FileRefused(err, read, "configuration file", configFile);
+    if (!options.force && !IsJsonText(config))
+        return Usage(err, configFile + " is not a JSON text (--force posts it anyway)");
+    return RunOnDevices(
+        options, env, devs,
+        [&config](SelectedDevs& d, JobQueue& queue) {
+            return UpdateConfig(d, queue, [&config]() -> std::optional<std::string> { return config; });
+        },
+        out, err);
+}
+
+// gong-upload, upgrade: curl reads the file itself, so a file that is not there would fail on every
+// device; it is a usage error before anything is sent instead.
+int RunUpload(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+{
+    CliMessageSink messages(err);
+    SelectedDevs devs(&messages);
+    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
+        return code;
+    const std::string& file = options.positional[0];
+    const QFileInfo info(QString::fromStdString(file));
+    if (!info.isFile() || !info.isReadable())
+        return Usage(err, "cannot read " + file + (info.exists() ? "" : " (no such file)"));
+    const bool gong = options.command == CliCommand::GongUpload;
+    return RunOnDevices(
+        options, env, devs,
+        [&file, gong](SelectedDevs& d, JobQueue& queue) {
+            return gong ? UploadGong(d, queue, file) : UpgradeFirmware(d, queue, file);
+        },
+        out, err);
+}
+
+int RunGongDelete(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+{
+    CliMessageSink messages(err);
+    SelectedDevs devs(&messages);
+    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
+        return code;
+    const std::string gongPath = options.positional.empty() ? std::string() : options.positional[0];
+    return RunOnDevices(
+        options, env, devs,
+        [&gongPath](SelectedDevs& d, JobQueue& queue) { return DeleteGong(d, queue, gongPath); }, out, err);
+}
+
+int RunPoweroff(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+{
+    CliMessageSink messages(err);
+    SelectedDevs devs(&messages);
+    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
+        return code;
+    return RunOnDevices(options, env, devs, &Poweroff, out, err);
+}
+
+// The current and the new web password: the first two lines of --web-password-file, or else the
+// environment. The new one is taken as typed twice: there is nobody to mistype it.
+int ReadWebPasswords(const CliOptions& options, const CliEnvironment& env, WebPasswordChange& change,
+                     std::ostream& err)
+{
+    if (!options.webPasswordFile.empty()) {
+        std::string text;
+        if (const ReadFileResult read = ReadWholeFile(options.webPasswordFile, text);
+            read != ReadFileResult::Ok)
+            return FileRefused(err, read, "web password file", options.webPasswordFile);
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (lines.size() < 2 && start < text.size()) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+            start = end + 1;
+        }
+        if (lines.size() < 2)
+            return Usage(err, "web password file " + options.webPasswordFile +
+                                  " needs two lines: the current password, then the new one");
+        change.current = lines[0];
+        change.next = lines[1];
+    } else if (env.webPassword && env.newWebPassword) {
+        change.current = *env.webPassword;
+        change.next = *env.newWebPassword;
+    } else {
+        return Usage(err, "no web passwords: give --web-password-file or set LANSCOUT_WEB_PASSWORD and "
+                          "LANSCOUT_NEW_WEB_PASSWORD");
+    }
+    change.nextAgain = change.next;
+    return kExitOk;
+}
+
+int RunPassword(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+{
+    CliMessageSink messages(err);
+    SelectedDevs devs(&messages);
+    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
+        return code;
+    WebPasswordChange change;
+    change.user = options.webUser;
+    change.realm = options.realm;
+    if (const int code = ReadWebPasswords(options, env, change, err); code != kExitOk)
+        return code;
+    return RunOnDevices(
+        options, env, devs,
+        [&change, &messages](SelectedDevs& d, JobQueue& queue) {
+            return UpdateWebPassword(d, queue, change, messages);
+        },
+        out, err);
 }
 
 } // namespace
@@ -362,6 +485,15 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env, std:
         return RunConfigFetch(options, env, out, err);
     case CliCommand::ConfigUpdate:
         return RunConfigUpdate(options, env, out, err);
+    case CliCommand::GongUpload:
+    case CliCommand::Upgrade:
+        return RunUpload(options, env, out, err);
+    case CliCommand::GongDelete:
+        return RunGongDelete(options, env, out, err);
+    case CliCommand::Poweroff:
+        return RunPoweroff(options, env, out, err);
+    case CliCommand::Password:
+        return RunPassword(options, env, out, err);
     case CliCommand::None:
         break;
     }

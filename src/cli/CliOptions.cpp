@@ -72,6 +72,26 @@ const OptionSpec kConfigUpdateOptions[] = {
      [](CliOptions& o, const std::string&, std::string&) { return o.force = true; }},
 };
 
+const OptionSpec kPasswordOptions[] = {
+    kResultJsonOption[0],
+    {"--web-user", "NAME", false, "user name of the web interface (default admin)",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.webUser = v;
+         return true;
+     }},
+    {"--realm", "TEXT", false, "authentication realm of the devices (default \"Zovuzodez Erudu\")",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.realm = v;
+         return true;
+     }},
+    {"--web-password-file", "FILE", false,
+     "the current web password on the first line of FILE, the new one on the second",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.webPasswordFile = v;
+         return true;
+     }},
+};
+
 const OptionSpec kTargetOptions[] = {
     {"--devices", "LIST.json", false,
      "a device list file as the desktop tool saves it, with the address, port, user and password of "
@@ -136,30 +156,76 @@ struct CommandSpec
     bool targets;           // takes the target options
     std::span<const OptionSpec> options;
     const char* description;
+    // Commands on every target device print the shared result lines, then this text about them;
+    // nullptr for the others, which give their own exit codes.
+    const char* results;
     const char* exitCodes;
 };
+
+const char* kResultLinesHelp = "Prints one line per device in list order:\n"
+                               "  ADDR:PORT<TAB>result<TAB>status\n";
+const char* kResultExitCodes =
+    "While transfers run, a progress line goes to standard error when it is a terminal.\n"
+    "Exit codes: 0 every device succeeded, 1 any device failed, 2 usage error (also a\n"
+    "device list that is empty or holds a bad port).\n";
 
 const CommandSpec kCommands[] = {
     {"discover", CliCommand::Discover, "search once and list the devices that answer", "", 0, 0, "", false,
      kDiscoverOptions, "Sends one discovery request and lists the devices that answer, sorted by address.\n",
+     nullptr,
      "Exit codes: 0 the search ran (also when no device answered), 1 the search failed,\n"
      "2 usage error or a bind address that cannot be used.\n"},
     {"config-fetch", CliCommand::ConfigFetch, "print the configuration of the first target device", "TARGET",
      0, 0, "", true, kOutOption,
      "Fetches the configuration (config.php) of the first target device and prints it,\n"
      "with LF line ends.\n",
+     nullptr,
      "Exit codes: 0 fetched, 1 the transfer failed, 2 usage error (also a device list that\n"
      "is empty or holds a bad port).\n"},
     {"config-update", CliCommand::ConfigUpdate, "post a configuration file to every target device",
      "TARGET FILE", 1, 1, "missing FILE: the configuration to post", true, kConfigUpdateOptions,
      "Posts the configuration in FILE to every target device (config_update.php), 16 at\n"
-     "a time, and prints one line per device in list order:\n"
-     "  ADDR:PORT<TAB>result<TAB>status\n"
+     "a time.\n",
      "with result 0 and status OK for a device that took it, and the statuses of the\n"
      "desktop tool otherwise.\n",
-     "While transfers run, a progress line goes to standard error when it is a terminal.\n"
-     "Exit codes: 0 every device succeeded, 1 any device failed, 2 usage error (also a\n"
-     "device list that is empty or holds a bad port).\n"},
+     kResultExitCodes},
+    {"gong-upload", CliCommand::GongUpload, "upload a user gong (WAVE file) to every target device",
+     "TARGET FILE", 1, 1, "missing FILE: the gong file to upload", true, kResultJsonOption,
+     "Uploads the gong FILE to every target device (upgrade_gong.php), 16 at a time.\n",
+     "with result 0 and the device's reply as status (its final line break left out) for a\n"
+     "device that answered, and the statuses of the desktop tool otherwise.\n",
+     kResultExitCodes},
+    {"gong-delete", CliCommand::GongDelete, "delete the current user gong of every target device",
+     "TARGET [GONG_PATH]", 0, 1, "", true, kResultJsonOption,
+     "Tells every target device to delete its current user gong (delete_gong.php), posting\n"
+     "GONG_PATH as the desktop tool posts its gong file setting (an empty body without it).\n",
+     "with result 0 and status OK for a device that did it, and the statuses of the desktop\n"
+     "tool otherwise.\n",
+     kResultExitCodes},
+    {"upgrade", CliCommand::Upgrade, "upload a firmware archive (7z) to every target device", "TARGET FILE",
+     1, 1, "missing FILE: the firmware archive to upload", true, kResultJsonOption,
+     "Uploads the firmware archive FILE to every target device (upgrade.php), 16 at a time,\n"
+     "at once and without a question; the devices install it on their own.\n",
+     "with result 0 and the device's reply as status (its final line break left out) for a\n"
+     "device that answered (a device reports a refused archive there), and the statuses of\n"
+     "the desktop tool otherwise.\n",
+     kResultExitCodes},
+    {"poweroff", CliCommand::Poweroff, "switch every target device off", "TARGET", 0, 0, "", true,
+     kResultJsonOption, "Switches every target device off (poweroff.php), at once and without a question.\n",
+     "with result 0 and status OK for a device that took the command, also when it went\n"
+     "down before its answer was complete, and the statuses of the desktop tool otherwise.\n",
+     kResultExitCodes},
+    {"password", CliCommand::Password, "change the web password of every target device", "TARGET", 0, 0, "",
+     true, kPasswordOptions,
+     "Changes the password of the web interface of every target device (auth_update.php).\n"
+     "The devices get the digests of user, realm and password, never a password itself.\n"
+     "The current and the new password come from --web-password-file or from the\n"
+     "environment variables LANSCOUT_WEB_PASSWORD and LANSCOUT_NEW_WEB_PASSWORD, never from\n"
+     "the command line. The transfers log in with each target's own password, which is not\n"
+     "changed: set the new one in the device list before the next command.\n",
+     "with result 0 and status OK for a device that took it, and the statuses of the desktop\n"
+     "tool otherwise (an error status followed by the device's message).\n",
+     kResultExitCodes},
 };
 
 const CommandSpec* FindCommand(CliCommand command)
@@ -245,23 +311,39 @@ std::string OptionLines(const OptionSpec& o)
     return out + line + "\n";
 }
 
+// "Usage: lanscout-cli NAME ARGS [--option VALUE] ...", wrapped below the arguments where long.
 std::string UsageLine(const CommandSpec& command)
 {
-    std::string usage = std::string("Usage: lanscout-cli ") + command.name;
+    std::string line = std::string("Usage: lanscout-cli ") + command.name + " ";
+    const std::string indent(line.size(), ' ');
+    std::vector<std::string> words;
     if (*command.arguments)
-        usage += std::string(" ") + command.arguments;
+        words.emplace_back(command.arguments);
     for (const OptionSpec* o : OptionsOf(command)) {
         const bool target = o >= std::begin(kTargetOptions) && o < std::end(kTargetOptions);
-        if (target || std::string(o->name) == "--help")
-            continue;
-        usage += std::string(" [") + o->name + (o->value ? std::string(" ") + o->value : std::string()) + "]";
+        if (!target && std::string(o->name) != "--help")
+            words.push_back(std::string("[") + o->name + (o->value ? std::string(" ") + o->value : "") + "]");
     }
-    return usage + "\n";
+    std::string usage;
+    bool first = true;
+    for (const std::string& word : words) {
+        if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+            usage += line + "\n";
+            line = indent;
+            first = true;
+        }
+        line += (first ? "" : " ") + word;
+        first = false;
+    }
+    return usage + line + "\n";
 }
 
 std::string CommandHelp(const CommandSpec& command)
 {
-    std::string help = UsageLine(command) + "\n" + command.description + "\n";
+    std::string help = UsageLine(command) + "\n" + command.description;
+    if (command.results)
+        help += std::string(kResultLinesHelp) + command.results;
+    help += "\n";
     for (const OptionSpec& o : command.options)
         help += OptionLines(o);
     for (const OptionSpec& o : kCommonOptions)
@@ -349,6 +431,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             if (name == "--password")
                 error += " (passwords are never taken from the command line: use LANSCOUT_PASSWORD or "
                          "--password-file)";
+            else if (options.command == CliCommand::Password &&
+                     (name == "--web-password" || name == "--new-web-password" || name == "--new-password"))
+                error += " (passwords are never taken from the command line: use --web-password-file or "
+                         "LANSCOUT_WEB_PASSWORD and LANSCOUT_NEW_WEB_PASSWORD)";
             return false;
         }
         if (!rule->repeatable && !seen.insert(name).second) {

@@ -10,6 +10,11 @@ enum class CliCommand
     Discover,
     ConfigFetch,
     ConfigUpdate,
+    GongUpload,
+    GongDelete,
+    Upgrade,
+    Poweroff,
+    Password,
 };
 
 // Exit codes of lanscout-cli.
@@ -46,6 +51,11 @@ struct CliOptions
 
     bool force = false;  // config-update: post FILE also when it is not JSON
     std::string outFile; // config-fetch: write the configuration here instead of standard output
+
+    // password: the web interface's user name and realm, whose digests go to the devices
+    std::string webUser = "admin";
+    std::string realm = "Zovuzodez Erudu";
+    std::string webPasswordFile; // the current and the new web password, one a line
 
     // The arguments that are not options, in order (config-update: the configuration file).
     std::vector<std::string> positional;
