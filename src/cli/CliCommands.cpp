@@ -12,6 +12,7 @@
 #include "jsondoc/JsonStyledWriter.h"
 #include "log/CLog.h"
 #include "operations/ConfigOperations.h"
+#include "operations/LogCollection.h"
 #include "operations/MaintenanceOperations.h"
 #include "paths/Paths.h"
 #include "transfer/Device.h"
@@ -24,6 +25,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 
@@ -452,6 +454,39 @@ int RunPassword(const CliOptions& options, const CliEnvironment& env, std::ostre
         out, err);
 }
 
+// "ADDR_PORT.log", with every character that does not belong in an address or a port (a list
+// file may hold anything) as '_', so the name never leaves the directory.
+std::string LogFileName(const SelectedDev& dev)
+{
+    std::string name = dev.devInfo.ip + "_" + dev.devInfo.httpPort;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':')
+            c = '_';
+    if (name.starts_with("."))
+        name.insert(0, "_");
+    return name + ".log";
+}
+
+int RunLogFetch(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+{
+    CliMessageSink messages(err);
+    SelectedDevs devs(&messages);
+    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
+        return code;
+    const std::string dir = options.outDir;
+    if (!QFileInfo(QString::fromStdString(dir)).isDir() || !CanWriteBeside(dir + "/.lanscout-probe"))
+        return Usage(err, "cannot write to directory " + dir);
+    return RunOnDevices(
+        options, env, devs,
+        [&dir](SelectedDevs& d, JobQueue& queue) {
+            return CollectLogs(d, queue, [&dir](const SelectedDev& dev, const std::string& log) {
+                const std::string path = dir + "/" + LogFileName(dev);
+                return WriteFileAtomically(path, log) ? std::string() : "cannot write " + path;
+            });
+        },
+        out, err);
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, const CliEnvironment& env, std::ostream& out,
@@ -494,6 +529,8 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env, std:
         return RunPoweroff(options, env, out, err);
     case CliCommand::Password:
         return RunPassword(options, env, out, err);
+    case CliCommand::LogFetch:
+        return RunLogFetch(options, env, out, err);
     case CliCommand::None:
         break;
     }

@@ -14,29 +14,30 @@ bool ValidPort(const std::string& text)
 }
 
 // One option: its name, the name of its value in the help (none: a flag), whether it may be
-// repeated, its help text (wrapped when printed) and what it sets. The help is made from these
-// entries, so it always lists exactly what the parser takes.
+// repeated, whether it must be given, its help text (wrapped when printed) and what it sets. The help is made
+// from these entries, so it always lists exactly what the parser takes.
 struct OptionSpec
 {
     const char* name;
     const char* value;
     bool repeatable;
+    bool required;
     const char* help;
     bool (*apply)(CliOptions& o, const std::string& value, std::string& error);
 };
 
 const OptionSpec kDiscoverOptions[] = {
-    {"--bind", "ADDR", false, "local address to send from (default: the system's choice)",
+    {"--bind", "ADDR", false, false, "local address to send from (default: the system's choice)",
      [](CliOptions& o, const std::string& v, std::string&) {
          o.bindAddress = v;
          return true;
      }},
-    {"--group", "ADDR", false, "multicast group to ask (default 225.0.0.125)",
+    {"--group", "ADDR", false, false, "multicast group to ask (default 225.0.0.125)",
      [](CliOptions& o, const std::string& v, std::string&) {
          o.group = v;
          return true;
      }},
-    {"--port", "N", false, "discovery port (default 5123)",
+    {"--port", "N", false, false, "discovery port (default 5123)",
      [](CliOptions& o, const std::string& v, std::string& error) {
          if (!ValidPort(v)) {
              error = "bad port '" + v + "' (1 to 65535)";
@@ -45,14 +46,14 @@ const OptionSpec kDiscoverOptions[] = {
          o.port = static_cast<uint16_t>(*ParseDecimalInt(v));
          return true;
      }},
-    {"--json", nullptr, false,
+    {"--json", nullptr, false, false,
      "print a JSON array of objects with the keys ip, devName, serialNumber, appVersion, buildTimestamp, "
      "buildType, description, httpPort, cpuSerial and MAC (default: a table)",
      [](CliOptions& o, const std::string&, std::string&) { return o.json = true; }},
 };
 
 const OptionSpec kOutOption[] = {
-    {"--out", "FILE", false,
+    {"--out", "FILE", false, false,
      "write the configuration to FILE instead; FILE is replaced only when the fetch succeeds",
      [](CliOptions& o, const std::string& v, std::string&) {
          o.outFile = v;
@@ -61,30 +62,30 @@ const OptionSpec kOutOption[] = {
 };
 
 const OptionSpec kResultJsonOption[] = {
-    {"--json", nullptr, false,
+    {"--json", nullptr, false, false,
      "print a JSON array of objects with the keys ip, httpPort, result and status instead",
      [](CliOptions& o, const std::string&, std::string&) { return o.json = true; }},
 };
 
 const OptionSpec kConfigUpdateOptions[] = {
     kResultJsonOption[0],
-    {"--force", nullptr, false, "post FILE also when it is not a JSON text (refused otherwise)",
+    {"--force", nullptr, false, false, "post FILE also when it is not a JSON text (refused otherwise)",
      [](CliOptions& o, const std::string&, std::string&) { return o.force = true; }},
 };
 
 const OptionSpec kPasswordOptions[] = {
     kResultJsonOption[0],
-    {"--web-user", "NAME", false, "user name of the web interface (default admin)",
+    {"--web-user", "NAME", false, false, "user name of the web interface (default admin)",
      [](CliOptions& o, const std::string& v, std::string&) {
          o.webUser = v;
          return true;
      }},
-    {"--realm", "TEXT", false, "authentication realm of the devices (default \"Zovuzodez Erudu\")",
+    {"--realm", "TEXT", false, false, "authentication realm of the devices (default \"Zovuzodez Erudu\")",
      [](CliOptions& o, const std::string& v, std::string&) {
          o.realm = v;
          return true;
      }},
-    {"--web-password-file", "FILE", false,
+    {"--web-password-file", "FILE", false, false,
      "the current web password on the first line of FILE, the new one on the second",
      [](CliOptions& o, const std::string& v, std::string&) {
          o.webPasswordFile = v;
@@ -92,15 +93,24 @@ const OptionSpec kPasswordOptions[] = {
      }},
 };
 
+const OptionSpec kLogFetchOptions[] = {
+    {"--out-dir", "DIR", false, true, "the directory the logs are written to",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.outDir = v;
+         return true;
+     }},
+    kResultJsonOption[0],
+};
+
 const OptionSpec kTargetOptions[] = {
-    {"--devices", "LIST.json", false,
+    {"--devices", "LIST.json", false, false,
      "a device list file as the desktop tool saves it, with the address, port, user and password of "
      "each device",
      [](CliOptions& o, const std::string& v, std::string&) {
          o.devicesFile = v;
          return true;
      }},
-    {"--device", "ADDR:PORT", true, "one device; repeat the option for more",
+    {"--device", "ADDR:PORT", true, false, "one device; repeat the option for more",
      [](CliOptions& o, const std::string& v, std::string& error) {
          const size_t colon = v.rfind(':');
          if (colon == std::string::npos || colon == 0) {
@@ -115,13 +125,13 @@ const OptionSpec kTargetOptions[] = {
          o.devices.push_back(dev);
          return true;
      }},
-    {"--user", "NAME", false, "user name for --device targets (default admin)",
+    {"--user", "NAME", false, false, "user name for --device targets (default admin)",
      [](CliOptions& o, const std::string& v, std::string&) {
          o.user = v;
          o.userGiven = true;
          return true;
      }},
-    {"--password-file", "FILE", false, "password for --device targets: the first line of FILE",
+    {"--password-file", "FILE", false, false, "password for --device targets: the first line of FILE",
      [](CliOptions& o, const std::string& v, std::string&) {
          o.passwordFile = v;
          return true;
@@ -129,12 +139,12 @@ const OptionSpec kTargetOptions[] = {
 };
 
 const OptionSpec kCommonOptions[] = {
-    {"--log", "FILE", false, "append the application log to FILE (default: no log)",
+    {"--log", "FILE", false, false, "append the application log to FILE (default: no log)",
      [](CliOptions& o, const std::string& v, std::string&) {
          o.logFile = v;
          return true;
      }},
-    {"--help", nullptr, false, "show this text",
+    {"--help", nullptr, false, false, "show this text",
      [](CliOptions& o, const std::string&, std::string&) { return o.help = true; }},
 };
 
@@ -225,6 +235,15 @@ const CommandSpec kCommands[] = {
      "changed: set the new one in the device list before the next command.\n",
      "with result 0 and status OK for a device that took it, and the statuses of the desktop\n"
      "tool otherwise (an error status followed by the device's message).\n",
+     kResultExitCodes},
+    {"log-fetch", CliCommand::LogFetch, "collect the raw log of every target device", "TARGET", 0, 0, "",
+     true, kLogFetchOptions,
+     "Fetches the raw log (log_raw.php) of every target device, 16 at a time, and writes\n"
+     "each one to DIR/ADDR_PORT.log as the log viewer loads it (CR LF line ends), readable\n"
+     "by the owner only; an earlier file of that name is replaced.\n",
+     "with result 0 and status OK for a device whose log was written, the transfer's code\n"
+     "and status ERROR for one that failed (its earlier file is left as it was), and -1\n"
+     "with the reason for a log that could not be written.\n",
      kResultExitCodes},
 };
 
@@ -322,7 +341,8 @@ std::string UsageLine(const CommandSpec& command)
     for (const OptionSpec* o : OptionsOf(command)) {
         const bool target = o >= std::begin(kTargetOptions) && o < std::end(kTargetOptions);
         if (!target && std::string(o->name) != "--help")
-            words.push_back(std::string("[") + o->name + (o->value ? std::string(" ") + o->value : "") + "]");
+            words.push_back(std::string(o->required ? "" : "[") + o->name +
+                            (o->value ? std::string(" ") + o->value : "") + (o->required ? "" : "]"));
     }
     std::string usage;
     bool first = true;
@@ -465,7 +485,14 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         error = "unexpected argument '" + options.positional[command->positionalMax] + "'";
         return false;
     }
-    return CheckComplete(*command, options, error);
+    if (!CheckComplete(*command, options, error))
+        return false;
+    for (const OptionSpec* o : table)
+        if (o->required && !seen.contains(o->name)) {
+            error = std::string("missing ") + o->name + " " + o->value + ": " + o->help;
+            return false;
+        }
+    return true;
 }
 
 std::string CliHelpText(CliCommand command)

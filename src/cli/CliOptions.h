@@ -15,6 +15,7 @@ enum class CliCommand
     Upgrade,
     Poweroff,
     Password,
+    LogFetch,
 };
 
 // Exit codes of lanscout-cli.
@@ -56,6 +57,8 @@ struct CliOptions
     std::string webUser = "admin";
     std::string realm = "Zovuzodez Erudu";
     std::string webPasswordFile; // the current and the new web password, one a line
+
+    std::string outDir; // log-fetch: where the logs go
 
     // The arguments that are not options, in order (config-update: the configuration file).
     std::vector<std::string> positional;

@@ -2,6 +2,7 @@
 
 #include "DevSim.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -325,6 +326,10 @@ private slots:
             {QStringLiteral("password"), dev, good, QStringLiteral("--web-password-file"),
              WriteFile("one-line", "secret\n")},
             "needs two lines");
+        row("log-fetch without --out-dir", {QStringLiteral("log-fetch"), dev, good}, "missing --out-dir DIR");
+        row("log-fetch to a missing directory",
+            {QStringLiteral("log-fetch"), dev, good, QStringLiteral("--out-dir"), Path("no-such-dir")},
+            "cannot write to directory ");
         row("unusable --out",
             {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--out"), Path("no/such/dir")},
             "cannot write ");
@@ -778,6 +783,62 @@ private slots:
         const QString log = ReadFile(logFile);
         QVERIFY(!log.isEmpty());
         QVERIFY(!log.contains(QStringLiteral("sesam")) && !log.contains(QStringLiteral("n3w")));
+    }
+
+    // A site's logs in one run: each device's log byte for byte in its own owner-only file, a failing
+    // device reported on its line (its earlier file kept), exit 1.
+    void logFetch()
+    {
+        DevSim site;
+        site.SetDiscoveryEnabled(false);
+        site.SetBaseIp("127.0.5.2");
+        std::string big;
+        for (int i = 0; i < 20000; ++i)
+            big += std::to_string(i % 6) + " 01 08:00:00.000   entry " + std::to_string(i) + "\n";
+        const std::vector<std::string> logs = {SimDeviceConfig::DefaultRawLog(),
+                                               "3 02 09:00:00.000   LF only\n", big};
+        for (const std::string& log : logs) {
+            SimDeviceConfig cfg;
+            cfg.rawLog = log;
+            site.AddDevice(cfg);
+        }
+        SimDeviceConfig wrong;
+        wrong.password = "other";
+        site.AddDevice(wrong);
+        QVERIFY2(site.Start(), site.LastError().c_str());
+
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const auto target = [&site](size_t d) {
+            return Text(site.Ip(d) + ":" + std::to_string(site.HttpPort(d)));
+        };
+        const auto file = [&out, &site](size_t d) {
+            return out.filePath(Text(site.Ip(d) + "_" + std::to_string(site.HttpPort(d)) + ".log"));
+        };
+        {
+            QFile earlier(file(3));
+            QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") == 8);
+        }
+        QStringList args{QStringLiteral("log-fetch"), QStringLiteral("--out-dir"), out.path()};
+        for (size_t d = 0; d < site.DeviceCount(); ++d)
+            args << QStringLiteral("--device") << target(d);
+        const CliRun run = Cli(args);
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, target(0) + QStringLiteral("\t0\tOK\n") + target(1) + QStringLiteral("\t0\tOK\n") +
+                              target(2) + QStringLiteral("\t0\tOK\n") + target(3) +
+                              QStringLiteral("\t-5\tERROR\n"));
+        for (size_t d = 0; d < logs.size(); ++d) {
+            QFile log(file(d));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            // The text as the log viewer loads it: every line ends in CR LF.
+            QCOMPARE(log.readAll(),
+                     QByteArray::fromStdString(logs[d]).replace("\r\n", "\n").replace("\n", "\r\n"));
+            QCOMPARE(log.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                     QFile::ReadOwner | QFile::WriteOwner);
+        }
+        QCOMPARE(ReadFile(file(3)), QStringLiteral("earlier\n"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 4);
     }
 
     void progressOnTerminal()
