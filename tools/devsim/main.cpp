@@ -34,15 +34,16 @@ void Usage(FILE* out)
             "  --auth digest|basic|mixed\n"
             "                       authentication scheme (default digest; mixed: digest and basic\n"
             "                       in turn, starting with digest)\n"
-            "  --delay-ms MS        answer every request this much later\n"
+            "  --delay-ms MS        answer every request this much later (with --fault slow-answer: the\n"
+            "                       wait of that fault instead; a device has one fault at a time)\n"
             "  --config FILE        what config.php answers (default: a small configuration)\n"
             "  --upload-reply TEXT  what upgrade_gong.php and upgrade.php answer (default \"OK\" and CR LF)\n"
             "  --reply [N:]PAGE=TEXT\n"
             "                       PAGE answers TEXT with status 200 instead of its own answer, for\n"
             "                       example 'auth_update.php={\"status\":1,\"msg\":\"x\"}' (repeatable)\n"
             "  --fault [N:]NAME[@PAGE]\n"
-            "                       misbehave on PAGE (default: every page) after the credentials were\n"
-            "                       accepted; NAME is one of refuse-credentials, not-found (404),\n"
+            "                       misbehave on PAGE (default: every page); NAME is one of\n"
+            "                       refuse-credentials (every request), not-found (404),\n"
             "                       server-error (500), close (no answer, as a device that powers off),\n"
             "                       cut (reply cut short), never-answer, endless, slow-answer (the\n"
             "                       page's answer --delay-ms after the request, an upload's whole file,\n"
@@ -51,9 +52,9 @@ void Usage(FILE* out)
             "                       with continuation lines)\n"
             "  --log-file FILE      log_raw.php answers the bytes of FILE\n"
             "  --log-lf             LF line ends in the log (default CR LF as the devices send)\n"
+            "  --help               this text\n"
             "\n"
-            "N: the option applies to device N only (1, 2, ...; default every device).\n"
-            "  --help               this text\n");
+            "N: the option applies to device N only (1, 2, ...; default every device).\n");
 }
 
 bool ParseNumber(const char* text, long min, long max, long& out)
