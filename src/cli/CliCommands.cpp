@@ -235,12 +235,9 @@ int RunDiscover(const CliOptions& options, std::ostream& out, std::ostream& err)
     return kExitOk;
 }
 
-int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, SelectedDevs& devs,
+                   std::ostream& out, std::ostream& err)
 {
-    CliMessageSink messages(err);
-    SelectedDevs devs(&messages);
-    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
-        return code;
     // An earlier file is replaced only when the fetch succeeds with a JSON text.
     if (!options.outFile.empty() && !CanWriteBeside(options.outFile))
         return Usage(err, "cannot write " + options.outFile);
@@ -312,7 +309,7 @@ int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedD
         ran = run(devs, queue);
     }
     if (!ran)
-        return kExitUsage;
+        return kExitUsage; // the list (or the operation) has said why
 
     bool allOk = true;
     Json::Value list(Json::arrayValue);
@@ -336,67 +333,55 @@ int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedD
     return allOk ? kExitOk : kExitFailed;
 }
 
-int RunConfigUpdate(const CliOptions& options, const CliEnvironment& env, std::ostream& out,
-                    std::ostream& err)
+// The commands on every target device: each checks what it needs before anything is sent and gives
+// the core operation to run, or returns kExitUsage after its message.
+struct PreparedRun
 {
-    CliMessageSink messages(err);
-    SelectedDevs devs(&messages);
-    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
-        return code;
+    int code = kExitOk;
+    Operation operation;
+};
+using Prepare = PreparedRun (*)(const CliOptions& options, const CliEnvironment& env, MessageSink& messages,
+                                std::ostream& err);
+
+PreparedRun PrepareConfigUpdate(const CliOptions& options, const CliEnvironment&, MessageSink&,
+                                std::ostream& err)
+{
     const std::string& configFile = options.positional[0];
     std::string config;
     if (const ReadFileResult read = ReadWholeFile(configFile, config); read != ReadFileResult::Ok)
-        return FileRefused(err, read, "configuration file", configFile);
+        return {FileRefused(err, read, "configuration file", configFile), {}};
     if (!options.force && !IsJsonText(config))
-        return Usage(err, configFile + " is not a JSON text (--force posts it anyway)");
-    return RunOnDevices(
-        options, env, devs,
-        [&config](SelectedDevs& d, JobQueue& queue) {
-            return UpdateConfig(d, queue, [&config]() -> std::optional<std::string> { return config; });
-        },
-        out, err);
+        return {Usage(err, configFile + " is not a JSON text (--force posts it anyway)"), {}};
+    return {kExitOk, [config = std::move(config)](SelectedDevs& devs, JobQueue& queue) {
+                return UpdateConfig(devs, queue,
+                                    [&config]() -> std::optional<std::string> { return config; });
+            }};
 }
 
 // gong-upload, upgrade: curl reads the file itself, so a file that is not there would fail on every
 // device; it is a usage error before anything is sent instead.
-int RunUpload(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+PreparedRun PrepareUpload(const CliOptions& options, const CliEnvironment&, MessageSink&, std::ostream& err)
 {
-    CliMessageSink messages(err);
-    SelectedDevs devs(&messages);
-    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
-        return code;
-    const std::string& file = options.positional[0];
+    const std::string file = options.positional[0];
     const QFileInfo info(QString::fromStdString(file));
     if (!info.isFile() || !info.isReadable())
-        return Usage(err, "cannot read " + file + (info.exists() ? "" : " (no such file)"));
+        return {Usage(err, "cannot read " + file + (info.exists() ? "" : " (no such file)")), {}};
     const bool gong = options.command == CliCommand::GongUpload;
-    return RunOnDevices(
-        options, env, devs,
-        [&file, gong](SelectedDevs& d, JobQueue& queue) {
-            return gong ? UploadGong(d, queue, file) : UpgradeFirmware(d, queue, file);
-        },
-        out, err);
+    return {kExitOk, [file, gong](SelectedDevs& devs, JobQueue& queue) {
+                return gong ? UploadGong(devs, queue, file) : UpgradeFirmware(devs, queue, file);
+            }};
 }
 
-int RunGongDelete(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+PreparedRun PrepareGongDelete(const CliOptions& options, const CliEnvironment&, MessageSink&, std::ostream&)
 {
-    CliMessageSink messages(err);
-    SelectedDevs devs(&messages);
-    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
-        return code;
     const std::string gongPath = options.positional.empty() ? std::string() : options.positional[0];
-    return RunOnDevices(
-        options, env, devs,
-        [&gongPath](SelectedDevs& d, JobQueue& queue) { return DeleteGong(d, queue, gongPath); }, out, err);
+    return {kExitOk,
+            [gongPath](SelectedDevs& devs, JobQueue& queue) { return DeleteGong(devs, queue, gongPath); }};
 }
 
-int RunPoweroff(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+PreparedRun PreparePoweroff(const CliOptions&, const CliEnvironment&, MessageSink&, std::ostream&)
 {
-    CliMessageSink messages(err);
-    SelectedDevs devs(&messages);
-    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
-        return code;
-    return RunOnDevices(options, env, devs, &Poweroff, out, err);
+    return {kExitOk, &Poweroff};
 }
 
 // The current and the new web password: the first two lines of --web-password-file, or else the
@@ -435,23 +420,17 @@ int ReadWebPasswords(const CliOptions& options, const CliEnvironment& env, WebPa
     return kExitOk;
 }
 
-int RunPassword(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+PreparedRun PreparePassword(const CliOptions& options, const CliEnvironment& env, MessageSink& messages,
+                            std::ostream& err)
 {
-    CliMessageSink messages(err);
-    SelectedDevs devs(&messages);
-    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
-        return code;
     WebPasswordChange change;
     change.user = options.webUser;
     change.realm = options.realm;
     if (const int code = ReadWebPasswords(options, env, change, err); code != kExitOk)
-        return code;
-    return RunOnDevices(
-        options, env, devs,
-        [&change, &messages](SelectedDevs& d, JobQueue& queue) {
-            return UpdateWebPassword(d, queue, change, messages);
-        },
-        out, err);
+        return {code, {}};
+    return {kExitOk, [change, &messages](SelectedDevs& devs, JobQueue& queue) {
+                return UpdateWebPassword(devs, queue, change, messages);
+            }};
 }
 
 // "ADDR_PORT.log", with every character that does not belong in an address or a port (a list
@@ -467,24 +446,60 @@ std::string LogFileName(const SelectedDev& dev)
     return name + ".log";
 }
 
-int RunLogFetch(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+PreparedRun PrepareLogFetch(const CliOptions& options, const CliEnvironment&, MessageSink&, std::ostream& err)
+{
+    const std::string dir = options.outDir;
+    if (!QFileInfo(QString::fromStdString(dir)).isDir() || !CanWriteBeside(dir + "/.lanscout-probe"))
+        return {Usage(err, "cannot write to directory " + dir), {}};
+    return {kExitOk, [dir](SelectedDevs& devs, JobQueue& queue) {
+                return CollectLogs(devs, queue, [&dir](const SelectedDev& dev, const std::string& log) {
+                    const std::string path = dir + "/" + LogFileName(dev);
+                    return WriteFileAtomically(path, log) ? std::string() : "cannot write " + path;
+                });
+            }};
+}
+
+Prepare PrepareOf(CliCommand command)
+{
+    switch (command) {
+    case CliCommand::ConfigUpdate:
+        return &PrepareConfigUpdate;
+    case CliCommand::GongUpload:
+    case CliCommand::Upgrade:
+        return &PrepareUpload;
+    case CliCommand::GongDelete:
+        return &PrepareGongDelete;
+    case CliCommand::Poweroff:
+        return &PreparePoweroff;
+    case CliCommand::Password:
+        return &PreparePassword;
+    case CliCommand::LogFetch:
+        return &PrepareLogFetch;
+    case CliCommand::None:
+    case CliCommand::Discover:
+    case CliCommand::ConfigFetch:
+        break;
+    }
+    return nullptr;
+}
+
+// Every command with targets: the list first, then the command's own checks, then the transfers.
+int RunTargetCommand(const CliOptions& options, const CliEnvironment& env, std::ostream& out,
+                     std::ostream& err)
 {
     CliMessageSink messages(err);
     SelectedDevs devs(&messages);
     if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
         return code;
-    const std::string dir = options.outDir;
-    if (!QFileInfo(QString::fromStdString(dir)).isDir() || !CanWriteBeside(dir + "/.lanscout-probe"))
-        return Usage(err, "cannot write to directory " + dir);
-    return RunOnDevices(
-        options, env, devs,
-        [&dir](SelectedDevs& d, JobQueue& queue) {
-            return CollectLogs(d, queue, [&dir](const SelectedDev& dev, const std::string& log) {
-                const std::string path = dir + "/" + LogFileName(dev);
-                return WriteFileAtomically(path, log) ? std::string() : "cannot write " + path;
-            });
-        },
-        out, err);
+    if (options.command == CliCommand::ConfigFetch)
+        return RunConfigFetch(options, env, devs, out, err);
+    const Prepare prepare = PrepareOf(options.command);
+    if (!prepare)
+        return Usage(err, "no command given");
+    const PreparedRun run = prepare(options, env, messages, err);
+    if (run.code != kExitOk)
+        return run.code;
+    return RunOnDevices(options, env, devs, run.operation, out, err);
 }
 
 } // namespace
@@ -513,26 +528,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env, std:
         return Usage(err, "cannot open log file " + options.logFile);
     }
 
-    switch (options.command) {
-    case CliCommand::Discover:
+    if (options.command == CliCommand::Discover)
         return RunDiscover(options, out, err);
-    case CliCommand::ConfigFetch:
-        return RunConfigFetch(options, env, out, err);
-    case CliCommand::ConfigUpdate:
-        return RunConfigUpdate(options, env, out, err);
-    case CliCommand::GongUpload:
-    case CliCommand::Upgrade:
-        return RunUpload(options, env, out, err);
-    case CliCommand::GongDelete:
-        return RunGongDelete(options, env, out, err);
-    case CliCommand::Poweroff:
-        return RunPoweroff(options, env, out, err);
-    case CliCommand::Password:
-        return RunPassword(options, env, out, err);
-    case CliCommand::LogFetch:
-        return RunLogFetch(options, env, out, err);
-    case CliCommand::None:
-        break;
-    }
-    return Usage(err, "no command given");
+    return RunTargetCommand(options, env, out, err);
 }

@@ -13,6 +13,17 @@ bool ValidPort(const std::string& text)
     return port >= 1 && port <= 65535;
 }
 
+template <std::string CliOptions::*Field> bool SetText(CliOptions& o, const std::string& value, std::string&)
+{
+    o.*Field = value;
+    return true;
+}
+
+template <bool CliOptions::*Field> bool SetFlag(CliOptions& o, const std::string&, std::string&)
+{
+    return o.*Field = true;
+}
+
 // One option: its name, the name of its value in the help (none: a flag), whether it may be
 // repeated, whether it must be given, its help text (wrapped when printed) and what it sets. The help is made
 // from these entries, so it always lists exactly what the parser takes.
@@ -28,15 +39,9 @@ struct OptionSpec
 
 const OptionSpec kDiscoverOptions[] = {
     {"--bind", "ADDR", false, false, "local address to send from (default: the system's choice)",
-     [](CliOptions& o, const std::string& v, std::string&) {
-         o.bindAddress = v;
-         return true;
-     }},
+     &SetText<&CliOptions::bindAddress>},
     {"--group", "ADDR", false, false, "multicast group to ask (default 225.0.0.125)",
-     [](CliOptions& o, const std::string& v, std::string&) {
-         o.group = v;
-         return true;
-     }},
+     &SetText<&CliOptions::group>},
     {"--port", "N", false, false, "discovery port (default 5123)",
      [](CliOptions& o, const std::string& v, std::string& error) {
          if (!ValidPort(v)) {
@@ -49,56 +54,40 @@ const OptionSpec kDiscoverOptions[] = {
     {"--json", nullptr, false, false,
      "print a JSON array of objects with the keys ip, devName, serialNumber, appVersion, buildTimestamp, "
      "buildType, description, httpPort, cpuSerial and MAC (default: a table)",
-     [](CliOptions& o, const std::string&, std::string&) { return o.json = true; }},
+     &SetFlag<&CliOptions::json>},
 };
 
 const OptionSpec kOutOption[] = {
     {"--out", "FILE", false, false,
      "write the configuration to FILE instead; FILE is replaced only when the fetch succeeds",
-     [](CliOptions& o, const std::string& v, std::string&) {
-         o.outFile = v;
-         return true;
-     }},
+     &SetText<&CliOptions::outFile>},
 };
 
 const OptionSpec kResultJsonOption[] = {
     {"--json", nullptr, false, false,
      "print a JSON array of objects with the keys ip, httpPort, result and status instead",
-     [](CliOptions& o, const std::string&, std::string&) { return o.json = true; }},
+     &SetFlag<&CliOptions::json>},
 };
 
 const OptionSpec kConfigUpdateOptions[] = {
     kResultJsonOption[0],
     {"--force", nullptr, false, false, "post FILE also when it is not a JSON text (refused otherwise)",
-     [](CliOptions& o, const std::string&, std::string&) { return o.force = true; }},
+     &SetFlag<&CliOptions::force>},
 };
 
 const OptionSpec kPasswordOptions[] = {
     kResultJsonOption[0],
     {"--web-user", "NAME", false, false, "user name of the web interface (default admin)",
-     [](CliOptions& o, const std::string& v, std::string&) {
-         o.webUser = v;
-         return true;
-     }},
+     &SetText<&CliOptions::webUser>},
     {"--realm", "TEXT", false, false, "authentication realm of the devices (default \"Zovuzodez Erudu\")",
-     [](CliOptions& o, const std::string& v, std::string&) {
-         o.realm = v;
-         return true;
-     }},
+     &SetText<&CliOptions::realm>},
     {"--web-password-file", "FILE", false, false,
      "the current web password on the first line of FILE, the new one on the second",
-     [](CliOptions& o, const std::string& v, std::string&) {
-         o.webPasswordFile = v;
-         return true;
-     }},
+     &SetText<&CliOptions::webPasswordFile>},
 };
 
 const OptionSpec kLogFetchOptions[] = {
-    {"--out-dir", "DIR", false, true, "the directory the logs are written to",
-     [](CliOptions& o, const std::string& v, std::string&) {
-         o.outDir = v;
-         return true;
-     }},
+    {"--out-dir", "DIR", false, true, "the directory the logs are written to", &SetText<&CliOptions::outDir>},
     kResultJsonOption[0],
 };
 
@@ -106,10 +95,7 @@ const OptionSpec kTargetOptions[] = {
     {"--devices", "LIST.json", false, false,
      "a device list file as the desktop tool saves it, with the address, port, user and password of "
      "each device",
-     [](CliOptions& o, const std::string& v, std::string&) {
-         o.devicesFile = v;
-         return true;
-     }},
+     &SetText<&CliOptions::devicesFile>},
     {"--device", "ADDR:PORT", true, false, "one device; repeat the option for more",
      [](CliOptions& o, const std::string& v, std::string& error) {
          const size_t colon = v.rfind(':');
@@ -132,20 +118,13 @@ const OptionSpec kTargetOptions[] = {
          return true;
      }},
     {"--password-file", "FILE", false, false, "password for --device targets: the first line of FILE",
-     [](CliOptions& o, const std::string& v, std::string&) {
-         o.passwordFile = v;
-         return true;
-     }},
+     &SetText<&CliOptions::passwordFile>},
 };
 
 const OptionSpec kCommonOptions[] = {
     {"--log", "FILE", false, false, "append the application log to FILE (default: no log)",
-     [](CliOptions& o, const std::string& v, std::string&) {
-         o.logFile = v;
-         return true;
-     }},
-    {"--help", nullptr, false, false, "show this text",
-     [](CliOptions& o, const std::string&, std::string&) { return o.help = true; }},
+     &SetText<&CliOptions::logFile>},
+    {"--help", nullptr, false, false, "show this text", &SetFlag<&CliOptions::help>},
 };
 
 const char* kTargetsNote =
@@ -298,6 +277,24 @@ bool CheckComplete(const CommandSpec& command, const CliOptions& o, std::string&
 constexpr size_t kHelpColumn = 25; // where option texts start
 constexpr size_t kHelpWidth = 89;  // longest help line
 
+// The words after line's start, a blank between two, in lines of at most kHelpWidth characters;
+// every further line starts with indent.
+std::string Wrapped(std::string line, const std::vector<std::string>& words, const std::string& indent)
+{
+    std::string out;
+    bool first = true;
+    for (const std::string& word : words) {
+        if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line = indent;
+            first = true;
+        }
+        line += (first ? "" : " ") + word;
+        first = false;
+    }
+    return out + line + "\n";
+}
+
 // "  --name VALUE           text", the text wrapped at word boundaries into the text column.
 std::string OptionLines(const OptionSpec& o)
 {
@@ -310,24 +307,14 @@ std::string OptionLines(const OptionSpec& o)
     } else {
         line.resize(kHelpColumn, ' ');
     }
+    std::vector<std::string> words;
     const std::string text = o.help;
-    size_t pos = 0;
-    bool first = true;
-    while (pos < text.size()) {
-        size_t end = text.find(' ', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string word = text.substr(pos, end - pos);
-        if (!first && line.size() + 1 + word.size() > kHelpWidth) {
-            out += line + "\n";
-            line = indent;
-            first = true;
-        }
-        line += (first ? "" : " ") + word;
-        first = false;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = std::min(text.find(' ', pos), text.size());
+        words.push_back(text.substr(pos, end - pos));
         pos = end + 1;
     }
-    return out + line + "\n";
+    return out + Wrapped(line, words, indent);
 }
 
 // "Usage: lanscout-cli NAME ARGS [--option VALUE] ...", wrapped below the arguments where long.
@@ -344,18 +331,7 @@ std::string UsageLine(const CommandSpec& command)
             words.push_back(std::string(o->required ? "" : "[") + o->name +
                             (o->value ? std::string(" ") + o->value : "") + (o->required ? "" : "]"));
     }
-    std::string usage;
-    bool first = true;
-    for (const std::string& word : words) {
-        if (!first && line.size() + 1 + word.size() > kHelpWidth) {
-            usage += line + "\n";
-            line = indent;
-            first = true;
-        }
-        line += (first ? "" : " ") + word;
-        first = false;
-    }
-    return usage + line + "\n";
+    return Wrapped(line, words, indent);
 }
 
 std::string CommandHelp(const CommandSpec& command)
