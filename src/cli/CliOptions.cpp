@@ -59,7 +59,8 @@ const OptionSpec kDiscoverOptions[] = {
 
 const OptionSpec kOutOption[] = {
     {"--out", "FILE", false, false,
-     "write the configuration to FILE instead; FILE is replaced only when the fetch succeeds",
+     "write the configuration to FILE instead (owner-only); FILE is replaced as a whole, and only when "
+     "the fetch succeeds",
      &SetText<&CliOptions::outFile>},
 };
 
@@ -167,9 +168,10 @@ const CommandSpec kCommands[] = {
     {"config-fetch", CliCommand::ConfigFetch, "print the configuration of the first target device", "TARGET",
      0, 0, "", true, kOutOption,
      "Fetches the configuration (config.php) of the first target device and prints it,\n"
-     "with LF line ends.\n",
+     "with LF line ends. A reply that is not a JSON text (a login or error page of the\n"
+     "device's web server) fails the fetch: nothing is printed or written.\n",
      nullptr,
-     "Exit codes: 0 fetched, 1 the transfer failed, 2 usage error (also a device list that\n"
+     "Exit codes: 0 fetched, 1 the fetch failed, 2 usage error (also a device list that\n"
      "is empty or holds a bad port).\n"},
     {"config-update", CliCommand::ConfigUpdate, "post a configuration file to every target device",
      "TARGET FILE", 1, 1, "missing FILE: the configuration to post", true, kConfigUpdateOptions,
