@@ -24,6 +24,17 @@ if ! (cd "$root" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --d
 fi
 
 "$root/scripts/build.sh" "$build/plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "=== clang-tidy (.clang-tidy) ==="
+# Every source the plain build compiles (its compilation database), in parallel.
+if ! (cd "$root" && git ls-files -z 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' |
+      xargs -0 run-clang-tidy-14 -p "$build/plain" -quiet -j "$jobs" \
+        -extra-arg=-Wno-unknown-warning-option >"$build/clang-tidy.log" 2>&1); then
+  grep -E 'error:|warning:' "$build/clang-tidy.log" | sort -u | head -n 100
+  echo "clang-tidy found the above (full output: $build/clang-tidy.log)."
+  status=1
+fi
+
 run_suite plain "$build/plain"
 
 "$root/scripts/build.sh" "$build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLANSCOUT_SANITIZE=address,undefined

@@ -5,12 +5,15 @@
 #include "CliProgress.h"
 #include "Printable.h"
 
+#include "common/AtomicFile.h"
 #include "devices/SelectedDevs.h"
 #include "discovery/DevInfoFields.h"
 #include "discovery/DiscoveryClient.h"
 #include "jsondoc/JsonStyledWriter.h"
 #include "log/CLog.h"
 #include "operations/ConfigOperations.h"
+#include "operations/LogCollection.h"
+#include "operations/MaintenanceOperations.h"
 #include "paths/Paths.h"
 #include "transfer/Device.h"
 #include "transfer/JobQueue.h"
@@ -18,12 +21,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QSaveFile>
 
 #include <json/json.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <memory>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,26 +43,83 @@ int Usage(std::ostream& err, const std::string& message)
     return kExitUsage;
 }
 
-// A whole file, or nothing when it cannot be read, is a directory or holds more than a device
-// would take. Pipes count as files: "--password-file <(pass show site-a)" keeps the secret off disk.
-std::optional<std::string> ReadWholeFile(const std::string& path)
+// Files the command line reads (device lists, passwords, configurations) are refused beyond this size,
+// before anything is read; a device would not take more either.
+constexpr qint64 kMaxInputFileBytes = qint64{64} << 20;
+
+enum class ReadFileResult
+{
+    Ok,
+    CannotRead, // missing, a directory, no permission, or a read error
+    TooLarge,   // more than kMaxInputFileBytes
+};
+
+// Reads a whole file. Pipes count as files ("--password-file <(pass show site-a)" keeps the secret
+// off disk); their size is known only while reading, so for them the limit is checked as they go.
+ReadFileResult ReadWholeFile(const std::string& path, std::string& data)
 {
     QFile file(QString::fromStdString(path));
-    if (QFileInfo(file).isDir() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    std::string data;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return ReadFileResult::CannotRead;
+    struct stat info
+    {
+    };
+    if (fstat(file.handle(), &info) != 0 || S_ISDIR(info.st_mode))
+        return ReadFileResult::CannotRead;
+    if (S_ISREG(info.st_mode) && info.st_size > kMaxInputFileBytes)
+        return ReadFileResult::TooLarge;
+    data.clear();
     char buffer[65536];
     for (;;) {
         const qint64 n = file.read(buffer, sizeof(buffer));
         if (n < 0)
-            return std::nullopt;
+            return ReadFileResult::CannotRead;
         if (n == 0)
             break;
         data.append(buffer, static_cast<size_t>(n));
-        if (data.size() > Device::kMaxReplyBytes)
-            return std::nullopt;
+        if (data.size() > static_cast<size_t>(kMaxInputFileBytes))
+            return ReadFileResult::TooLarge;
     }
-    return data;
+    return ReadFileResult::Ok;
+}
+
+// The usage message for a file that ReadWholeFile refused; what names the file's role.
+int FileRefused(std::ostream& err, ReadFileResult result, const std::string& what, const std::string& path)
+{
+    if (result == ReadFileResult::TooLarge)
+        return Usage(err, what + " " + path + " is larger than 64 MiB");
+    return Usage(err, "cannot read " + what + " " + path);
+}
+
+bool IsJsonText(const std::string& text)
+{
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &root, nullptr);
+    } catch (const std::exception&) {
+        return false; // nesting beyond the reader's limit
+    }
+}
+
+// Whether a file can be made beside path, so that a path that cannot be written stops a run before
+// any transfer. The file itself is written later, all at once (WriteFileAtomically).
+bool CanWriteBeside(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return false;
+    std::string probe = path + ".XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
 }
 
 // The transfers read and write their files in the temporary directory, whose numbered names would
@@ -64,7 +129,7 @@ class PrivateTempDir
 public:
     explicit PrivateTempDir(std::ostream& err)
     {
-        if (CreatePrivateTempDirectory("cli-") != 1)
+        if (CreatePrivateTempDirectory("cli-") != kTempDirReady)
             err << kProgram << ": warning: the temporary directory " << GetTempDir()
                 << " cannot be made; transfers will fail" << std::endl;
     }
@@ -77,10 +142,10 @@ public:
 int LoadTarget(const CliOptions& options, const CliEnvironment& env, SelectedDevs& devs, std::ostream& err)
 {
     if (!options.devicesFile.empty()) {
-        const int loaded = devs.LoadFromFile(options.devicesFile);
-        if (loaded == 1)
-            return Usage(err, "cannot read device list file " + options.devicesFile);
-        if (loaded != 0)
+        std::string text;
+        if (const ReadFileResult read = ReadWholeFile(options.devicesFile, text); read != ReadFileResult::Ok)
+            return FileRefused(err, read, "device list file", options.devicesFile);
+        if (devs.LoadFromText(text) != SelectedDevs::kListLoaded)
             return Usage(err, "cannot load device list file " + options.devicesFile +
                                   " (missing, not JSON, or not a device list)");
         return kExitOk;
@@ -88,10 +153,10 @@ int LoadTarget(const CliOptions& options, const CliEnvironment& env, SelectedDev
 
     std::string password;
     if (!options.passwordFile.empty()) {
-        const std::optional<std::string> text = ReadWholeFile(options.passwordFile);
-        if (!text)
-            return Usage(err, "cannot read password file " + options.passwordFile);
-        password = text->substr(0, text->find('\n'));
+        std::string text;
+        if (const ReadFileResult read = ReadWholeFile(options.passwordFile, text); read != ReadFileResult::Ok)
+            return FileRefused(err, read, "password file", options.passwordFile);
+        password = text.substr(0, text.find('\n'));
         if (!password.empty() && password.back() == '\r')
             password.pop_back();
     } else if (env.password) {
@@ -123,10 +188,10 @@ int RunDiscover(const CliOptions& options, std::ostream& out, std::ostream& err)
         return Usage(err, "bad group address '" + options.group + "'");
     CliMessageSink status(err);
     DiscoveryClient client(&status);
-    const int result = client.Run(options.bindAddress, options.group, options.port);
-    if (result == -1)
+    const DiscoveryClient::RunResult result = client.Run(options.bindAddress, options.group, options.port);
+    if (result == DiscoveryClient::kBindFailed)
         return kExitUsage; // the client has said which address failed
-    if (result != 0) {
+    if (result != DiscoveryClient::kSearchDone) {
         err << kProgram << ": the discovery search failed" << std::endl;
         return kExitFailed;
     }
@@ -170,20 +235,12 @@ int RunDiscover(const CliOptions& options, std::ostream& out, std::ostream& err)
     return kExitOk;
 }
 
-int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, SelectedDevs& devs,
+                   std::ostream& out, std::ostream& err)
 {
-    CliMessageSink messages(err);
-    SelectedDevs devs(&messages);
-    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
-        return code;
-    // Opened first so that an unusable path stops the run before any transfer; an earlier file is
-    // replaced only when the fetch succeeds.
-    std::unique_ptr<QSaveFile> outFile;
-    if (!options.outFile.empty()) {
-        outFile = std::make_unique<QSaveFile>(QString::fromStdString(options.outFile));
-        if (!outFile->open(QIODevice::WriteOnly))
-            return Usage(err, "cannot write " + options.outFile);
-    }
+    // An earlier file is replaced only when the fetch succeeds with a JSON text.
+    if (!options.outFile.empty() && !CanWriteBeside(options.outFile))
+        return Usage(err, "cannot write " + options.outFile);
 
     std::optional<int> result;
     std::string reply;
@@ -196,7 +253,7 @@ int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, std::os
     }
     if (!result)
         return kExitUsage; // the list has said why
-    if (*result != 0) {
+    if (*result != kTransferOk) {
         err << kFetchConfigFailedText << std::endl;
         return kExitFailed;
     }
@@ -207,44 +264,57 @@ int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, std::os
     for (size_t i = 0; i < reply.size(); ++i)
         if (!(reply[i] == '\r' && i + 1 < reply.size() && reply[i + 1] == '\n'))
             text += reply[i];
-    if (!outFile) {
+    // A login page or an error page of the device's web server is no configuration: it would pass
+    // the transfer and replace a good file with something no device takes.
+    if (!IsJsonText(text)) {
+        err << kProgram << ": the reply of config.php is not a JSON text"
+            << (options.outFile.empty() ? std::string() : "; " + options.outFile + " left as it was")
+            << std::endl;
+        return kExitFailed;
+    }
+    if (options.outFile.empty()) {
         out << text << std::flush;
         return kExitOk;
     }
-    if (outFile->write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !outFile->commit()) {
+    if (!WriteFileAtomically(options.outFile, text)) {
         err << kProgram << ": cannot write " << options.outFile << std::endl;
         return kExitFailed;
     }
     return kExitOk;
 }
 
-int RunConfigUpdate(const CliOptions& options, const CliEnvironment& env, std::ostream& out,
-                    std::ostream& err)
+// The status of a result line: one line, so the reply text of an upload ("OK" and CR LF) loses its
+// final line break and any other control character shows as '?'.
+std::string StatusLine(std::string status)
 {
-    CliMessageSink messages(err);
-    SelectedDevs devs(&messages);
-    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
-        return code;
-    const std::optional<std::string> config = ReadWholeFile(options.configFile);
-    if (!config)
-        return Usage(err, "cannot read " + options.configFile);
+    while (!status.empty() && (status.back() == '\n' || status.back() == '\r'))
+        status.pop_back();
+    return Printable(status);
+}
 
+// One operation on every target device (the loaded list), then one result per device in list order:
+// lines "ADDR:PORT<TAB>result<TAB>status", or the JSON array. What run does is an operation of the
+// core, which returns false when it did not start (having said why).
+using Operation = std::function<bool(SelectedDevs& devs, JobQueue& queue)>;
+
+int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedDevs& devs,
+                 const Operation& run, std::ostream& out, std::ostream& err)
+{
     bool ran = false;
     {
         PrivateTempDir tmp(err);
         WarnWithoutCurl(err);
         JobQueue queue;
         CliProgress progress(queue, err, devs.devs.size(), env.progress);
-        ran = UpdateConfig(devs, queue, [&config]() -> std::optional<std::string> { return *config; });
+        ran = run(devs, queue);
     }
     if (!ran)
-        return kExitUsage; // the list has said why
+        return kExitUsage; // the list (or the operation) has said why
 
     bool allOk = true;
     Json::Value list(Json::arrayValue);
     for (const SelectedDev& dev : devs.devs) {
-        allOk = allOk && dev.result == 0;
+        allOk = allOk && dev.result == SelectedDev::kResultOk;
         if (options.json) {
             Json::Value object(Json::objectValue);
             object["ip"] = dev.devInfo.ip;
@@ -254,13 +324,182 @@ int RunConfigUpdate(const CliOptions& options, const CliEnvironment& env, std::o
             list.append(object);
         } else {
             out << Printable(dev.devInfo.ip) << ':' << Printable(dev.devInfo.httpPort) << '\t' << dev.result
-                << '\t' << Printable(dev.status) << '\n';
+                << '\t' << StatusLine(dev.status) << '\n';
         }
     }
     if (options.json)
         out << StyledJsonText(list);
     out << std::flush;
     return allOk ? kExitOk : kExitFailed;
+}
+
+// The commands on every target device: each checks what it needs before anything is sent and gives
+// the core operation to run, or returns kExitUsage after its message.
+struct PreparedRun
+{
+    int code = kExitOk;
+    Operation operation;
+};
+using Prepare = PreparedRun (*)(const CliOptions& options, const CliEnvironment& env, MessageSink& messages,
+                                std::ostream& err);
+
+PreparedRun PrepareConfigUpdate(const CliOptions& options, const CliEnvironment&, MessageSink&,
+                                std::ostream& err)
+{
+    const std::string& configFile = options.positional[0];
+    std::string config;
+    if (const ReadFileResult read = ReadWholeFile(configFile, config); read != ReadFileResult::Ok)
+        return {FileRefused(err, read, "configuration file", configFile), {}};
+    if (!options.force && !IsJsonText(config))
+        return {Usage(err, configFile + " is not a JSON text (--force posts it anyway)"), {}};
+    return {kExitOk, [config = std::move(config)](SelectedDevs& devs, JobQueue& queue) {
+                return UpdateConfig(devs, queue,
+                                    [&config]() -> std::optional<std::string> { return config; });
+            }};
+}
+
+// gong-upload, upgrade: curl reads the file itself, so a file that is not there would fail on every
+// device; it is a usage error before anything is sent instead.
+PreparedRun PrepareUpload(const CliOptions& options, const CliEnvironment&, MessageSink&, std::ostream& err)
+{
+    const std::string file = options.positional[0];
+    const QFileInfo info(QString::fromStdString(file));
+    if (!info.isFile() || !info.isReadable())
+        return {Usage(err, "cannot read " + file + (info.exists() ? "" : " (no such file)")), {}};
+    const bool gong = options.command == CliCommand::GongUpload;
+    return {kExitOk, [file, gong](SelectedDevs& devs, JobQueue& queue) {
+                return gong ? UploadGong(devs, queue, file) : UpgradeFirmware(devs, queue, file);
+            }};
+}
+
+PreparedRun PrepareGongDelete(const CliOptions& options, const CliEnvironment&, MessageSink&, std::ostream&)
+{
+    const std::string gongPath = options.positional.empty() ? std::string() : options.positional[0];
+    return {kExitOk,
+            [gongPath](SelectedDevs& devs, JobQueue& queue) { return DeleteGong(devs, queue, gongPath); }};
+}
+
+PreparedRun PreparePoweroff(const CliOptions&, const CliEnvironment&, MessageSink&, std::ostream&)
+{
+    return {kExitOk, &Poweroff};
+}
+
+// The current and the new web password: the first two lines of --web-password-file, or else the
+// environment. The new one is taken as typed twice: there is nobody to mistype it.
+int ReadWebPasswords(const CliOptions& options, const CliEnvironment& env, WebPasswordChange& change,
+                     std::ostream& err)
+{
+    if (!options.webPasswordFile.empty()) {
+        std::string text;
+        if (const ReadFileResult read = ReadWholeFile(options.webPasswordFile, text);
+            read != ReadFileResult::Ok)
+            return FileRefused(err, read, "web password file", options.webPasswordFile);
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (lines.size() < 2 && start < text.size()) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+            start = end + 1;
+        }
+        if (lines.size() < 2)
+            return Usage(err, "web password file " + options.webPasswordFile +
+                                  " needs two lines: the current password, then the new one");
+        change.current = lines[0];
+        change.next = lines[1];
+    } else if (env.webPassword && env.newWebPassword) {
+        change.current = *env.webPassword;
+        change.next = *env.newWebPassword;
+    } else {
+        return Usage(err, "no web passwords: give --web-password-file or set LANSCOUT_WEB_PASSWORD and "
+                          "LANSCOUT_NEW_WEB_PASSWORD");
+    }
+    change.nextAgain = change.next;
+    return kExitOk;
+}
+
+PreparedRun PreparePassword(const CliOptions& options, const CliEnvironment& env, MessageSink& messages,
+                            std::ostream& err)
+{
+    WebPasswordChange change;
+    change.user = options.webUser;
+    change.realm = options.realm;
+    if (const int code = ReadWebPasswords(options, env, change, err); code != kExitOk)
+        return {code, {}};
+    return {kExitOk, [change, &messages](SelectedDevs& devs, JobQueue& queue) {
+                return UpdateWebPassword(devs, queue, change, messages);
+            }};
+}
+
+// "ADDR_PORT.log", with every character that does not belong in an address or a port (a list
+// file may hold anything) as '_', so the name never leaves the directory.
+std::string LogFileName(const SelectedDev& dev)
+{
+    std::string name = dev.devInfo.ip + "_" + dev.devInfo.httpPort;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':')
+            c = '_';
+    if (name.starts_with("."))
+        name.insert(0, "_");
+    return name + ".log";
+}
+
+PreparedRun PrepareLogFetch(const CliOptions& options, const CliEnvironment&, MessageSink&, std::ostream& err)
+{
+    const std::string dir = options.outDir;
+    if (!QFileInfo(QString::fromStdString(dir)).isDir() || !CanWriteBeside(dir + "/.lanscout-probe"))
+        return {Usage(err, "cannot write to directory " + dir), {}};
+    return {kExitOk, [dir](SelectedDevs& devs, JobQueue& queue) {
+                return CollectLogs(devs, queue, [&dir](const SelectedDev& dev, const std::string& log) {
+                    const std::string path = dir + "/" + LogFileName(dev);
+                    return WriteFileAtomically(path, log) ? std::string() : "cannot write " + path;
+                });
+            }};
+}
+
+Prepare PrepareOf(CliCommand command)
+{
+    switch (command) {
+    case CliCommand::ConfigUpdate:
+        return &PrepareConfigUpdate;
+    case CliCommand::GongUpload:
+    case CliCommand::Upgrade:
+        return &PrepareUpload;
+    case CliCommand::GongDelete:
+        return &PrepareGongDelete;
+    case CliCommand::Poweroff:
+        return &PreparePoweroff;
+    case CliCommand::Password:
+        return &PreparePassword;
+    case CliCommand::LogFetch:
+        return &PrepareLogFetch;
+    case CliCommand::None:
+    case CliCommand::Discover:
+    case CliCommand::ConfigFetch:
+        break;
+    }
+    return nullptr;
+}
+
+// Every command with targets: the list first, then the command's own checks, then the transfers.
+int RunTargetCommand(const CliOptions& options, const CliEnvironment& env, std::ostream& out,
+                     std::ostream& err)
+{
+    CliMessageSink messages(err);
+    SelectedDevs devs(&messages);
+    if (const int code = LoadTarget(options, env, devs, err); code != kExitOk)
+        return code;
+    if (options.command == CliCommand::ConfigFetch)
+        return RunConfigFetch(options, env, devs, out, err);
+    const Prepare prepare = PrepareOf(options.command);
+    if (!prepare)
+        return Usage(err, "no command given");
+    const PreparedRun run = prepare(options, env, messages, err);
+    if (run.code != kExitOk)
+        return run.code;
+    return RunOnDevices(options, env, devs, run.operation, out, err);
 }
 
 } // namespace
@@ -284,20 +523,12 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env, std:
     // Nothing is logged anywhere unless a log file was asked for.
     CLog* log = CLog::Instance();
     log->SetCallback(nullptr, nullptr);
-    if (log->SetLogFile(options.logFile) != 0) {
+    if (log->SetLogFile(options.logFile) != CLog::kLogFileOk) {
         log->SetLogFile(std::string());
         return Usage(err, "cannot open log file " + options.logFile);
     }
 
-    switch (options.command) {
-    case CliCommand::Discover:
+    if (options.command == CliCommand::Discover)
         return RunDiscover(options, out, err);
-    case CliCommand::ConfigFetch:
-        return RunConfigFetch(options, env, out, err);
-    case CliCommand::ConfigUpdate:
-        return RunConfigUpdate(options, env, out, err);
-    case CliCommand::None:
-        break;
-    }
-    return Usage(err, "no command given");
+    return RunTargetCommand(options, env, out, err);
 }

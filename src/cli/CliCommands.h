@@ -8,8 +8,10 @@
 // What lanscout-cli takes from its surroundings besides the arguments.
 struct CliEnvironment
 {
-    std::optional<std::string> password; // LANSCOUT_PASSWORD, when set
-    bool progress = false;               // standard error is a terminal: show the progress line
+    std::optional<std::string> password;       // LANSCOUT_PASSWORD, when set
+    std::optional<std::string> webPassword;    // LANSCOUT_WEB_PASSWORD, when set
+    std::optional<std::string> newWebPassword; // LANSCOUT_NEW_WEB_PASSWORD, when set
+    bool progress = false;                     // standard error is a terminal: show the progress line
 };
 
 // Runs one lanscout-cli command line (the arguments after the program name) and returns the exit

@@ -2,21 +2,10 @@
 
 #include "devices/ParseDecimalInt.h"
 
-#include <functional>
 #include <set>
+#include <span>
 
 namespace {
-
-struct CommandName
-{
-    const char* name;
-    CliCommand command;
-};
-constexpr CommandName kCommands[] = {
-    {"discover", CliCommand::Discover},
-    {"config-fetch", CliCommand::ConfigFetch},
-    {"config-update", CliCommand::ConfigUpdate},
-};
 
 bool ValidPort(const std::string& text)
 {
@@ -24,88 +13,247 @@ bool ValidPort(const std::string& text)
     return port >= 1 && port <= 65535;
 }
 
-// One option of a command: whether it takes a value, whether it may be repeated, and what it sets.
-struct OptionRule
+template <std::string CliOptions::*Field> bool SetText(CliOptions& o, const std::string& value, std::string&)
 {
-    bool takesValue;
+    o.*Field = value;
+    return true;
+}
+
+template <bool CliOptions::*Field> bool SetFlag(CliOptions& o, const std::string&, std::string&)
+{
+    return o.*Field = true;
+}
+
+// One option: its name, the name of its value in the help (none: a flag), whether it may be
+// repeated, whether it must be given, its help text (wrapped when printed) and what it sets. The help is made
+// from these entries, so it always lists exactly what the parser takes.
+struct OptionSpec
+{
+    const char* name;
+    const char* value;
     bool repeatable;
-    std::function<bool(const std::string& value, std::string& error)> apply;
+    bool required;
+    const char* help;
+    bool (*apply)(CliOptions& o, const std::string& value, std::string& error);
 };
 
-using OptionTable = std::vector<std::pair<std::string, OptionRule>>;
+const OptionSpec kDiscoverOptions[] = {
+    {"--bind", "ADDR", false, false, "local address to send from (default: the system's choice)",
+     &SetText<&CliOptions::bindAddress>},
+    {"--group", "ADDR", false, false, "multicast group to ask (default 225.0.0.125)",
+     &SetText<&CliOptions::group>},
+    {"--port", "N", false, false, "discovery port (default 5123)",
+     [](CliOptions& o, const std::string& v, std::string& error) {
+         if (!ValidPort(v)) {
+             error = "bad port '" + v + "' (1 to 65535)";
+             return false;
+         }
+         o.port = static_cast<uint16_t>(*ParseDecimalInt(v));
+         return true;
+     }},
+    {"--json", nullptr, false, false,
+     "print a JSON array of objects with the keys ip, devName, serialNumber, appVersion, buildTimestamp, "
+     "buildType, description, httpPort, cpuSerial and MAC (default: a table)",
+     &SetFlag<&CliOptions::json>},
+};
 
-OptionTable OptionsOf(CliOptions& o)
+const OptionSpec kOutOption[] = {
+    {"--out", "FILE", false, false,
+     "write the configuration to FILE instead (owner-only); FILE is replaced as a whole, and only when "
+     "the fetch succeeds",
+     &SetText<&CliOptions::outFile>},
+};
+
+const OptionSpec kResultJsonOption[] = {
+    {"--json", nullptr, false, false,
+     "print a JSON array of objects with the keys ip, httpPort, result and status instead",
+     &SetFlag<&CliOptions::json>},
+};
+
+const OptionSpec kConfigUpdateOptions[] = {
+    kResultJsonOption[0],
+    {"--force", nullptr, false, false, "post FILE also when it is not a JSON text (refused otherwise)",
+     &SetFlag<&CliOptions::force>},
+};
+
+const OptionSpec kPasswordOptions[] = {
+    kResultJsonOption[0],
+    {"--web-user", "NAME", false, false, "user name of the web interface (default admin)",
+     &SetText<&CliOptions::webUser>},
+    {"--realm", "TEXT", false, false, "authentication realm of the devices (default \"Zovuzodez Erudu\")",
+     &SetText<&CliOptions::realm>},
+    {"--web-password-file", "FILE", false, false,
+     "the current web password on the first line of FILE, the new one on the second",
+     &SetText<&CliOptions::webPasswordFile>},
+};
+
+const OptionSpec kLogFetchOptions[] = {
+    {"--out-dir", "DIR", false, true, "the directory the logs are written to", &SetText<&CliOptions::outDir>},
+    kResultJsonOption[0],
+};
+
+const OptionSpec kTargetOptions[] = {
+    {"--devices", "LIST.json", false, false,
+     "a device list file as the desktop tool saves it, with the address, port, user and password of "
+     "each device",
+     &SetText<&CliOptions::devicesFile>},
+    {"--device", "ADDR:PORT", true, false, "one device; repeat the option for more",
+     [](CliOptions& o, const std::string& v, std::string& error) {
+         const size_t colon = v.rfind(':');
+         if (colon == std::string::npos || colon == 0) {
+             error = "bad device '" + v + "' (ADDR:PORT expected)";
+             return false;
+         }
+         const CliDevice dev{v.substr(0, colon), v.substr(colon + 1)};
+         if (!ValidPort(dev.port)) {
+             error = "bad port in device '" + v + "' (1 to 65535)";
+             return false;
+         }
+         o.devices.push_back(dev);
+         return true;
+     }},
+    {"--user", "NAME", false, false, "user name for --device targets (default admin)",
+     [](CliOptions& o, const std::string& v, std::string&) {
+         o.user = v;
+         o.userGiven = true;
+         return true;
+     }},
+    {"--password-file", "FILE", false, false, "password for --device targets: the first line of FILE",
+     &SetText<&CliOptions::passwordFile>},
+};
+
+const OptionSpec kCommonOptions[] = {
+    {"--log", "FILE", false, false, "append the application log to FILE (default: no log)",
+     &SetText<&CliOptions::logFile>},
+    {"--help", nullptr, false, false, "show this text", &SetFlag<&CliOptions::help>},
+};
+
+const char* kTargetsNote =
+    "The password of --device targets comes from the environment variable LANSCOUT_PASSWORD\n"
+    "or from --password-file (which wins when both are set). There is no --password option:\n"
+    "a password on the command line can be read by every user of the machine.\n";
+
+// One command: its options besides the common ones, its arguments and the texts of its help.
+struct CommandSpec
 {
-    OptionTable table;
-    const auto flag = [](bool& target) {
-        return OptionRule{false, false,
-                          [&target](const std::string&, std::string&) { return target = true; }};
-    };
-    const auto text = [](std::string& target) {
-        return OptionRule{true, false, [&target](const std::string& v, std::string&) {
-                              target = v;
-                              return true;
-                          }};
-    };
-    table.push_back({"--help", flag(o.help)});
-    table.push_back({"--log", text(o.logFile)});
+    const char* name;
+    CliCommand command;
+    const char* summary;    // one line in the overview
+    const char* arguments;  // after the command name in the usage line ("TARGET FILE")
+    size_t positionalMin;   // how many arguments besides the options it needs
+    size_t positionalMax;   // and takes
+    const char* missingArg; // the reason given when one is missing
+    bool targets;           // takes the target options
+    std::span<const OptionSpec> options;
+    const char* description;
+    // Commands on every target device print the shared result lines, then this text about them;
+    // nullptr for the others, which give their own exit codes.
+    const char* results;
+    const char* exitCodes;
+};
 
-    const OptionRule devices = text(o.devicesFile);
-    const OptionRule device{true, true, [&o](const std::string& v, std::string& error) {
-                                const size_t colon = v.rfind(':');
-                                if (colon == std::string::npos || colon == 0) {
-                                    error = "bad device '" + v + "' (ADDR:PORT expected)";
-                                    return false;
-                                }
-                                const CliDevice dev{v.substr(0, colon), v.substr(colon + 1)};
-                                if (!ValidPort(dev.port)) {
-                                    error = "bad port in device '" + v + "' (1 to 65535)";
-                                    return false;
-                                }
-                                o.devices.push_back(dev);
-                                return true;
-                            }};
-    const OptionRule user{true, false, [&o](const std::string& v, std::string&) {
-                              o.user = v;
-                              o.userGiven = true;
-                              return true;
-                          }};
+const char* kResultLinesHelp = "Prints one line per device in list order:\n"
+                               "  ADDR:PORT<TAB>result<TAB>status\n";
+const char* kResultExitCodes =
+    "While transfers run, a progress line goes to standard error when it is a terminal.\n"
+    "Exit codes: 0 every device succeeded, 1 any device failed, 2 usage error (also a\n"
+    "device list that is empty or holds a bad port).\n";
 
-    switch (o.command) {
-    case CliCommand::Discover:
-        table.push_back({"--json", flag(o.json)});
-        table.push_back({"--bind", text(o.bindAddress)});
-        table.push_back({"--group", text(o.group)});
-        table.push_back({"--port", OptionRule{true, false, [&o](const std::string& v, std::string& error) {
-                                                  if (!ValidPort(v)) {
-                                                      error = "bad port '" + v + "' (1 to 65535)";
-                                                      return false;
-                                                  }
-                                                  o.port = static_cast<uint16_t>(*ParseDecimalInt(v));
-                                                  return true;
-                                              }}});
-        break;
-    case CliCommand::ConfigFetch:
-    case CliCommand::ConfigUpdate:
-        table.push_back({"--devices", devices});
-        table.push_back({"--device", device});
-        table.push_back({"--user", user});
-        table.push_back({"--password-file", text(o.passwordFile)});
-        if (o.command == CliCommand::ConfigFetch)
-            table.push_back({"--out", text(o.outFile)});
-        else
-            table.push_back({"--json", flag(o.json)});
-        break;
-    case CliCommand::None:
-        break;
-    }
-    return table;
+const CommandSpec kCommands[] = {
+    {"discover", CliCommand::Discover, "search once and list the devices that answer", "", 0, 0, "", false,
+     kDiscoverOptions, "Sends one discovery request and lists the devices that answer, sorted by address.\n",
+     nullptr,
+     "Exit codes: 0 the search ran (also when no device answered), 1 the search failed,\n"
+     "2 usage error or a bind address that cannot be used.\n"},
+    {"config-fetch", CliCommand::ConfigFetch, "print the configuration of the first target device", "TARGET",
+     0, 0, "", true, kOutOption,
+     "Fetches the configuration (config.php) of the first target device and prints it,\n"
+     "with LF line ends. A reply that is not a JSON text (a login or error page of the\n"
+     "device's web server) fails the fetch: nothing is printed or written.\n",
+     nullptr,
+     "Exit codes: 0 fetched, 1 the fetch failed, 2 usage error (also a device list that\n"
+     "is empty or holds a bad port).\n"},
+    {"config-update", CliCommand::ConfigUpdate, "post a configuration file to every target device",
+     "TARGET FILE", 1, 1, "missing FILE: the configuration to post", true, kConfigUpdateOptions,
+     "Posts the configuration in FILE to every target device (config_update.php), 16 at\n"
+     "a time.\n",
+     "with result 0 and status OK for a device that took it, and the statuses of the\n"
+     "desktop tool otherwise.\n",
+     kResultExitCodes},
+    {"gong-upload", CliCommand::GongUpload, "upload a user gong (WAVE file) to every target device",
+     "TARGET FILE", 1, 1, "missing FILE: the gong file to upload", true, kResultJsonOption,
+     "Uploads the gong FILE to every target device (upgrade_gong.php), 16 at a time.\n",
+     "with result 0 and the device's reply as status (its final line break left out) for a\n"
+     "device that answered, and the statuses of the desktop tool otherwise.\n",
+     kResultExitCodes},
+    {"gong-delete", CliCommand::GongDelete, "delete the current user gong of every target device",
+     "TARGET [GONG_PATH]", 0, 1, "", true, kResultJsonOption,
+     "Tells every target device to delete its current user gong (delete_gong.php), posting\n"
+     "GONG_PATH as the desktop tool posts its gong file setting (an empty body without it).\n",
+     "with result 0 and status OK for a device that did it, and the statuses of the desktop\n"
+     "tool otherwise.\n",
+     kResultExitCodes},
+    {"upgrade", CliCommand::Upgrade, "upload a firmware archive (7z) to every target device", "TARGET FILE",
+     1, 1, "missing FILE: the firmware archive to upload", true, kResultJsonOption,
+     "Uploads the firmware archive FILE to every target device (upgrade.php), 16 at a time,\n"
+     "at once and without a question; the devices install it on their own.\n",
+     "with result 0 and the device's reply as status (its final line break left out) for a\n"
+     "device that answered (a device reports a refused archive there), and the statuses of\n"
+     "the desktop tool otherwise.\n",
+     kResultExitCodes},
+    {"poweroff", CliCommand::Poweroff, "switch every target device off", "TARGET", 0, 0, "", true,
+     kResultJsonOption, "Switches every target device off (poweroff.php), at once and without a question.\n",
+     "with result 0 and status OK for a device that took the command, also when it went\n"
+     "down before its answer was complete, and the statuses of the desktop tool otherwise.\n",
+     kResultExitCodes},
+    {"password", CliCommand::Password, "change the web password of every target device", "TARGET", 0, 0, "",
+     true, kPasswordOptions,
+     "Changes the password of the web interface of every target device (auth_update.php).\n"
+     "The devices get the digests of user, realm and password, never a password itself.\n"
+     "The current and the new password come from --web-password-file or from the\n"
+     "environment variables LANSCOUT_WEB_PASSWORD and LANSCOUT_NEW_WEB_PASSWORD, never from\n"
+     "the command line. The transfers log in with each target's own password, which is not\n"
+     "changed: set the new one in the device list before the next command.\n",
+     "with result 0 and status OK for a device that took it, and the statuses of the desktop\n"
+     "tool otherwise (an error status followed by the device's message).\n",
+     kResultExitCodes},
+    {"log-fetch", CliCommand::LogFetch, "collect the raw log of every target device", "TARGET", 0, 0, "",
+     true, kLogFetchOptions,
+     "Fetches the raw log (log_raw.php) of every target device, 16 at a time, and writes\n"
+     "each one to DIR/ADDR_PORT.log as the log viewer loads it (CR LF line ends), readable\n"
+     "by the owner only; an earlier file of that name is replaced.\n",
+     "with result 0 and status OK for a device whose log was written, the transfer's code\n"
+     "and status ERROR for one that failed (its earlier file is left as it was), and -1\n"
+     "with the reason for a log that could not be written.\n",
+     kResultExitCodes},
+};
+
+const CommandSpec* FindCommand(CliCommand command)
+{
+    for (const CommandSpec& c : kCommands)
+        if (c.command == command)
+            return &c;
+    return nullptr;
+}
+
+// Every option the command takes, in the order of its help.
+std::vector<const OptionSpec*> OptionsOf(const CommandSpec& command)
+{
+    std::vector<const OptionSpec*> list;
+    for (const OptionSpec& o : command.options)
+        list.push_back(&o);
+    if (command.targets)
+        for (const OptionSpec& o : kTargetOptions)
+            list.push_back(&o);
+    for (const OptionSpec& o : kCommonOptions)
+        list.push_back(&o);
+    return list;
 }
 
 // What is left to check once every argument was taken.
-bool CheckComplete(const CliOptions& o, std::string& error)
+bool CheckComplete(const CommandSpec& command, const CliOptions& o, std::string& error)
 {
-    if (o.command == CliCommand::Discover)
+    if (!command.targets)
         return true;
     const bool list = !o.devicesFile.empty();
     const bool single = !o.devices.empty();
@@ -121,27 +269,111 @@ bool CheckComplete(const CliOptions& o, std::string& error)
         error = "--user and --password-file apply to --device targets only";
         return false;
     }
-    if (o.command == CliCommand::ConfigUpdate && o.configFile.empty()) {
-        error = "missing FILE: the configuration to post";
+    if (o.positional.size() < command.positionalMin) {
+        error = command.missingArg;
         return false;
     }
     return true;
 }
 
-const char* kTargetsHelp =
-    "Targets (exactly one of the two forms):\n"
-    "  --devices LIST.json    a device list file as the desktop tool saves it, with the\n"
-    "                         address, port, user and password of each device\n"
-    "  --device ADDR:PORT     one device; repeat the option for more\n"
-    "  --user NAME            user name for --device targets (default admin)\n"
-    "  --password-file FILE   password for --device targets: the first line of FILE\n"
-    "\n"
-    "The password of --device targets comes from the environment variable LANSCOUT_PASSWORD\n"
-    "or from --password-file (which wins when both are set). There is no --password option:\n"
-    "a password on the command line can be read by every user of the machine.\n";
+constexpr size_t kHelpColumn = 25; // where option texts start
+constexpr size_t kHelpWidth = 89;  // longest help line
 
-const char* kCommonHelp = "  --log FILE             append the application log to FILE (default: no log)\n"
-                          "  --help                 show this text\n";
+// The words after line's start, a blank between two, in lines of at most kHelpWidth characters;
+// every further line starts with indent.
+std::string Wrapped(std::string line, const std::vector<std::string>& words, const std::string& indent)
+{
+    std::string out;
+    bool first = true;
+    for (const std::string& word : words) {
+        if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line = indent;
+            first = true;
+        }
+        line += (first ? "" : " ") + word;
+        first = false;
+    }
+    return out + line + "\n";
+}
+
+// "  --name VALUE           text", the text wrapped at word boundaries into the text column.
+std::string OptionLines(const OptionSpec& o)
+{
+    std::string line = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : std::string());
+    std::string out;
+    const std::string indent(kHelpColumn, ' ');
+    if (line.size() + 2 > kHelpColumn) {
+        out += line + "\n";
+        line = indent;
+    } else {
+        line.resize(kHelpColumn, ' ');
+    }
+    std::vector<std::string> words;
+    const std::string text = o.help;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = std::min(text.find(' ', pos), text.size());
+        words.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return out + Wrapped(line, words, indent);
+}
+
+// "Usage: lanscout-cli NAME ARGS [--option VALUE] ...", wrapped below the arguments where long.
+std::string UsageLine(const CommandSpec& command)
+{
+    std::string line = std::string("Usage: lanscout-cli ") + command.name + " ";
+    const std::string indent(line.size(), ' ');
+    std::vector<std::string> words;
+    if (*command.arguments)
+        words.emplace_back(command.arguments);
+    for (const OptionSpec* o : OptionsOf(command)) {
+        const bool target = o >= std::begin(kTargetOptions) && o < std::end(kTargetOptions);
+        if (!target && std::string(o->name) != "--help")
+            words.push_back(std::string(o->required ? "" : "[") + o->name +
+                            (o->value ? std::string(" ") + o->value : "") + (o->required ? "" : "]"));
+    }
+    return Wrapped(line, words, indent);
+}
+
+std::string CommandHelp(const CommandSpec& command)
+{
+    std::string help = UsageLine(command) + "\n" + command.description;
+    if (command.results)
+        help += std::string(kResultLinesHelp) + command.results;
+    help += "\n";
+    for (const OptionSpec& o : command.options)
+        help += OptionLines(o);
+    for (const OptionSpec& o : kCommonOptions)
+        help += OptionLines(o);
+    if (command.targets) {
+        help += "\nTargets (exactly one of the two forms):\n";
+        for (const OptionSpec& o : kTargetOptions)
+            help += OptionLines(o);
+        help += std::string("\n") + kTargetsNote;
+    }
+    return help + "\n" + command.exitCodes;
+}
+
+std::string OverviewHelp()
+{
+    std::string help =
+        "Usage: lanscout-cli COMMAND [options]\n"
+        "\n"
+        "Finds the audio devices on the network and maintains them from the command line, with\n"
+        "the same transfers, results and statuses as the desktop tool.\n"
+        "\n"
+        "Commands:\n";
+    size_t width = 0;
+    for (const CommandSpec& c : kCommands)
+        width = std::max(width, std::string(c.name).size());
+    for (const CommandSpec& c : kCommands)
+        help += "  " + std::string(c.name) + std::string(width + 3 - std::string(c.name).size(), ' ') +
+                c.summary + "\n";
+    return help + "\n"
+                  "Run 'lanscout-cli COMMAND --help' for the options of a command.\n"
+                  "Exit codes: 0 success, 1 a device or the search failed, 2 usage error.\n";
+}
 
 } // namespace
 
@@ -156,19 +388,20 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         options.help = true;
         return true;
     }
-    for (const CommandName& c : kCommands)
+    const CommandSpec* command = nullptr;
+    for (const CommandSpec& c : kCommands)
         if (args[0] == c.name)
-            options.command = c.command;
-    if (options.command == CliCommand::None) {
+            command = &c;
+    if (!command) {
         error = args[0].starts_with("-")
                     ? "unknown option " + args[0].substr(0, args[0].find('=')) + " (the command comes first)"
                     : "unknown command '" + args[0] + "'";
         return false;
     }
+    options.command = command->command;
 
-    const OptionTable table = OptionsOf(options);
+    const std::vector<const OptionSpec*> table = OptionsOf(*command);
     std::set<std::string> seen;
-    std::vector<std::string> positional;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-h") {
@@ -176,25 +409,30 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             continue;
         }
         if (arg == "--") {
-            positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            options.positional.insert(options.positional.end(), args.begin() + static_cast<long>(i) + 1,
+                                      args.end());
             break;
         }
         if (!arg.starts_with("-") || arg == "-") {
-            positional.push_back(arg);
+            options.positional.push_back(arg);
             continue;
         }
         // "--name value" or "--name=value"; only the name is ever repeated in a message.
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const OptionRule* rule = nullptr;
-        for (const auto& [optionName, optionRule] : table)
-            if (optionName == name)
-                rule = &optionRule;
+        const OptionSpec* rule = nullptr;
+        for (const OptionSpec* o : table)
+            if (name == o->name)
+                rule = o;
         if (!rule) {
             error = "unknown option " + name;
             if (name == "--password")
                 error += " (passwords are never taken from the command line: use LANSCOUT_PASSWORD or "
                          "--password-file)";
+            else if (options.command == CliCommand::Password &&
+                     (name == "--web-password" || name == "--new-web-password" || name == "--new-password"))
+                error += " (passwords are never taken from the command line: use --web-password-file or "
+                         "LANSCOUT_WEB_PASSWORD and LANSCOUT_NEW_WEB_PASSWORD)";
             return false;
         }
         if (!rule->repeatable && !seen.insert(name).second) {
@@ -202,7 +440,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             return false;
         }
         std::string value;
-        if (rule->takesValue) {
+        if (rule->value) {
             if (eq != std::string::npos)
                 value = arg.substr(eq + 1);
             else if (i + 1 < args.size())
@@ -215,85 +453,28 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             error = "option " + name + " takes no value";
             return false;
         }
-        if (!rule->apply(value, error))
+        if (!rule->apply(options, value, error))
             return false;
     }
     if (options.help)
         return true;
 
-    const size_t allowed = options.command == CliCommand::ConfigUpdate ? 1 : 0;
-    if (positional.size() > allowed) {
-        error = "unexpected argument '" + positional[allowed] + "'";
+    if (options.positional.size() > command->positionalMax) {
+        error = "unexpected argument '" + options.positional[command->positionalMax] + "'";
         return false;
     }
-    if (!positional.empty())
-        options.configFile = positional[0];
-    return CheckComplete(options, error);
+    if (!CheckComplete(*command, options, error))
+        return false;
+    for (const OptionSpec* o : table)
+        if (o->required && !seen.contains(o->name)) {
+            error = std::string("missing ") + o->name + " " + o->value + ": " + o->help;
+            return false;
+        }
+    return true;
 }
 
 std::string CliHelpText(CliCommand command)
 {
-    switch (command) {
-    case CliCommand::Discover:
-        return std::string(
-                   "Usage: lanscout-cli discover [--bind ADDR] [--group ADDR] [--port N] [--json] [--log "
-                   "FILE]\n"
-                   "\n"
-                   "Sends one discovery request and lists the devices that answer, sorted by address.\n"
-                   "\n"
-                   "  --bind ADDR            local address to send from (default: the system's choice)\n"
-                   "  --group ADDR           multicast group to ask (default 225.0.0.125)\n"
-                   "  --port N               discovery port (default 5123)\n"
-                   "  --json                 print a JSON array of objects with the keys ip, devName,\n"
-                   "                         serialNumber, appVersion, buildTimestamp, buildType,\n"
-                   "                         description, httpPort, cpuSerial and MAC (default: a table)\n") +
-               kCommonHelp +
-               "\n"
-               "Exit codes: 0 the search ran (also when no device answered), 1 the search failed,\n"
-               "2 usage error or a bind address that cannot be used.\n";
-    case CliCommand::ConfigFetch:
-        return std::string(
-                   "Usage: lanscout-cli config-fetch TARGET [--out FILE] [--log FILE]\n"
-                   "\n"
-                   "Fetches the configuration (config.php) of the first target device and prints it,\n"
-                   "with LF line ends.\n"
-                   "\n"
-                   "  --out FILE             write the configuration to FILE instead; FILE is replaced\n"
-                   "                         only when the fetch succeeds\n") +
-               kCommonHelp + "\n" + kTargetsHelp +
-               "\n"
-               "Exit codes: 0 fetched, 1 the transfer failed, 2 usage error (also a device list that\n"
-               "is empty or holds a bad port).\n";
-    case CliCommand::ConfigUpdate:
-        return std::string(
-                   "Usage: lanscout-cli config-update TARGET FILE [--json] [--log FILE]\n"
-                   "\n"
-                   "Posts the configuration in FILE to every target device (config_update.php), 16 at\n"
-                   "a time, and prints one line per device in list order:\n"
-                   "  ADDR:PORT<TAB>result<TAB>status\n"
-                   "with result 0 and status OK for a device that took it, and the statuses of the\n"
-                   "desktop tool otherwise.\n"
-                   "\n"
-                   "  --json                 print a JSON array of objects with the keys ip, httpPort,\n"
-                   "                         result and status instead\n") +
-               kCommonHelp + "\n" + kTargetsHelp +
-               "\n"
-               "While transfers run, a progress line goes to standard error when it is a terminal.\n"
-               "Exit codes: 0 every device succeeded, 1 any device failed, 2 usage error (also a\n"
-               "device list that is empty or holds a bad port).\n";
-    case CliCommand::None:
-        break;
-    }
-    return "Usage: lanscout-cli COMMAND [options]\n"
-           "\n"
-           "Finds the audio devices on the network and maintains them from the command line, with\n"
-           "the same transfers, results and statuses as the desktop tool.\n"
-           "\n"
-           "Commands:\n"
-           "  discover        search once and list the devices that answer\n"
-           "  config-fetch    print the configuration of the first target device\n"
-           "  config-update   post a configuration file to every target device\n"
-           "\n"
-           "Run 'lanscout-cli COMMAND --help' for the options of a command.\n"
-           "Exit codes: 0 success, 1 a device or the search failed, 2 usage error.\n";
+    const CommandSpec* spec = FindCommand(command);
+    return spec ? CommandHelp(*spec) : OverviewHelp();
 }

@@ -10,6 +10,12 @@ enum class CliCommand
     Discover,
     ConfigFetch,
     ConfigUpdate,
+    GongUpload,
+    GongDelete,
+    Upgrade,
+    Poweroff,
+    Password,
+    LogFetch,
 };
 
 // Exit codes of lanscout-cli.
@@ -44,8 +50,18 @@ struct CliOptions
     bool userGiven = false;
     std::string passwordFile;
 
-    std::string outFile;    // config-fetch: write the configuration here instead of standard output
-    std::string configFile; // config-update: the configuration to post
+    bool force = false;  // config-update: post FILE also when it is not JSON
+    std::string outFile; // config-fetch: write the configuration here instead of standard output
+
+    // password: the web interface's user name and realm, whose digests go to the devices
+    std::string webUser = "admin";
+    std::string realm = "Zovuzodez Erudu";
+    std::string webPasswordFile; // the current and the new web password, one a line
+
+    std::string outDir; // log-fetch: where the logs go
+
+    // The arguments that are not options, in order (config-update: the configuration file).
+    std::vector<std::string> positional;
 };
 
 // Parses the arguments that follow the program name. Returns false with a one-line reason in error

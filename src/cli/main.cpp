@@ -16,6 +16,10 @@ int main(int argc, char** argv)
     CliEnvironment env;
     if (const char* password = getenv("LANSCOUT_PASSWORD"))
         env.password = password;
+    if (const char* password = getenv("LANSCOUT_WEB_PASSWORD"))
+        env.webPassword = password;
+    if (const char* password = getenv("LANSCOUT_NEW_WEB_PASSWORD"))
+        env.newWebPassword = password;
     env.progress = isatty(STDERR_FILENO) == 1;
 
     QCoreApplication app(argc, argv);

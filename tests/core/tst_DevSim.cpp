@@ -4,6 +4,7 @@
 
 #include <json/reader.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -246,6 +247,38 @@ private slots:
         QFile(bodyFile).open(QIODevice::WriteOnly);
         QCOMPARE(curl.Run(sim.BaseUrl(dev) + "config_update.php", "admin", "sesam", PostBody(bodyFile)).reply,
                  cfg.configUpdateReply);
+    }
+
+    // A canned answer replaces the page's own, which then changes nothing; a slow answer comes only
+    // on its page, after the whole request arrived.
+    void cannedAndSlowAnswers()
+    {
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        SimDeviceConfig cfg;
+        cfg.httpFault = SimHttpFault::SlowAnswer;
+        cfg.faultPage = "config_update.php";
+        cfg.delayMs = 1500;
+        cfg.pageReplies["config_update.php"] = "{\"status\":1,\"msg\":\"x\"}";
+        const size_t dev = sim.AddDevice(cfg);
+        QVERIFY(sim.Start());
+        QTemporaryDir dir;
+        Curl curl(dir.path());
+        const QString bodyFile = dir.filePath(QStringLiteral("body"));
+        QFile body(bodyFile);
+        QVERIFY(body.open(QIODevice::WriteOnly) && body.write("{\"volume\": 1}") > 0);
+        body.close();
+
+        QElapsedTimer timer;
+        timer.start();
+        const CurlResult r =
+            curl.Run(sim.BaseUrl(dev) + "config_update.php", "admin", "sesam", PostBody(bodyFile));
+        QVERIFY(timer.elapsed() >= cfg.delayMs);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.reply, cfg.pageReplies["config_update.php"]);
+        QCOMPARE(sim.Config(dev).configJson, cfg.configJson);
+        QCOMPARE(sim.AuthenticatedRequests(dev).back().body, std::string("{\"volume\": 1}"));
+        QCOMPARE(curl.Run(sim.BaseUrl(dev) + "config.php", "admin", "sesam").reply, cfg.configJson);
     }
 
     // A device that never answers holds curl until Stop, which must still end at once.

@@ -2,7 +2,9 @@
 
 #include "DevSim.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,13 +25,17 @@ struct CliRun
     QString err;
 };
 
-QProcess* StartCli(const QStringList& args, const QString& password)
+// environment: more variables, "NAME=VALUE" each.
+QProcess* StartCli(const QStringList& args, const QString& password, const QStringList& environment = {})
 {
     auto* process = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("LANSCOUT_PASSWORD"));
+    for (const char* name : {"LANSCOUT_PASSWORD", "LANSCOUT_WEB_PASSWORD", "LANSCOUT_NEW_WEB_PASSWORD"})
+        env.remove(QString::fromLatin1(name));
     if (!password.isNull())
         env.insert(QStringLiteral("LANSCOUT_PASSWORD"), password);
+    for (const QString& variable : environment)
+        env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     process->setProcessEnvironment(env);
     process->start(QStringLiteral(LANSCOUT_CLI_PATH), args);
     return process;
@@ -47,9 +53,10 @@ CliRun Finish(QProcess* process)
     return run;
 }
 
-CliRun Cli(const QStringList& args, const QString& password = QStringLiteral("sesam"))
+CliRun Cli(const QStringList& args, const QString& password = QStringLiteral("sesam"),
+           const QStringList& environment = {})
 {
-    return Finish(StartCli(args, password));
+    return Finish(StartCli(args, password, environment));
 }
 
 QString Text(const std::string& text)
@@ -79,7 +86,25 @@ enum Device : size_t
     HtmlPage,
     Status3,
     FetchOnly,
+    LoginPage, // refuses the credentials with an HTML page
 };
+
+// The devices of the maintenance commands (gong, upgrade, power off, password), one per answer.
+enum OpDevice : size_t
+{
+    OpOk,
+    OpEmpty,     // every page answers nothing
+    OpClosed,    // closes without an answer (curl 52), as a device that switches off
+    OpCut,       // reply cut short (curl 18)
+    OpStatusMsg, // {"status":1,"msg":"x"}
+    OpStatus1,   // {"status":1}
+    OpHtml,      // a 404 page
+    OpSlow,      // takes its time before it answers (a device writing the upload to flash)
+    OpRefused,   // not a device: nothing listens (curl 7)
+};
+
+const char* const kMaintenancePages[] = {"upgrade_gong.php", "upgrade.php", "delete_gong.php", "poweroff.php",
+                                         "auth_update.php"};
 
 } // namespace
 
@@ -88,12 +113,20 @@ class TestCli : public QObject
     Q_OBJECT
 private:
     QTemporaryDir dir;
-    DevSim sim; // the devices above, in that order
+    DevSim sim;   // the devices above, in that order
+    DevSim opSim; // the OpDevice devices, in that order
     QString mixedList, wrongFirstList, emptyList, notAList, configFile;
 
     QString Target(size_t device) const
     {
         return Text(sim.Ip(device) + ":" + std::to_string(sim.HttpPort(device)));
+    }
+
+    QString OpTarget(size_t device) const
+    {
+        if (device == OpRefused)
+            return QStringLiteral("127.0.0.1:9");
+        return Text(opSim.Ip(device) + ":" + std::to_string(opSim.HttpPort(device)));
     }
 
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -135,14 +168,38 @@ private slots:
         QVERIFY(QFile::exists(QStringLiteral(LANSCOUT_CLI_PATH)));
         sim.SetDiscoveryEnabled(false);
         sim.SetBaseIp("127.0.1.2");
-        SimDeviceConfig good, wrongPassword, html, status3, fetchOnly;
+        SimDeviceConfig good, wrongPassword, html, status3, fetchOnly, loginPage;
+        loginPage.password = "other";
+        loginPage.unauthorizedPage = "<html><body><h1>401 Unauthorized</h1></body></html>\n";
         wrongPassword.password = "other";
         html.httpFault = SimHttpFault::NotFound404;
         status3.configUpdateReply = "{\"status\":3}";
         fetchOnly.configJson = "{\n   \"volume\": 7\n}\n";
-        for (const SimDeviceConfig& cfg : {good, wrongPassword, html, status3, fetchOnly})
+        for (const SimDeviceConfig& cfg : {good, wrongPassword, html, status3, fetchOnly, loginPage})
             sim.AddDevice(cfg);
         QVERIFY2(sim.Start(), sim.LastError().c_str());
+
+        opSim.SetDiscoveryEnabled(false);
+        opSim.SetBaseIp("127.0.3.2");
+        for (size_t d = OpOk; d < OpRefused; ++d) {
+            SimDeviceConfig cfg;
+            for (const char* page : kMaintenancePages) {
+                if (d == OpEmpty)
+                    cfg.pageReplies[page] = "";
+                if (d == OpStatusMsg)
+                    cfg.pageReplies[page] = "{\"status\":1,\"msg\":\"x\"}";
+                if (d == OpStatus1)
+                    cfg.pageReplies[page] = "{\"status\":1}";
+            }
+            cfg.httpFault = d == OpClosed ? SimHttpFault::CloseWithoutReply
+                            : d == OpCut  ? SimHttpFault::CutShort
+                            : d == OpHtml ? SimHttpFault::NotFound404
+                            : d == OpSlow ? SimHttpFault::SlowAnswer
+                                          : SimHttpFault::None;
+            cfg.delayMs = 300;
+            opSim.AddDevice(cfg);
+        }
+        QVERIFY2(opSim.Start(), opSim.LastError().c_str());
 
         // The list files carry the right password for every device: the one that differs is the
         // device's own.
@@ -240,6 +297,39 @@ private slots:
         row("directory as password file",
             {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--password-file"), dir.path()},
             "cannot read password file");
+        // Larger than any device would take: refused before a byte is read (the files are sparse).
+        QFile big(Path("big"));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize((qint64{64} << 20) + 1));
+        big.close();
+        row("big password file",
+            {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--password-file"), big.fileName()},
+            "password file ");
+        row("big device list", {QStringLiteral("config-fetch"), QStringLiteral("--devices"), big.fileName()},
+            "is larger than 64 MiB");
+        row("big FILE", {QStringLiteral("config-update"), dev, good, big.fileName()},
+            "is larger than 64 MiB");
+        row("FILE not JSON",
+            {QStringLiteral("config-update"), dev, good, WriteFile("page.html", "<html></html>\n")},
+            "page.html is not a JSON text (--force posts it anyway)");
+        const QString gong = WriteFile("usage.wav", "RIFF");
+        row("missing upload file", {QStringLiteral("gong-upload"), dev, good, Path("missing.wav")},
+            "missing.wav (no such file)");
+        row("directory as upload file", {QStringLiteral("upgrade"), dev, good, dir.path()}, "cannot read ");
+        row("upload without FILE", {QStringLiteral("upgrade"), dev, good},
+            "missing FILE: the firmware archive");
+        row("two gong paths", {QStringLiteral("gong-delete"), dev, good, gong, gong}, "unexpected argument");
+        row("web password option",
+            {QStringLiteral("password"), dev, good, QStringLiteral("--new-web-password=secret")},
+            "(passwords are never taken from the command line: use --web-password-file");
+        row("no web passwords", {QStringLiteral("password"), dev, good}, "no web passwords: give");
+        row("one-line web password file",
+            {QStringLiteral("password"), dev, good, QStringLiteral("--web-password-file"),
+             WriteFile("one-line", "secret\n")},
+            "needs two lines");
+        row("log-fetch without --out-dir", {QStringLiteral("log-fetch"), dev, good}, "missing --out-dir DIR");
+        row("log-fetch to a missing directory",
+            {QStringLiteral("log-fetch"), dev, good, QStringLiteral("--out-dir"), Path("no-such-dir")},
+            "cannot write to directory ");
         row("unusable --out",
             {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--out"), Path("no/such/dir")},
             "cannot write ");
@@ -400,6 +490,67 @@ private slots:
         QVERIFY(sim.Requests(FetchOnly).empty() || sim.Requests(WrongPassword).empty());
     }
 
+    // A page that is not a configuration (a login page with 401, a 404 page) fails the fetch and
+    // leaves an earlier --out file as it was.
+    void configFetchNotJson_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("401 page, stdout") << int(LoginPage) << false;
+        QTest::newRow("401 page, --out") << int(LoginPage) << true;
+        QTest::newRow("404 page, --out") << int(HtmlPage) << true;
+    }
+
+    void configFetchNotJson()
+    {
+        QFETCH(int, device);
+        QFETCH(bool, toFile);
+        const QString outFile = Path("kept.json");
+        QVERIFY(!WriteFile("kept.json", "{\"earlier\": 1}\n").isEmpty());
+        QStringList args{QStringLiteral("config-fetch"), QStringLiteral("--device"),
+                         Target(static_cast<size_t>(device))};
+        if (toFile)
+            args << QStringLiteral("--out") << outFile;
+        const CliRun run = Cli(args);
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QStringLiteral("lanscout-cli: the reply of config.php is not a JSON text") +
+                              (toFile ? QStringLiteral("; ") + outFile + QStringLiteral(" left as it was")
+                                      : QString()) +
+                              QStringLiteral("\n"));
+        QCOMPARE(ReadFile(outFile), QStringLiteral("{\"earlier\": 1}\n"));
+    }
+
+    // --out is replaced as a whole and owner-only; a link planted at its path is replaced, and the
+    // file it points to stays as it was.
+    void configFetchOutFile()
+    {
+        const QString victim = WriteFile("victim", "victim's\n");
+        const QString outFile = Path("linked.json");
+        QFile::remove(outFile);
+        QVERIFY(QFile::link(victim, outFile));
+        QVERIFY(QFile(victim).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        const CliRun run = Cli({QStringLiteral("config-fetch"), QStringLiteral("--device"), Target(FetchOnly),
+                                QStringLiteral("--out"), outFile});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(ReadFile(victim), QStringLiteral("victim's\n"));
+        QVERIFY(!QFileInfo(outFile).isSymLink());
+        QCOMPARE(ReadFile(outFile), QStringLiteral("{\n   \"volume\": 7\n}\n"));
+        QCOMPARE(QFile(outFile).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // --force posts a file that is not JSON, as the desktop tool posts any editor text.
+    void configUpdateForce()
+    {
+        const QString page = WriteFile("forced.txt", "volume=3\n");
+        const CliRun run = Cli({QStringLiteral("config-update"), QStringLiteral("--device"), Target(Good),
+                                QStringLiteral("--force"), page});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, Target(Good) + QStringLiteral("\t0\tOK\n"));
+        QCOMPARE(sim.Config(Good).configJson, std::string("volume=3\r\n"));
+    }
+
     void configUpdate_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -479,6 +630,215 @@ private slots:
         if (devices.size() > 1)
             QVERIFY(log.contains(QStringLiteral("JSON status in response from ") + Target(Status3) +
                                  QStringLiteral(" = 3")));
+    }
+
+    // The maintenance commands over the answers devices give, in one table: the arguments after the
+    // command's targets, the devices, and each device's result and status as the core sets them.
+    void maintenance_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QList<int>>("devices");
+        QTest::addColumn<QStringList>("results"); // "result<TAB>status" per device
+        QTest::addColumn<QStringList>("logLines");
+        const QString gong = WriteFile("my gong.wav", "RIFF gong bytes");
+        const QString archive = WriteFile("firmware 2.1.7z", "7z archive bytes");
+        const QString webPasswords = WriteFile("web-passwords", "wrong\nnew\n");
+        const QString failed = QStringLiteral("-1\tERROR - failed to POST");
+        const QString empty = QStringLiteral("-1\tERROR - empty/no response");
+        const QString errorStatus = QStringLiteral("-1\tERROR - error status in JSON");
+        const QString notJson = QStringLiteral("-1\tERROR - could not parse JSON");
+        const QString ok = QStringLiteral("0\tOK");
+        const QString replied = QStringLiteral("0\t{\"status\":1,\"msg\":\"x\"}");
+        const QList<int> uploads{OpOk, OpEmpty, OpClosed, OpCut, OpStatusMsg, OpSlow, OpRefused};
+        const QList<int> jsonPages{OpOk, OpEmpty, OpClosed, OpCut, OpStatusMsg, OpStatus1, OpHtml, OpRefused};
+        const QString refused = QStringLiteral("127.0.0.1:9");
+        QTest::newRow("gong-upload")
+            << QStringList{QStringLiteral("gong-upload"), gong} << uploads
+            << QStringList{QStringLiteral("0\tOK\r\n"), empty, failed, failed, replied,
+                           QStringLiteral("0\tOK\r\n"), failed}
+            << QStringList{QStringLiteral("Failed to POST config to ") + refused};
+        QTest::newRow("upgrade") << QStringList{QStringLiteral("upgrade"), archive} << uploads
+                                 << QStringList{QStringLiteral("0\tOK\r\n"), empty, failed, failed, replied,
+                                                QStringLiteral("0\tOK\r\n"), failed}
+                                 << QStringList{QStringLiteral("Failed to POST config to ") + refused};
+        QTest::newRow("upgrade, json")
+            << QStringList{QStringLiteral("upgrade"), QStringLiteral("--json"), archive}
+            << QList<int>{OpOk, OpRefused} << QStringList{QStringLiteral("0\tOK\r\n"), failed}
+            << QStringList();
+        QTest::newRow("gong-delete")
+            << QStringList{QStringLiteral("gong-delete"), QStringLiteral("/media/user gong.wav")} << jsonPages
+            << QStringList{ok, empty, failed, failed, errorStatus, errorStatus, notJson, failed}
+            << QStringList{QStringLiteral("Failed to POST delete gong to ") + refused,
+                           QStringLiteral("JSON status in response from ") + OpTarget(OpStatus1) +
+                               QStringLiteral(" = 1")};
+        QTest::newRow("poweroff") << QStringList{QStringLiteral("poweroff")} << jsonPages
+                                  << QStringList{ok, empty, ok, ok, errorStatus, errorStatus, notJson, failed}
+                                  << QStringList{QStringLiteral("Ignoring POST poweroff to ") +
+                                                     OpTarget(OpClosed) + QStringLiteral(" status = 52"),
+                                                 QStringLiteral("Ignoring POST poweroff to ") +
+                                                     OpTarget(OpCut) + QStringLiteral(" status = 18"),
+                                                 QStringLiteral("Failed to POST poweroff to ") + refused +
+                                                     QStringLiteral(", curl status = 7")};
+        QTest::newRow("password") << QStringList{QStringLiteral("password"),
+                                                 QStringLiteral("--web-password-file"), webPasswords}
+                                  << jsonPages
+                                  << QStringList{errorStatus + QStringLiteral(", Invalid previous password"),
+                                                 empty,
+                                                 failed,
+                                                 failed,
+                                                 errorStatus + QStringLiteral(", x"),
+                                                 errorStatus + QStringLiteral(", []"),
+                                                 notJson,
+                                                 failed}
+                                  << QStringList{QStringLiteral("Failed to POST auth update to ") + refused +
+                                                 QStringLiteral(", curl status = 7")};
+    }
+
+    void maintenance()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QList<int>, devices);
+        QFETCH(QStringList, results);
+        QFETCH(QStringList, logLines);
+        const QString logFile = Path("maintenance.log");
+        QFile::remove(logFile);
+        opSim.ClearRequests();
+        QStringList command{args.first()};
+        for (int d : devices)
+            command << QStringLiteral("--device") << OpTarget(static_cast<size_t>(d));
+        command << args.mid(1) << QStringLiteral("--log") << logFile;
+
+        const CliRun run = Cli(command);
+        QCOMPARE(run.code, devices.size() == 1 ? 0 : 1);
+        QCOMPARE(run.err, QString());
+        if (args.contains(QStringLiteral("--json"))) {
+            const Json::Value list = ParseJson(run.out);
+            QCOMPARE(list.size(), static_cast<Json::ArrayIndex>(devices.size()));
+            for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+                const QString result = results[static_cast<int>(i)];
+                const QString target = OpTarget(static_cast<size_t>(devices[static_cast<int>(i)]));
+                Json::Value expected(Json::objectValue);
+                expected["ip"] = target.section(QLatin1Char(':'), 0, 0).toStdString();
+                expected["httpPort"] = target.section(QLatin1Char(':'), 1).toStdString();
+                expected["result"] = result.section(QLatin1Char('\t'), 0, 0).toInt();
+                expected["status"] = result.section(QLatin1Char('\t'), 1).toStdString();
+                QCOMPARE(list[i], expected);
+            }
+        } else {
+            // One line per device: an upload's reply shows without its final line break.
+            QString expected;
+            for (int i = 0; i < devices.size(); ++i)
+                expected += OpTarget(static_cast<size_t>(devices[i])) + QLatin1Char('\t') +
+                            results[i].chopped(results[i].endsWith(QStringLiteral("\r\n")) ? 2 : 0) +
+                            QLatin1Char('\n');
+            QCOMPARE(run.out, expected);
+        }
+        const QString log = ReadFile(logFile);
+        for (const QString& line : logLines)
+            QVERIFY2(log.contains(line), qPrintable(line));
+        QVERIFY(!log.contains(QStringLiteral("sesam")) && !log.contains(QStringLiteral("wrong")));
+
+        // What the device that answers normally was sent.
+        const std::vector<SimRequest> sent = opSim.AuthenticatedRequests(OpOk);
+        QCOMPARE(sent.size(), size_t{1});
+        if (args.first() == QStringLiteral("gong-upload") || args.first() == QStringLiteral("upgrade")) {
+            QVERIFY(sent[0].hasUpload);
+            const QString file = args.last();
+            QCOMPARE(Text(sent[0].uploadFileName), QFileInfo(file).fileName());
+            QCOMPARE(Text(sent[0].uploadData), ReadFile(file));
+        } else if (args.first() == QStringLiteral("gong-delete")) {
+            QCOMPARE(sent[0].body, std::string("/media/user gong.wav\r\n"));
+        } else if (args.first() == QStringLiteral("poweroff")) {
+            QCOMPARE(sent[0].body, std::string());
+        }
+    }
+
+    // A password change that succeeds: the device holds the digest of the new password, and the
+    // passwords reach neither the command line, the output nor the log.
+    void passwordChange()
+    {
+        DevSim device;
+        device.SetDiscoveryEnabled(false);
+        device.SetBaseIp("127.0.4.2");
+        SimDeviceConfig cfg;
+        cfg.user = "tech";
+        cfg.realm = "Site A";
+        device.AddDevice(cfg);
+        QVERIFY2(device.Start(), device.LastError().c_str());
+        const QString target = Text(device.Ip(0) + ":" + std::to_string(device.HttpPort(0)));
+        const QString logFile = Path("password.log");
+        QFile::remove(logFile);
+
+        const CliRun run =
+            Cli({QStringLiteral("password"), QStringLiteral("--device"), target, QStringLiteral("--user"),
+                 QStringLiteral("tech"), QStringLiteral("--web-user"), QStringLiteral("tech"),
+                 QStringLiteral("--realm"), QStringLiteral("Site A"), QStringLiteral("--log"), logFile},
+                QStringLiteral("sesam"),
+                {QStringLiteral("LANSCOUT_WEB_PASSWORD=sesam"),
+                 QStringLiteral("LANSCOUT_NEW_WEB_PASSWORD=n3w pass")});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, target + QStringLiteral("\t0\tOK\n"));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(device.PasswordDigest(0), DevSim::Md5Hex("tech:Site A:n3w pass"));
+        const QString log = ReadFile(logFile);
+        QVERIFY(!log.isEmpty());
+        QVERIFY(!log.contains(QStringLiteral("sesam")) && !log.contains(QStringLiteral("n3w")));
+    }
+
+    // A site's logs in one run: each device's log byte for byte in its own owner-only file, a failing
+    // device reported on its line (its earlier file kept), exit 1.
+    void logFetch()
+    {
+        DevSim site;
+        site.SetDiscoveryEnabled(false);
+        site.SetBaseIp("127.0.5.2");
+        std::string big;
+        for (int i = 0; i < 20000; ++i)
+            big += std::to_string(i % 6) + " 01 08:00:00.000   entry " + std::to_string(i) + "\n";
+        const std::vector<std::string> logs = {SimDeviceConfig::DefaultRawLog(),
+                                               "3 02 09:00:00.000   LF only\n", big};
+        for (const std::string& log : logs) {
+            SimDeviceConfig cfg;
+            cfg.rawLog = log;
+            site.AddDevice(cfg);
+        }
+        SimDeviceConfig wrong;
+        wrong.password = "other";
+        site.AddDevice(wrong);
+        QVERIFY2(site.Start(), site.LastError().c_str());
+
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const auto target = [&site](size_t d) {
+            return Text(site.Ip(d) + ":" + std::to_string(site.HttpPort(d)));
+        };
+        const auto file = [&out, &site](size_t d) {
+            return out.filePath(Text(site.Ip(d) + "_" + std::to_string(site.HttpPort(d)) + ".log"));
+        };
+        {
+            QFile earlier(file(3));
+            QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") == 8);
+        }
+        QStringList args{QStringLiteral("log-fetch"), QStringLiteral("--out-dir"), out.path()};
+        for (size_t d = 0; d < site.DeviceCount(); ++d)
+            args << QStringLiteral("--device") << target(d);
+        const CliRun run = Cli(args);
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, target(0) + QStringLiteral("\t0\tOK\n") + target(1) + QStringLiteral("\t0\tOK\n") +
+                              target(2) + QStringLiteral("\t0\tOK\n") + target(3) +
+                              QStringLiteral("\t-5\tERROR\n"));
+        for (size_t d = 0; d < logs.size(); ++d) {
+            QFile log(file(d));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            // The text as the log viewer loads it: every line ends in CR LF.
+            QCOMPARE(log.readAll(),
+                     QByteArray::fromStdString(logs[d]).replace("\r\n", "\n").replace("\n", "\r\n"));
+            QCOMPARE(log.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                     QFile::ReadOwner | QFile::WriteOwner);
+        }
+        QCOMPARE(ReadFile(file(3)), QStringLiteral("earlier\n"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 4);
     }
 
     void progressOnTerminal()

@@ -57,6 +57,7 @@ enum class SimHttpFault
     NeverAnswer,       // reads the request and never answers (until Stop or the peer closes)
     Endless,           // 200 with no announced length, then a body that never ends (until the peer closes)
     Slow,              // waits delayMs before every answer
+    SlowAnswer,        // the page's own answer, delayMs after the request (an upload's whole file) arrived
     Drip,              // 200 with no announced length, then 2 bytes every half second (until the
                        // peer closes)
 };
@@ -87,7 +88,7 @@ struct SimDeviceConfig
 
     SimHttpFault httpFault = SimHttpFault::None;
     std::string faultPage; // page the fault applies to ("poweroff.php"); empty: every page
-    int delayMs = 0;       // Slow: the wait before each answer
+    int delayMs = 0;       // Slow, SlowAnswer: the wait before each answer
 
     SimDiscoveryFault discoveryFault = SimDiscoveryFault::None;
     int discoveryDelayMs = 0; // the reply leaves this long after the request came in
@@ -97,6 +98,10 @@ struct SimDeviceConfig
     Json::Value discoveryInfo;
     // When not empty: the bytes sent after the reply marker instead of discoveryInfo.
     std::string discoveryReply;
+
+    // The body of the 401 answers that ask for credentials (empty by default; web servers often send
+    // a small HTML page).
+    std::string unauthorizedPage;
 
     // What config.php answers; config_update.php replaces it with the body it receives.
     std::string configJson = DefaultConfigJson();

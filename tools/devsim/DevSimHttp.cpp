@@ -245,6 +245,341 @@ ReadResult ReadChunkedBody(ConnectionReader& in, std::string& body)
     }
 }
 
+// Reads the body the head announces, answering "100 Continue" first where the client waits for it.
+ReadResult ReadRequestBody(const DevSim::Impl& impl, int fd, ConnectionReader& in, SimRequest& req)
+{
+    const std::string transferEncoding = simhttp::Lower(req.Header("Transfer-Encoding"));
+    const std::string lengthText = req.Header("Content-Length");
+    const bool expectContinue = simhttp::Lower(req.Header("Expect")) == "100-continue";
+    if (transferEncoding.find("chunked") != std::string::npos) {
+        if (expectContinue)
+            SendAll(impl, fd, "HTTP/1.1 100 Continue\r\n\r\n");
+        return ReadChunkedBody(in, req.body);
+    }
+    if (lengthText.empty())
+        return ReadResult::Ok;
+    if (lengthText.size() > 12 || lengthText.find_first_not_of("0123456789") != std::string::npos)
+        return ReadResult::Bad;
+    const size_t length = std::stoull(lengthText);
+    if (length > kMaxBodyBytes)
+        return ReadResult::TooLarge;
+    if (expectContinue && length > in.buf.size())
+        SendAll(impl, fd, "HTTP/1.1 100 Continue\r\n\r\n");
+    return in.Bytes(length, req.body) ? ReadResult::Ok : ReadResult::Closed;
+}
+
+// Checks the request's credentials against the device's and fills in what the request carried.
+void Authenticate(const DevSim::Impl& impl, const SimDeviceConfig& cfg, const std::string& ha1,
+                  SimRequest& req)
+{
+    const std::string authorization = req.Header("Authorization");
+    req.scheme = cfg.auth;
+    if (cfg.auth == SimAuth::Digest && simhttp::StartsWithNoCase(authorization, "Digest ")) {
+        auto p = simhttp::ParseParams(authorization.substr(7));
+        req.user = p["username"];
+        bool nonceKnown = false;
+        {
+            ScopedLock<Mutex> lock(impl.mutex);
+            nonceKnown = std::find(impl.nonces.begin(), impl.nonces.end(), p["nonce"]) != impl.nonces.end();
+        }
+        const std::string algorithm = simhttp::Lower(p["algorithm"]);
+        const std::string ha2 = simhttp::Md5Hex(req.method + ":" + p["uri"]);
+        const std::string expected = p["qop"].empty()
+                                         ? simhttp::Md5Hex(ha1 + ":" + p["nonce"] + ":" + ha2)
+                                         : simhttp::Md5Hex(ha1 + ":" + p["nonce"] + ":" + p["nc"] + ":" +
+                                                           p["cnonce"] + ":" + p["qop"] + ":" + ha2);
+        req.authenticated = nonceKnown && req.user == cfg.user && p["realm"] == cfg.realm &&
+                            p["uri"] == req.target && (algorithm.empty() || algorithm == "md5") &&
+                            (p["qop"].empty() || p["qop"] == "auth") &&
+                            simhttp::Lower(p["response"]) == expected;
+        if (req.authenticated && !cfg.password.empty() &&
+            simhttp::Md5Hex(cfg.user + ":" + cfg.realm + ":" + cfg.password) == ha1)
+            req.password = cfg.password;
+    } else if (cfg.auth == SimAuth::Basic && simhttp::StartsWithNoCase(authorization, "Basic ")) {
+        std::string decoded;
+        if (simhttp::Base64Decode(simhttp::Trim(authorization.substr(6)), decoded)) {
+            const size_t colon = decoded.find(':');
+            req.user = decoded.substr(0, colon);
+            req.password = colon == std::string::npos ? std::string() : decoded.substr(colon + 1);
+            req.authenticated = req.user == cfg.user &&
+                                simhttp::Md5Hex(req.user + ":" + cfg.realm + ":" + req.password) == ha1;
+        }
+    }
+    if (cfg.httpFault == SimHttpFault::RefuseCredentials)
+        req.authenticated = false;
+}
+
+// The WWW-Authenticate header line of the device's scheme, with a fresh nonce for Digest.
+std::string Challenge(DevSim::Impl& impl, const SimDeviceConfig& cfg)
+{
+    if (cfg.auth != SimAuth::Digest)
+        return "WWW-Authenticate: Basic realm=" + Quoted(cfg.realm) + "\r\n";
+    const std::string nonce = simhttp::RandomHex(16);
+    {
+        ScopedLock<Mutex> lock(impl.mutex);
+        impl.nonces.push_back(nonce);
+        if (impl.nonces.size() > kMaxNonces)
+            impl.nonces.pop_front();
+    }
+    return "WWW-Authenticate: Digest realm=" + Quoted(cfg.realm) + ", qop=\"auth\", nonce=\"" + nonce +
+           "\", opaque=\"" + simhttp::RandomHex(8) + "\", algorithm=MD5\r\n";
+}
+
+// The request counts as in progress from the end of its head until its answer starts to leave.
+class InProgress
+{
+public:
+    explicit InProgress(DevSim::Impl& impl) : impl_(impl)
+    {
+        const int now = ++impl_.activeRequests;
+        int seen = impl_.maxActiveRequests.load();
+        while (now > seen && !impl_.maxActiveRequests.compare_exchange_weak(seen, now)) {
+        }
+    }
+    InProgress(const InProgress&) = delete;
+    InProgress& operator=(const InProgress&) = delete;
+    ~InProgress() { End(); }
+    void End()
+    {
+        if (counted_)
+            --impl_.activeRequests;
+        counted_ = false;
+    }
+
+private:
+    DevSim::Impl& impl_;
+    bool counted_ = true;
+};
+
+// One authenticated or refused request on its way to its answer.
+struct Exchange
+{
+    DevSim::Impl& impl;
+    size_t device;
+    int fd;
+    ConnectionReader& in;
+    InProgress& inProgress;
+    SimRequest req;
+    SimDeviceConfig cfg; // the device's settings when the request arrived
+    std::string ha1;
+    bool keepAlive = false;
+
+    void Record() const
+    {
+        ScopedLock<Mutex> lock(impl.mutex);
+        impl.devices[device]->requests.push_back(req);
+    }
+};
+
+// What comes after a stage of a request.
+enum class After
+{
+    ServePage,   // a fault that lets the page answer as usual
+    NextRequest, // the answer was sent; the connection stays open
+    Close,
+};
+
+// Records the request with its status and sends a complete answer.
+After Answer(Exchange& x, int status, const std::string& contentType, const std::string& body,
+             const std::string& extraHeaders = std::string())
+{
+    x.req.status = status;
+    x.Record();
+    x.inProgress.End();
+    if (!SendAll(x.impl, x.fd, Response(status, contentType, body, x.keepAlive, extraHeaders)) ||
+        !x.keepAlive)
+        return After::Close;
+    return After::NextRequest;
+}
+
+// --- Faults that replace the answer of a page. Slow and RefuseCredentials act earlier. ---
+
+After AnswerErrorPage(Exchange& x)
+{
+    const int status = x.cfg.httpFault == SimHttpFault::NotFound404 ? 404 : 500;
+    return Answer(x, status, "text/html", ErrorPage(status));
+}
+
+After CloseWithoutReply(Exchange& x)
+{
+    x.Record();
+    return After::Close;
+}
+
+After CutShort(Exchange& x)
+{
+    x.Record();
+    x.inProgress.End();
+    const std::string body = x.cfg.configJson.substr(0, x.cfg.configJson.size() / 2);
+    SendAll(x.impl, x.fd, Response(200, "application/json", body, false, std::string(), body.size() + 100));
+    return After::Close;
+}
+
+After Endless(Exchange& x)
+{
+    x.Record();
+    x.inProgress.End();
+    if (!SendAll(x.impl, x.fd,
+                 "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                 "Connection: close\r\n\r\n"))
+        return After::Close;
+    const std::string chunk(64 * 1024, 'x');
+    while (SendAll(x.impl, x.fd, chunk)) {
+    }
+    return After::Close;
+}
+
+After Drip(Exchange& x)
+{
+    x.Record();
+    x.inProgress.End();
+    if (!SendAll(x.impl, x.fd,
+                 "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                 "Connection: close\r\n\r\n"))
+        return After::Close;
+    while (SendAll(x.impl, x.fd, "xx") && x.impl.Sleep(500)) {
+    }
+    return After::Close;
+}
+
+After NeverAnswer(Exchange& x)
+{
+    x.Record();
+    // Waits for the peer to give up or for Stop; whatever the peer still sends is dropped.
+    while (x.in.More())
+        x.in.buf.clear();
+    return After::Close;
+}
+
+After SlowAnswer(Exchange& x)
+{
+    return x.impl.Sleep(x.cfg.delayMs) ? After::ServePage : After::Close;
+}
+
+struct FaultEntry
+{
+    SimHttpFault fault;
+    After (*act)(Exchange&);
+};
+
+constexpr FaultEntry kFaults[] = {
+    {SimHttpFault::NotFound404, &AnswerErrorPage},
+    {SimHttpFault::ServerError500, &AnswerErrorPage},
+    {SimHttpFault::CloseWithoutReply, &CloseWithoutReply},
+    {SimHttpFault::CutShort, &CutShort},
+    {SimHttpFault::Endless, &Endless},
+    {SimHttpFault::Drip, &Drip},
+    {SimHttpFault::NeverAnswer, &NeverAnswer},
+    {SimHttpFault::SlowAnswer, &SlowAnswer},
+};
+
+// --- The device pages. ---
+
+struct PageAnswer
+{
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+};
+
+PageAnswer ServeConfig(Exchange& x)
+{
+    return {200, "application/json", x.cfg.configJson};
+}
+
+PageAnswer ServeConfigUpdate(Exchange& x)
+{
+    {
+        ScopedLock<Mutex> lock(x.impl.mutex);
+        x.impl.devices[x.device]->cfg.configJson = x.req.body;
+    }
+    return {200, "application/json",
+            x.cfg.configUpdateReply.empty() ? std::string("{\"status\":0}") : x.cfg.configUpdateReply};
+}
+
+PageAnswer ServeUpload(Exchange& x)
+{
+    SimRequest& req = x.req;
+    req.hasUpload = simhttp::FindMultipartFile(req.Header("Content-Type"), req.body, "upgrade",
+                                               req.uploadFileName, req.uploadData);
+    return {200, "text/plain",
+            req.hasUpload ? x.cfg.uploadReply : std::string("ERROR: no file in field \"upgrade\"\r\n")};
+}
+
+PageAnswer ServeStatusZero(Exchange&)
+{
+    return {200, "application/json", "{\"status\":0}"};
+}
+
+PageAnswer ServeAuthUpdate(Exchange& x)
+{
+    auto form = simhttp::ParseForm(simhttp::Trim(x.req.body));
+    const std::string previous = simhttp::Lower(form["passwordPrevious"]);
+    const std::string next = simhttp::Lower(form["passwordNew"]);
+    const std::string again = simhttp::Lower(form["passwordNewAgain"]);
+    Json::Value answer(Json::objectValue);
+    if (previous != x.ha1) {
+        answer["status"] = 1;
+        answer["msg"] = "Invalid previous password";
+    } else if (next != again) {
+        answer["status"] = 2;
+        answer["msg"] = "New passwords do not match";
+    } else if (!IsHexDigest(next)) {
+        answer["status"] = 3;
+        answer["msg"] = "Invalid password digest";
+    } else {
+        ScopedLock<Mutex> lock(x.impl.mutex);
+        SimDeviceState& state = *x.impl.devices[x.device];
+        if (state.ha1 != next) {
+            state.ha1 = next;
+            state.cfg.password.clear(); // the device knows only the digest from now on
+        }
+        answer["status"] = 0;
+    }
+    return {200, "application/json", JsonText(answer)};
+}
+
+PageAnswer ServeRawLog(Exchange& x)
+{
+    return {200, "text/plain", x.cfg.rawLog};
+}
+
+struct PageEntry
+{
+    const char* page;
+    PageAnswer (*serve)(Exchange&);
+};
+
+constexpr PageEntry kPages[] = {
+    {"config.php", &ServeConfig},          {"config_update.php", &ServeConfigUpdate},
+    {"upgrade_gong.php", &ServeUpload},    {"upgrade.php", &ServeUpload},
+    {"delete_gong.php", &ServeStatusZero}, {"poweroff.php", &ServeStatusZero},
+    {"auth_update.php", &ServeAuthUpdate}, {"log_raw.php", &ServeRawLog},
+};
+
+// Everything after the request was read: credentials, then a fault, then the page.
+After Handle(Exchange& x)
+{
+    Authenticate(x.impl, x.cfg, x.ha1, x.req);
+    if (!x.req.authenticated)
+        return Answer(x, 401, "text/html", x.cfg.unauthorizedPage, Challenge(x.impl, x.cfg));
+
+    if (x.cfg.faultPage.empty() || x.cfg.faultPage == x.req.page)
+        for (const FaultEntry& entry : kFaults)
+            if (entry.fault == x.cfg.httpFault)
+                if (const After after = entry.act(x); after != After::ServePage)
+                    return after;
+
+    if (const auto canned = x.cfg.pageReplies.find(x.req.page); canned != x.cfg.pageReplies.end())
+        return Answer(x, 200, "application/json", canned->second);
+    for (const PageEntry& entry : kPages)
+        if (x.req.page == entry.page) {
+            const PageAnswer answer = entry.serve(x);
+            return Answer(x, answer.status, answer.contentType, answer.body);
+        }
+    return Answer(x, 404, "text/html", ErrorPage(404));
+}
+
 } // namespace
 
 void DevSim::Impl::ServeConnection(size_t device, int fd)
@@ -262,49 +597,8 @@ void DevSim::Impl::ServeConnection(size_t device, int fd)
             return;
         }
 
-        // The request counts as in progress from here until its answer starts to leave.
-        struct InProgress
-        {
-            DevSim::Impl& impl;
-            bool counted = true;
-            explicit InProgress(DevSim::Impl& i) : impl(i)
-            {
-                const int now = ++impl.activeRequests;
-                int seen = impl.maxActiveRequests.load();
-                while (now > seen && !impl.maxActiveRequests.compare_exchange_weak(seen, now)) {
-                }
-            }
-            void End()
-            {
-                if (counted)
-                    --impl.activeRequests;
-                counted = false;
-            }
-            ~InProgress() { End(); }
-        } inProgress(*this);
-
-        const std::string transferEncoding = simhttp::Lower(req.Header("Transfer-Encoding"));
-        const std::string lengthText = req.Header("Content-Length");
-        const bool expectContinue = simhttp::Lower(req.Header("Expect")) == "100-continue";
-        if (transferEncoding.find("chunked") != std::string::npos) {
-            if (expectContinue)
-                SendAll(*this, fd, "HTTP/1.1 100 Continue\r\n\r\n");
-            result = ReadChunkedBody(in, req.body);
-        } else if (!lengthText.empty()) {
-            if (lengthText.size() > 12 || lengthText.find_first_not_of("0123456789") != std::string::npos) {
-                result = ReadResult::Bad;
-            } else {
-                const size_t length = std::stoull(lengthText);
-                if (length > kMaxBodyBytes) {
-                    result = ReadResult::TooLarge;
-                } else {
-                    if (expectContinue && length > in.buf.size())
-                        SendAll(*this, fd, "HTTP/1.1 100 Continue\r\n\r\n");
-                    if (!in.Bytes(length, req.body))
-                        result = ReadResult::Closed;
-                }
-            }
-        }
+        InProgress inProgress(*this);
+        result = ReadRequestBody(*this, fd, in, req);
         if (result == ReadResult::Closed)
             return;
         if (result != ReadResult::Ok) {
@@ -313,202 +607,18 @@ void DevSim::Impl::ServeConnection(size_t device, int fd)
             return;
         }
 
-        const std::string connection = simhttp::Lower(req.Header("Connection"));
-        bool keepAlive = version == "HTTP/1.1" ? connection.find("close") == std::string::npos
-                                               : connection.find("keep-alive") != std::string::npos;
-
-        SimDeviceConfig cfg;
-        std::string ha1;
+        Exchange x{*this, device, fd, in, inProgress, std::move(req), {}, {}};
+        const std::string connection = simhttp::Lower(x.req.Header("Connection"));
+        x.keepAlive = version == "HTTP/1.1" ? connection.find("close") == std::string::npos
+                                            : connection.find("keep-alive") != std::string::npos;
         {
             ScopedLock<Mutex> lock(mutex);
-            cfg = devices[device]->cfg;
-            ha1 = devices[device]->ha1;
+            x.cfg = devices[device]->cfg;
+            x.ha1 = devices[device]->ha1;
         }
-
-        if (cfg.httpFault == SimHttpFault::Slow && !Sleep(cfg.delayMs))
+        if (x.cfg.httpFault == SimHttpFault::Slow && !Sleep(x.cfg.delayMs))
             return;
-
-        // Credentials.
-        const std::string authorization = req.Header("Authorization");
-        req.scheme = cfg.auth;
-        if (cfg.auth == SimAuth::Digest && simhttp::StartsWithNoCase(authorization, "Digest ")) {
-            auto p = simhttp::ParseParams(authorization.substr(7));
-            req.user = p["username"];
-            bool nonceKnown = false;
-            {
-                ScopedLock<Mutex> lock(mutex);
-                nonceKnown = std::find(nonces.begin(), nonces.end(), p["nonce"]) != nonces.end();
-            }
-            const std::string algorithm = simhttp::Lower(p["algorithm"]);
-            const std::string ha2 = simhttp::Md5Hex(req.method + ":" + p["uri"]);
-            const std::string expected = p["qop"].empty()
-                                             ? simhttp::Md5Hex(ha1 + ":" + p["nonce"] + ":" + ha2)
-                                             : simhttp::Md5Hex(ha1 + ":" + p["nonce"] + ":" + p["nc"] + ":" +
-                                                               p["cnonce"] + ":" + p["qop"] + ":" + ha2);
-            req.authenticated = nonceKnown && req.user == cfg.user && p["realm"] == cfg.realm &&
-                                p["uri"] == req.target && (algorithm.empty() || algorithm == "md5") &&
-                                (p["qop"].empty() || p["qop"] == "auth") &&
-                                simhttp::Lower(p["response"]) == expected;
-            if (req.authenticated && !cfg.password.empty() &&
-                simhttp::Md5Hex(cfg.user + ":" + cfg.realm + ":" + cfg.password) == ha1)
-                req.password = cfg.password;
-        } else if (cfg.auth == SimAuth::Basic && simhttp::StartsWithNoCase(authorization, "Basic ")) {
-            std::string decoded;
-            if (simhttp::Base64Decode(simhttp::Trim(authorization.substr(6)), decoded)) {
-                const size_t colon = decoded.find(':');
-                req.user = decoded.substr(0, colon);
-                req.password = colon == std::string::npos ? std::string() : decoded.substr(colon + 1);
-                req.authenticated = req.user == cfg.user &&
-                                    simhttp::Md5Hex(req.user + ":" + cfg.realm + ":" + req.password) == ha1;
-            }
-        }
-        if (cfg.httpFault == SimHttpFault::RefuseCredentials)
-            req.authenticated = false;
-
-        auto record = [this, device](const SimRequest& r) {
-            ScopedLock<Mutex> lock(mutex);
-            devices[device]->requests.push_back(r);
-        };
-
-        if (!req.authenticated) {
-            std::string challenge;
-            if (cfg.auth == SimAuth::Digest) {
-                const std::string nonce = simhttp::RandomHex(16);
-                {
-                    ScopedLock<Mutex> lock(mutex);
-                    nonces.push_back(nonce);
-                    if (nonces.size() > kMaxNonces)
-                        nonces.pop_front();
-                }
-                challenge = "WWW-Authenticate: Digest realm=" + Quoted(cfg.realm) +
-                            ", qop=\"auth\", nonce=\"" + nonce + "\", opaque=\"" + simhttp::RandomHex(8) +
-                            "\", algorithm=MD5\r\n";
-            } else {
-                challenge = "WWW-Authenticate: Basic realm=" + Quoted(cfg.realm) + "\r\n";
-            }
-            req.status = 401;
-            record(req);
-            inProgress.End();
-            if (!SendAll(*this, fd, Response(401, "text/html", std::string(), keepAlive, challenge)) ||
-                !keepAlive)
-                return;
-            continue;
-        }
-
-        const bool faultHere = cfg.faultPage.empty() || cfg.faultPage == req.page;
-        const SimHttpFault fault = faultHere ? cfg.httpFault : SimHttpFault::None;
-        switch (fault) {
-        case SimHttpFault::NotFound404:
-        case SimHttpFault::ServerError500: {
-            req.status = fault == SimHttpFault::NotFound404 ? 404 : 500;
-            record(req);
-            inProgress.End();
-            if (!SendAll(*this, fd, Response(req.status, "text/html", ErrorPage(req.status), keepAlive)) ||
-                !keepAlive)
-                return;
-            continue;
-        }
-        case SimHttpFault::CloseWithoutReply:
-            record(req);
-            return;
-        case SimHttpFault::CutShort: {
-            record(req);
-            inProgress.End();
-            const std::string body = cfg.configJson.substr(0, cfg.configJson.size() / 2);
-            SendAll(*this, fd,
-                    Response(200, "application/json", body, false, std::string(), body.size() + 100));
-            return;
-        }
-        case SimHttpFault::Endless: {
-            record(req);
-            inProgress.End();
-            if (!SendAll(*this, fd,
-                         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                         "Connection: close\r\n\r\n"))
-                return;
-            const std::string chunk(64 * 1024, 'x');
-            while (SendAll(*this, fd, chunk)) {
-            }
-            return;
-        }
-        case SimHttpFault::Drip:
-            record(req);
-            inProgress.End();
-            if (!SendAll(*this, fd,
-                         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                         "Connection: close\r\n\r\n"))
-                return;
-            while (SendAll(*this, fd, "xx") && Sleep(500)) {
-            }
-            return;
-        case SimHttpFault::NeverAnswer:
-            record(req);
-            // Waits for the peer to give up or for Stop; whatever the peer still sends is dropped.
-            while (in.More())
-                in.buf.clear();
-            return;
-        default:
-            break;
-        }
-
-        // The device pages.
-        int status = 200;
-        std::string contentType = "application/json";
-        std::string body;
-        if (const auto canned = cfg.pageReplies.find(req.page); canned != cfg.pageReplies.end()) {
-            body = canned->second;
-        } else if (req.page == "config.php") {
-            body = cfg.configJson;
-        } else if (req.page == "config_update.php") {
-            {
-                ScopedLock<Mutex> lock(mutex);
-                devices[device]->cfg.configJson = req.body;
-            }
-            body = cfg.configUpdateReply.empty() ? std::string("{\"status\":0}") : cfg.configUpdateReply;
-        } else if (req.page == "upgrade_gong.php" || req.page == "upgrade.php") {
-            req.hasUpload = simhttp::FindMultipartFile(req.Header("Content-Type"), req.body, "upgrade",
-                                                       req.uploadFileName, req.uploadData);
-            contentType = "text/plain";
-            body = req.hasUpload ? cfg.uploadReply : std::string("ERROR: no file in field \"upgrade\"\r\n");
-        } else if (req.page == "delete_gong.php" || req.page == "poweroff.php") {
-            body = "{\"status\":0}";
-        } else if (req.page == "auth_update.php") {
-            auto form = simhttp::ParseForm(simhttp::Trim(req.body));
-            const std::string previous = simhttp::Lower(form["passwordPrevious"]);
-            const std::string next = simhttp::Lower(form["passwordNew"]);
-            const std::string again = simhttp::Lower(form["passwordNewAgain"]);
-            Json::Value answer(Json::objectValue);
-            if (previous != ha1) {
-                answer["status"] = 1;
-                answer["msg"] = "Invalid previous password";
-            } else if (next != again) {
-                answer["status"] = 2;
-                answer["msg"] = "New passwords do not match";
-            } else if (!IsHexDigest(next)) {
-                answer["status"] = 3;
-                answer["msg"] = "Invalid password digest";
-            } else {
-                ScopedLock<Mutex> lock(mutex);
-                SimDeviceState& state = *devices[device];
-                if (state.ha1 != next) {
-                    state.ha1 = next;
-                    state.cfg.password.clear(); // the device knows only the digest from now on
-                }
-                answer["status"] = 0;
-            }
-            body = JsonText(answer);
-        } else if (req.page == "log_raw.php") {
-            contentType = "text/plain";
-            body = cfg.rawLog;
-        } else {
-            status = 404;
-            contentType = "text/html";
-            body = ErrorPage(404);
-        }
-        req.status = status;
-        record(req);
-        inProgress.End();
-        if (!SendAll(*this, fd, Response(status, contentType, body, keepAlive)) || !keepAlive)
+        if (Handle(x) == After::Close)
             return;
     }
 }
