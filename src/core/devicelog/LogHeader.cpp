@@ -1,0 +1,70 @@
+#include "devicelog/LogEntry.h"
+
+#include <limits>
+
+namespace {
+
+// The white-space characters that a scanf conversion skips.
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// One "%d": blanks, an optional sign, at least one digit; false when there is no digit or the value
+// does not fit.
+bool ReadInt(std::string_view line, size_t& pos, int32_t& value)
+{
+    const size_t n = line.size();
+    while (pos < n && IsBlank(line[pos]))
+        ++pos;
+    bool negative = false;
+    if (pos < n && (line[pos] == '+' || line[pos] == '-')) {
+        negative = line[pos] == '-';
+        ++pos;
+    }
+    if (pos >= n || !IsDigit(line[pos]))
+        return false;
+    // Accumulated as a negative number, whose range holds the most negative value too.
+    constexpr int64_t kLimit = -int64_t{std::numeric_limits<int32_t>::min()};
+    int64_t magnitude = 0;
+    while (pos < n && IsDigit(line[pos])) {
+        magnitude = magnitude * 10 + (line[pos] - '0');
+        if (magnitude > kLimit)
+            return false;
+        ++pos;
+    }
+    if (!negative && magnitude > std::numeric_limits<int32_t>::max())
+        return false;
+    value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+bool ReadChar(std::string_view line, size_t& pos, char wanted)
+{
+    if (pos >= line.size() || line[pos] != wanted)
+        return false;
+    ++pos;
+    return true;
+}
+
+} // namespace
+
+bool ParseLogHeader(std::string_view line, LogHeader& header)
+{
+    if (line.empty() || !IsDigit(line[0]))
+        return false;
+    // The blanks of the pattern need no code of their own: each number skips the blanks before it.
+    size_t pos = 0;
+    LogHeader h;
+    if (!ReadInt(line, pos, h.level) || !ReadInt(line, pos, h.secondField) || !ReadInt(line, pos, h.hour) ||
+        !ReadChar(line, pos, ':') || !ReadInt(line, pos, h.minute) || !ReadChar(line, pos, ':') ||
+        !ReadInt(line, pos, h.second) || !ReadChar(line, pos, '.') || !ReadInt(line, pos, h.millisecond))
+        return false;
+    header = h;
+    return true;
+}
