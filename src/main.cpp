@@ -4,6 +4,7 @@
 #include "devices/SelectedDevs.h"
 #include "discovery/DiscoveryClient.h"
 #include "discovery/TfrmDiscovery.h"
+#include "logviewer/TfrmLogViewer.h"
 #include "operations/TfrmDeviceConfig.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
         frmDiscovery->hide();
         frmMain.SetFoundDevicesScreen(frmDiscovery);
         new TfrmDeviceConfig(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
+        new TfrmLogViewer(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
         frmMain.show();
         app.exec();
     } catch (const std::exception& e) {
