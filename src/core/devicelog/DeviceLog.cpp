@@ -6,14 +6,41 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 void DeviceLog::Clear()
 {
     std::string().swap(buffer_);
     chunks_.clear();
     count_ = 0;
+    last_ = nullptr;
     hasLines_ = false;
     lastLineEnd_ = 0;
 }
+
+namespace {
+
+// The position of the next CR or LF at or after pos, or n.
+size_t NextBreak(const char* base, size_t pos, size_t n)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; pos + 16 <= n; pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask != 0)
+            return pos + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (pos < n && base[pos] != '\r' && base[pos] != '\n')
+        ++pos;
+    return pos;
+}
+
+} // namespace
 
 void DeviceLog::Load(std::string text)
 {
@@ -23,48 +50,25 @@ void DeviceLog::Load(std::string text)
         text.resize(kMaxBytes);
     }
     buffer_ = std::move(text);
-    if (std::memchr(buffer_.data(), '\r', buffer_.size()))
-        CutLinesMixed();
-    else
-        CutLinesLf();
+    CutLines();
 }
 
-void DeviceLog::CutLinesLf()
-{
-    const char* base = buffer_.data();
-    const size_t n = buffer_.size();
-    size_t pos = 0;
-    while (pos < n) {
-        const void* lf = std::memchr(base + pos, '\n', n - pos);
-        const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : n;
-        AddLine(pos, end - pos);
-        pos = end + 1;
-    }
-}
-
-// Compacts the buffer in place while cutting it: every CR LF and every lone CR becomes one LF, so
-// that an entry's lines lie side by side with a line feed between them.
-void DeviceLog::CutLinesMixed()
+// Cuts the buffer into lines and compacts it in place meanwhile: every CR LF and every lone CR
+// becomes one LF, so that an entry's lines lie side by side with a line feed between them.
+void DeviceLog::CutLines()
 {
     char* base = buffer_.data();
     const size_t n = buffer_.size();
-    const auto find = [&](size_t from, char c) {
-        const void* p = std::memchr(base + from, c, n - from);
-        return p ? static_cast<size_t>(static_cast<const char*>(p) - base) : n;
-    };
     size_t read = 0, write = 0;
-    size_t nextCr = find(0, '\r'), nextLf = find(0, '\n');
     while (read < n) {
-        if (nextCr < read)
-            nextCr = find(read, '\r');
-        if (nextLf < read)
-            nextLf = find(read, '\n');
-        const size_t end = std::min(nextCr, nextLf);
+        const size_t end = NextBreak(base, read, n);
         const size_t len = end - read;
         if (write != read)
             std::memmove(base + write, base + read, len);
         AddLine(write, len);
         write += len;
+        hasLines_ = true;
+        lastLineEnd_ = write;
         if (end >= n)
             break;
         const bool crLf = base[end] == '\r' && end + 1 < n && base[end + 1] == '\n';
@@ -85,15 +89,15 @@ void DeviceLog::ParseLine(std::string_view line)
         return;
     buffer_.append(line);
     AddLine(pos, line.size());
+    hasLines_ = true;
+    lastLineEnd_ = buffer_.size();
 }
 
 void DeviceLog::AddLine(size_t pos, size_t len)
 {
-    hasLines_ = true;
-    lastLineEnd_ = pos + len;
-    const std::string_view line(buffer_.data() + pos, len);
+    const char* line = buffer_.data() + pos;
     LogHeader header;
-    if (ParseLogHeader(line, header)) {
+    if (len > 0 && line[0] >= '0' && line[0] <= '9' && ParseLogHeader(std::string_view(line, len), header)) {
         if ((count_ & (kChunkSize - 1)) == 0)
             chunks_.push_back(std::make_unique_for_overwrite<Packed[]>(kChunkSize));
         const size_t headerLen = std::min(len, kLogMessageColumn);
@@ -105,10 +109,10 @@ void DeviceLog::AddLine(size_t pos, size_t len)
         e.level = header.level >= 0 && header.level <= 5 ? static_cast<int8_t>(header.level) : int8_t{-1};
         e.bookmarked = 0;
         e.unused = 0;
+        last_ = &e;
         ++count_;
-    } else if (count_ > 0) {
-        Packed& last = At(count_ - 1);
-        last.fullLen = static_cast<uint32_t>(pos + len - last.start);
+    } else if (last_) {
+        last_->fullLen = static_cast<uint32_t>(pos + len - last_->start);
     }
 }
 

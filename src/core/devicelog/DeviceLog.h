@@ -78,12 +78,12 @@ public:
 private:
     // The line at [pos, pos + len) of the buffer.
     void AddLine(size_t pos, size_t len);
-    void CutLinesLf();
-    void CutLinesMixed();
+    void CutLines();
 
     std::string buffer_;
     std::vector<std::unique_ptr<Packed[]>> chunks_;
     size_t count_ = 0;
+    Packed* last_ = nullptr; // the entry that continuation lines extend
     bool hasLines_ = false;
     size_t lastLineEnd_ = 0;
 };

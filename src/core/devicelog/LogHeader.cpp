@@ -58,6 +58,25 @@ bool ParseLogHeader(std::string_view line, LogHeader& header)
 {
     if (line.empty() || !IsDigit(line[0]))
         return false;
+    // Devices write "%d %02d %02d:%02d:%02d.%03d": read that layout directly, the rest the long way.
+    const auto digit = [&](size_t i) { return IsDigit(line[i]); };
+    const auto number = [&](size_t i, size_t width) {
+        int32_t v = 0;
+        for (size_t k = i; k < i + width; ++k)
+            v = v * 10 + (line[k] - '0');
+        return v;
+    };
+    if (line.size() >= 17 && line[1] == ' ' && digit(2) && digit(3) && line[4] == ' ' && digit(5) && digit(6) &&
+        line[7] == ':' && digit(8) && digit(9) && line[10] == ':' && digit(11) && digit(12) && line[13] == '.' &&
+        digit(14) && digit(15) && digit(16) && (line.size() == 17 || !digit(17))) {
+        header.level = line[0] - '0';
+        header.secondField = number(2, 2);
+        header.hour = number(5, 2);
+        header.minute = number(8, 2);
+        header.second = number(11, 2);
+        header.millisecond = number(14, 3);
+        return true;
+    }
     // The blanks of the pattern need no code of their own: each number skips the blanks before it.
     size_t pos = 0;
     LogHeader h;

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 
 #include <map>
+#include <memory_resource>
 
 namespace {
 
@@ -36,7 +37,10 @@ private:
 
 size_t FindRetransmissions(DeviceLog& log)
 {
-    std::map<Hash, size_t> latest; // digest -> the most recent entry seen with it
+    // digest -> the most recent entry seen with it; its nodes come from a pool, as it never holds
+    // more than the window
+    std::pmr::unsynchronized_pool_resource pool;
+    std::pmr::map<Hash, size_t> latest(&pool);
     auto window = std::make_unique<DigestWindow>();
     QCryptographicHash md5(QCryptographicHash::Md5);
     size_t hashed = 0;

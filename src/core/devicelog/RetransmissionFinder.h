@@ -11,7 +11,10 @@ struct Hash
 {
     std::array<uint8_t, 16> bytes{};
 
-    friend bool operator<(const Hash& a, const Hash& b) { return std::memcmp(a.bytes.data(), b.bytes.data(), 16) < 0; }
+    friend bool operator<(const Hash& a, const Hash& b)
+    {
+        return std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) < 0;
+    }
     friend bool operator==(const Hash& a, const Hash& b) { return a.bytes == b.bytes; }
 };
 
