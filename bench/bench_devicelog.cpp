@@ -12,10 +12,10 @@
 #include "devicelog/DeviceLog.h"
 #include "devicelog/LogFilter.h"
 #include "devicelog/RetransmissionFinder.h"
+#include "devices/SelectedDevs.h"
 #include "logviewer/LogEntriesModel.h"
 #include "logviewer/TfrmLogViewer.h"
 #include "transfer/JobQueue.h"
-#include "devices/SelectedDevs.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -79,8 +79,8 @@ std::string GenerateLog()
     char line[160];
     std::vector<std::string> packets;
     for (int i = 0; i < 64; ++i) {
-        std::snprintf(line, sizeof line, "   %02X %02X %02X %02X %02X %02X %02X %02X  seq %d\r\n", i, i * 7 & 255,
-                      i * 13 & 255, 0x45, 0x00, i * 3 & 255, 0x1c, i & 15, i);
+        std::snprintf(line, sizeof line, "   %02X %02X %02X %02X %02X %02X %02X %02X  seq %d\r\n", i,
+                      i * 7 & 255, i * 13 & 255, 0x45, 0x00, i * 3 & 255, 0x1c, i & 15, i);
         packets.emplace_back(line);
     }
     int ms = 0;
@@ -96,9 +96,10 @@ std::string GenerateLog()
         if (level == 0 && rng() % 4 == 0) {
             text += packets[rng() % packets.size()]; // a packet seen before
         } else if (rng() % 2 == 0) {
-            const int c = std::snprintf(line, sizeof line, "   Call-ID: %06x@10.0.%u.%u\r\n   CSeq: %u REGISTER\r\n",
-                                        unsigned(rng() & 0xffffff), unsigned(rng() % 256), unsigned(rng() % 256),
-                                        unsigned(rng() % 100));
+            const int c =
+                std::snprintf(line, sizeof line, "   Call-ID: %06x@10.0.%u.%u\r\n   CSeq: %u REGISTER\r\n",
+                              unsigned(rng() & 0xffffff), unsigned(rng() % 256), unsigned(rng() % 256),
+                              unsigned(rng() % 100));
             text.append(line, size_t(c));
         } else {
             const uint32_t a = rng(), b = rng();
@@ -138,7 +139,8 @@ Fixture& Data()
         }
         fx->digestedBytes = digested.size();
         fx->digestedPath = fx->dir.path().toStdString() + "/digested.bin";
-        std::ofstream(fx->digestedPath, std::ios::binary).write(digested.data(), std::streamsize(digested.size()));
+        std::ofstream(fx->digestedPath, std::ios::binary)
+            .write(digested.data(), std::streamsize(digested.size()));
         return fx;
     }();
     return *f;

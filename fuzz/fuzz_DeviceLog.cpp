@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The message of the first line begins fullText; a header line always parses again.
         if (entry.fullText.substr(0, entry.text.size()) != entry.text)
             std::abort();
-        if (entry.text.find('\n') != std::string_view::npos || entry.fullText.find('\r') != std::string_view::npos)
+        if (entry.text.find('\n') != std::string_view::npos ||
+            entry.fullText.find('\r') != std::string_view::npos)
             std::abort();
         if ((entry.level >= 0 && entry.level <= 5) != (log.KnownLevel(i) >= 0))
             std::abort();

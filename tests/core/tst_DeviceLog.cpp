@@ -22,10 +22,10 @@ QByteArrayList Describe(const DeviceLog& log)
         const LogEntry e = log.Entry(i);
         std::string full(e.fullText);
         std::replace(full.begin(), full.end(), '\n', '|');
-        lines << QByteArray::fromStdString(std::to_string(e.level) + " " + std::to_string(e.secondField) + " " +
-                                           std::to_string(e.hour) + ":" + std::to_string(e.minute) + ":" +
-                                           std::to_string(e.second) + "." + std::to_string(e.millisecond) + " [" +
-                                           std::string(e.text) + "] [" + full + "]");
+        lines << QByteArray::fromStdString(
+            std::to_string(e.level) + " " + std::to_string(e.secondField) + " " + std::to_string(e.hour) +
+            ":" + std::to_string(e.minute) + ":" + std::to_string(e.second) + "." +
+            std::to_string(e.millisecond) + " [" + std::string(e.text) + "] [" + full + "]");
     }
     return lines;
 }
@@ -73,7 +73,8 @@ private slots:
         QTest::newRow("short header with continuation")
             << QByteArray("3 07 12:34:56.789\nmore") << QByteArrayList{"3 7 12:34:56.789 [] [|more]"};
         QTest::newRow("message from column 21, wider numbers")
-            << QByteArray("3 007 12:34:56.789   Link up") << QByteArrayList{"3 7 12:34:56.789 [ Link up] [ Link up]"};
+            << QByteArray("3 007 12:34:56.789   Link up")
+            << QByteArrayList{"3 7 12:34:56.789 [ Link up] [ Link up]"};
         QTest::newRow("message from column 21, narrower numbers")
             << QByteArray("3 7 1:2:3.4   message text") << QByteArrayList{"3 7 1:2:3.4 [e text] [e text]"};
         QTest::newRow("blank runs, signs and blanks after separators")
@@ -93,7 +94,8 @@ private slots:
             << QByteArray("4 03 08:00:02.000   A\n1 2 3 :4:5.6\n1 2 3:4:5\n 1 2 3:4:5.6")
             << QByteArrayList{"4 3 8:0:2.0 [A] [A|1 2 3 :4:5.6|1 2 3:4:5| 1 2 3:4:5.6]"};
         QTest::newRow("lines before the first header are dropped")
-            << QByteArray("garbage\n\n0A\n1 01 00:00:00.000   first") << QByteArrayList{"1 1 0:0:0.0 [first] [first]"};
+            << QByteArray("garbage\n\n0A\n1 01 00:00:00.000   first")
+            << QByteArrayList{"1 1 0:0:0.0 [first] [first]"};
         QTest::newRow("32-bit limits are headers")
             << QByteArray("2147483647 -2147483648 0:0:0.0")
             << QByteArrayList{"2147483647 -2147483648 0:0:0.0 [48 0:0:0.0] [48 0:0:0.0]"};
@@ -101,7 +103,7 @@ private slots:
             << QByteArray("1 01 00:00:00.000   a\n1 01 00:00:00.2147483648   b\n1 -2147483649 0:0:0.0\n"
                           "99999999999999999999 1 0:0:0.0")
             << QByteArrayList{"1 1 0:0:0.0 [a] [a|1 01 00:00:00.2147483648   b|1 -2147483649 0:0:0.0|"
-                           "99999999999999999999 1 0:0:0.0]"};
+                              "99999999999999999999 1 0:0:0.0]"};
         QTest::newRow("a break at the end makes no empty line")
             << QByteArray("1 01 00:00:00.000   a\r\n") << QByteArrayList{"1 1 0:0:0.0 [a] [a]"};
         QTest::newRow("empty") << QByteArray() << QByteArrayList{};
@@ -133,10 +135,10 @@ private slots:
     void lineBreaks()
     {
         QFETCH(QByteArray, lineBreak);
-        const QList<QByteArray> lines = {"x", "3 07 12:34:56.789   Link up", "", "0A 1B", "", "",
-                                         "2 01 08:00:00.000   next", "tail"};
+        const QList<QByteArray> lines = {"x", "3 07 12:34:56.789   Link up", "",    "0A 1B", "",
+                                         "",  "2 01 08:00:00.000   next",    "tail"};
         const QByteArrayList expected = {"3 7 12:34:56.789 [Link up] [Link up||0A 1B||]",
-                                      "2 1 8:0:0.0 [next] [next|tail]"};
+                                         "2 1 8:0:0.0 [next] [next|tail]"};
         DeviceLog log;
         log.Load((lines.join(lineBreak) + lineBreak).toStdString());
         QCOMPARE(Describe(log), expected);
@@ -155,7 +157,7 @@ private slots:
         log.Load("3 7 1:2:3.4   message text\ncont\n-");
         log.Load("1 02 03:04:05.006   A\n0A\n-1 2 3:4:5.6\n4 05 06:07:08.009   B");
         QCOMPARE(EntriesText(log, {0, 1}), std::string("1 02 03:04:05.006   A\n0A\n-1 2 3:4:5.6\n"
-                                                        "4 05 06:07:08.009   B\n"));
+                                                       "4 05 06:07:08.009   B\n"));
         QCOMPARE(FormatLogTime(log.Entry(1)), std::string("06:07:08.009"));
     }
 
@@ -172,14 +174,16 @@ private slots:
         QTest::newRow("text in message and continuation") << 0x3f << QByteArray("alpha") << 0 << Rows{0, 2};
         QTest::newRow("case-sensitive") << 0x3f << QByteArray("Alpha") << 0 << Rows{1};
         QTest::newRow("text and level") << 0x04 << QByteArray("alpha") << 0 << Rows{2};
-        QTest::newRow("a line feed matches only inside an entry") << 0x3f << QByteArray("al\npha") << 0 << Rows{6};
+        QTest::newRow("a line feed matches only inside an entry")
+            << 0x3f << QByteArray("al\npha") << 0 << Rows{6};
         QTest::newRow("not in the header") << 0x3f << QByteArray("000   alpha") << 0 << Rows{};
         QTest::newRow("not across two entries") << 0x3f << QByteArray("line\n1 01") << 0 << Rows{};
         QTest::newRow("last byte of the log") << 0x3f << QByteArray("pha") << 0 << Rows{0, 1, 2, 6};
         QTest::newRow("filtered + bookmarked adds bookmarks of any level")
             << 0x02 << QByteArray() << 1 << Rows{1, 4, 5};
         QTest::newRow("filtered + bookmarked with text") << 0x3f << QByteArray("Alpha") << 1 << Rows{1, 4, 5};
-        QTest::newRow("bookmarked only ignores levels and text") << 0 << QByteArray("nothing") << 2 << Rows{4, 5};
+        QTest::newRow("bookmarked only ignores levels and text")
+            << 0 << QByteArray("nothing") << 2 << Rows{4, 5};
     }
     void filter()
     {
@@ -202,8 +206,8 @@ private slots:
             filter.levelOn[size_t(level)] = (levels >> level) & 1;
         filter.search = search.toStdString();
         filter.bookmarkFilter = bookmarkFilter != 0;
-        filter.bookmarkMode =
-            bookmarkFilter == 2 ? BookmarkFilterMode::BookmarkedOnly : BookmarkFilterMode::FilteredPlusBookmarked;
+        filter.bookmarkMode = bookmarkFilter == 2 ? BookmarkFilterMode::BookmarkedOnly
+                                                  : BookmarkFilterMode::FilteredPlusBookmarked;
         QCOMPARE(ToRows(ApplyLogFilter(log, filter)), visible);
     }
 
@@ -248,26 +252,26 @@ private slots:
             return text;
         };
         QTest::newRow("same continuation, different headers")
-            << QByteArray::fromStdString(Header(0, 1) + same + Header(3, 2) + Header(0, 3) + same) << Rows{0, 2};
+            << QByteArray::fromStdString(Header(0, 1) + same + Header(3, 2) + Header(0, 3) + same)
+            << Rows{0, 2};
         QTest::newRow("level 1 is not hashed")
             << QByteArray::fromStdString(Header(0, 1) + same + Header(1, 2) + same) << Rows{};
         QTest::newRow("no continuation lines")
             << QByteArray::fromStdString(Header(0, 1) + Header(0, 1)) << Rows{};
-        QTest::newRow("three in a row") << QByteArray::fromStdString(Header(0, 1) + same + Header(0, 2) + same +
-                                                                     Header(0, 3) + same)
-                                        << Rows{0, 1, 2};
+        QTest::newRow("three in a row")
+            << QByteArray::fromStdString(Header(0, 1) + same + Header(0, 2) + same + Header(0, 3) + same)
+            << Rows{0, 1, 2};
         QTest::newRow("trailing blank differs")
             << QByteArray::fromStdString(Header(0, 1) + "a b\n" + Header(0, 2) + "a b \n") << Rows{};
         QTest::newRow("999 between") << QByteArray::fromStdString(Header(0, 1) + same + fillers(999) +
                                                                   Header(0, 2) + same)
                                      << Rows{0, 1000};
-        QTest::newRow("1000 between") << QByteArray::fromStdString(Header(0, 1) + same + fillers(1000) +
-                                                                   Header(0, 2) + same)
-                                      << Rows{};
+        QTest::newRow("1000 between")
+            << QByteArray::fromStdString(Header(0, 1) + same + fillers(1000) + Header(0, 2) + same) << Rows{};
         // X at hashed positions 1 and 500: leaving the window at 1001, position 1 takes key X with it.
         QTest::newRow("a key leaves with its oldest digest")
-            << QByteArray::fromStdString(Header(0, 1) + same + fillers(498) + Header(0, 2) + same + fillers(699, 5000) +
-                                         Header(0, 3) + same)
+            << QByteArray::fromStdString(Header(0, 1) + same + fillers(498) + Header(0, 2) + same +
+                                         fillers(699, 5000) + Header(0, 3) + same)
             << Rows{0, 499};
     }
     void retransmissions()

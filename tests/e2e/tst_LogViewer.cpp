@@ -40,8 +40,8 @@ std::string MakeLog(int count, const char* lineBreak = "\n")
     std::string text;
     char line[80];
     for (int n = 0; n < count; ++n) {
-        std::snprintf(line, sizeof line, "%d %02d 10:%02d:%02d.%03d   entry %d%s", n % 6, n % 100, n / 60 % 60,
-                      n % 60, n % 1000, n, lineBreak);
+        std::snprintf(line, sizeof line, "%d %02d 10:%02d:%02d.%03d   entry %d%s", n % 6, n % 100,
+                      n / 60 % 60, n % 60, n % 1000, n, lineBreak);
         text += line;
         if (n % 7 == 0)
             text += std::string("   detail of ") + std::to_string(n) + lineBreak;
@@ -59,7 +59,8 @@ void SelectRows(TfrmLogViewer& screen, std::initializer_list<int> rows)
     QItemSelectionModel* selection = screen.lvEntries->selectionModel();
     selection->clearSelection();
     for (int row : rows)
-        selection->select(screen.Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->select(screen.Model()->index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     selection->setCurrentIndex(screen.Model()->index(*rows.begin(), 0), QItemSelectionModel::NoUpdate);
 }
 
@@ -297,11 +298,13 @@ private slots:
         QStringList captions;
         for (QAction* action : screen.pmEntries->actions())
             captions << action->text();
-        QCOMPARE(captions, (QStringList{u"Set bookmark"_s, u"Clear bookmark"_s, u"Toggle bookmark"_s,
-                                        u"Clear text filter and center on selected"_s,
-                                        u"Clear all filters and center on selected"_s, u"Find retransmissions"_s}));
+        QCOMPARE(captions,
+                 (QStringList{u"Set bookmark"_s, u"Clear bookmark"_s, u"Toggle bookmark"_s,
+                              u"Clear text filter and center on selected"_s,
+                              u"Clear all filters and center on selected"_s, u"Find retransmissions"_s}));
 
-        screen.LoadLog("0 01 00:00:00.000   a\nX\n1 01 00:00:00.000   b\nX\n0 02 00:00:00.000   c\nX\n", false);
+        screen.LoadLog("0 01 00:00:00.000   a\nX\n1 01 00:00:00.000   b\nX\n0 02 00:00:00.000   c\nX\n",
+                       false);
         screen.chbBookmarkFilter->setChecked(true);
         screen.cbBookmarkFilterType->setCurrentIndex(1);
         QCOMPARE(screen.Visible().size(), size_t(0));

@@ -12,7 +12,7 @@ struct LogEntry
     int32_t minute = 0;
     int32_t second = 0;
     int32_t millisecond = 0;
-    int32_t level = 0;        // the header's first number; 0 to 5 are the levels the viewer knows
+    int32_t level = 0;         // the header's first number; 0 to 5 are the levels the viewer knows
     std::string_view text;     // the message of the first line (from column 21)
     std::string_view fullText; // text, then each continuation line after a line feed
     bool bookmarked = false;

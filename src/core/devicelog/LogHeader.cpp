@@ -66,9 +66,9 @@ bool ParseLogHeader(std::string_view line, LogHeader& header)
             v = v * 10 + (line[k] - '0');
         return v;
     };
-    if (line.size() >= 17 && line[1] == ' ' && digit(2) && digit(3) && line[4] == ' ' && digit(5) && digit(6) &&
-        line[7] == ':' && digit(8) && digit(9) && line[10] == ':' && digit(11) && digit(12) && line[13] == '.' &&
-        digit(14) && digit(15) && digit(16) && (line.size() == 17 || !digit(17))) {
+    if (line.size() >= 17 && line[1] == ' ' && digit(2) && digit(3) && line[4] == ' ' && digit(5) &&
+        digit(6) && line[7] == ':' && digit(8) && digit(9) && line[10] == ':' && digit(11) && digit(12) &&
+        line[13] == '.' && digit(14) && digit(15) && digit(16) && (line.size() == 17 || !digit(17))) {
         header.level = line[0] - '0';
         header.secondField = number(2, 2);
         header.hour = number(5, 2);

@@ -86,13 +86,15 @@ void TfrmLogViewer::BuildControls()
     lvEntries->horizontalHeader()->setStretchLastSection(true);
     const QFontMetrics fm = lvEntries->fontMetrics();
     lvEntries->setColumnWidth(LogEntriesModel::ColBookmark, std::max(Scaled(this, 20), 22));
-    lvEntries->setColumnWidth(LogEntriesModel::ColTimestamp,
-                              std::max(Scaled(this, 100), fm.horizontalAdvance(QStringLiteral("00:00:00.000")) + 12));
+    lvEntries->setColumnWidth(
+        LogEntriesModel::ColTimestamp,
+        std::max(Scaled(this, 100), fm.horizontalAdvance(QStringLiteral("00:00:00.000")) + 12));
     lvEntries->setColumnWidth(LogEntriesModel::ColLevel,
                               std::max(Scaled(this, 20), fm.horizontalAdvance(QStringLiteral("00")) + 8));
     // The selection stays drawn as selected while another control has the focus.
     QPalette palette = lvEntries->palette();
-    palette.setBrush(QPalette::Inactive, QPalette::Highlight, palette.brush(QPalette::Active, QPalette::Highlight));
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight,
+                     palette.brush(QPalette::Active, QPalette::Highlight));
     palette.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      palette.brush(QPalette::Active, QPalette::HighlightedText));
     lvEntries->setPalette(palette);
@@ -109,7 +111,8 @@ void TfrmLogViewer::BuildControls()
     splitter->setStretchFactor(1, 1);
 
     pnlControls = new QWidget(this);
-    btnFetch = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Fetch"), pnlControls);
+    btnFetch =
+        new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Fetch"), pnlControls);
     btnFetch->setFixedSize(100, 41);
 
     auto* levels = new QGroupBox(QStringLiteral("by level"), pnlControls);
@@ -135,55 +138,52 @@ void TfrmLogViewer::BuildControls()
     levelsLayout->addWidget(chlboxFilterLevels);
 
     edTextSearch = new QLineEdit(pnlControls);
-    edTextSearch->setMinimumWidth(Scaled(this, 160));
+    edTextSearch->setMinimumWidth(Scaled(this, 80));
     btnFullTextSearchClear = new QPushButton(QStringLiteral("Clear"), pnlControls);
     chbBookmarkFilter = new QCheckBox(QStringLiteral("Filter by bookmark"), pnlControls);
     cbBookmarkFilterType = new QComboBox(pnlControls);
     cbBookmarkFilterType->addItem(QStringLiteral("filtered + bookmarked"));
     cbBookmarkFilterType->addItem(QStringLiteral("bookmarked only"));
-    auto* searchRow = new QHBoxLayout;
-    searchRow->addWidget(new QLabel(QStringLiteral("Full-text search"), pnlControls));
-    searchRow->addWidget(edTextSearch, 1);
-    searchRow->addWidget(btnFullTextSearchClear);
-    auto* bookmarkRow = new QHBoxLayout;
-    bookmarkRow->addWidget(chbBookmarkFilter);
-    bookmarkRow->addWidget(cbBookmarkFilterType);
-    bookmarkRow->addStretch();
-    auto* textAndBookmarks = new QVBoxLayout;
-    textAndBookmarks->addLayout(searchRow);
-    textAndBookmarks->addLayout(bookmarkRow);
-
+    cbBookmarkFilterType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lblVisibleCount = new QLabel(kNoCount, pnlControls);
     lblTotalCount = new QLabel(kNoCount, pnlControls);
-    auto* counts = new QHBoxLayout;
-    counts->addWidget(lblVisibleCount);
-    counts->addWidget(new QLabel(QStringLiteral("of"), pnlControls));
-    counts->addWidget(lblTotalCount);
-    counts->addStretch();
-    auto* filterBox = new QVBoxLayout;
-    filterBox->addWidget(new QLabel(QStringLiteral("Filter"), pnlControls));
-    filterBox->addLayout(counts);
-
     btnBookmarkPrev = new QPushButton(QStringLiteral("<"), pnlControls);
     btnBookmarkNext = new QPushButton(QStringLiteral(">"), pnlControls);
     btnBookmarkPrev->setToolTip(QStringLiteral("Previous bookmark"));
     btnBookmarkNext->setToolTip(QStringLiteral("Next bookmark"));
     for (QPushButton* b : {btnBookmarkPrev, btnBookmarkNext})
         b->setFixedWidth(Scaled(this, 28));
-    auto* navigation = new QVBoxLayout;
-    navigation->addWidget(new QLabel(QStringLiteral("Bookmarks"), pnlControls));
-    auto* navigationButtons = new QHBoxLayout;
-    navigationButtons->addWidget(btnBookmarkPrev);
-    navigationButtons->addWidget(btnBookmarkNext);
-    navigation->addLayout(navigationButtons);
+
+    // Three rows beside the level list: text filter, bookmark filter, counts and bookmark navigation.
+    auto* search = new QHBoxLayout;
+    search->addWidget(new QLabel(QStringLiteral("Full-text search"), pnlControls));
+    search->addWidget(edTextSearch, 1);
+    search->addWidget(btnFullTextSearchClear);
+    auto* bookmarkFilter = new QHBoxLayout;
+    bookmarkFilter->addWidget(chbBookmarkFilter);
+    bookmarkFilter->addWidget(cbBookmarkFilterType);
+    bookmarkFilter->addStretch();
+    auto* countsAndNavigation = new QHBoxLayout;
+    countsAndNavigation->addWidget(new QLabel(QStringLiteral("Filter"), pnlControls));
+    countsAndNavigation->addSpacing(6);
+    countsAndNavigation->addWidget(lblVisibleCount);
+    countsAndNavigation->addWidget(new QLabel(QStringLiteral("of"), pnlControls));
+    countsAndNavigation->addWidget(lblTotalCount);
+    countsAndNavigation->addStretch();
+    countsAndNavigation->addWidget(new QLabel(QStringLiteral("Bookmarks"), pnlControls));
+    countsAndNavigation->addWidget(btnBookmarkPrev);
+    countsAndNavigation->addWidget(btnBookmarkNext);
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(2);
+    rows->addLayout(search);
+    rows->addLayout(bookmarkFilter);
+    rows->addLayout(countsAndNavigation);
 
     auto* controls = new QHBoxLayout(pnlControls);
     controls->setContentsMargins(4, 2, 4, 2);
     controls->addWidget(btnFetch, 0, Qt::AlignVCenter);
     controls->addWidget(levels);
-    controls->addLayout(textAndBookmarks, 1);
-    controls->addLayout(filterBox);
-    controls->addLayout(navigation);
+    controls->addLayout(rows, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -191,7 +191,8 @@ void TfrmLogViewer::BuildControls()
     layout->addWidget(pnlControls);
 
     pmEntries = new QMenu(lvEntries);
-    miSetBookmark = pmEntries->addAction(QStringLiteral("Set bookmark"), this, &TfrmLogViewer::miSetBookmarkClick);
+    miSetBookmark =
+        pmEntries->addAction(QStringLiteral("Set bookmark"), this, &TfrmLogViewer::miSetBookmarkClick);
     miClearBookmark =
         pmEntries->addAction(QStringLiteral("Clear bookmark"), this, &TfrmLogViewer::miClearBookmarkClick);
     miToggleBookmark =
@@ -213,7 +214,8 @@ void TfrmLogViewer::BuildControls()
     connect(timerUpdateTextView, &QTimer::timeout, this, &TfrmLogViewer::timerUpdateTextViewTimer);
 
     connect(btnFetch, &QPushButton::clicked, this, &TfrmLogViewer::btnFetchClick);
-    connect(chlboxFilterLevels, &QListWidget::itemChanged, this, &TfrmLogViewer::chlboxFilterLevelsClickCheck);
+    connect(chlboxFilterLevels, &QListWidget::itemChanged, this,
+            &TfrmLogViewer::chlboxFilterLevelsClickCheck);
     connect(edTextSearch, &QLineEdit::textChanged, this, &TfrmLogViewer::edTextSearchChange);
     connect(btnFullTextSearchClear, &QPushButton::clicked, this, &TfrmLogViewer::btnFullTextSearchClearClick);
     connect(chbBookmarkFilter, &QCheckBox::toggled, this, &TfrmLogViewer::chbBookmarkFilterClick);
@@ -284,14 +286,16 @@ void TfrmLogViewer::ApplyFilters()
     const QByteArray search = edTextSearch->text().toUtf8();
     filter.search.assign(search.constData(), size_t(search.size()));
     filter.bookmarkFilter = chbBookmarkFilter->isChecked();
-    filter.bookmarkMode = cbBookmarkFilterType->currentIndex() == 1 ? BookmarkFilterMode::BookmarkedOnly
-                                                                      : BookmarkFilterMode::FilteredPlusBookmarked;
+    filter.bookmarkMode = cbBookmarkFilterType->currentIndex() == 1
+                              ? BookmarkFilterMode::BookmarkedOnly
+                              : BookmarkFilterMode::FilteredPlusBookmarked;
     std::vector<uint32_t> visible = ApplyLogFilter(log_, filter);
 
     const std::vector<uint32_t> selected = SelectedEntries();
     const QModelIndex current = lvEntries->currentIndex();
-    const int64_t currentEntry =
-        current.isValid() && size_t(current.row()) < visible_.size() ? int64_t{visible_[size_t(current.row())]} : -1;
+    const int64_t currentEntry = current.isValid() && size_t(current.row()) < visible_.size()
+                                     ? int64_t{visible_[size_t(current.row())]}
+                                     : -1;
     model_->BeginReset();
     visible_.swap(visible);
     model_->EndReset();
@@ -335,7 +339,8 @@ void TfrmLogViewer::RestoreSelection(const std::vector<uint32_t>& entries, int64
         lvEntries->selectionModel()->select(selection, QItemSelectionModel::Select);
     const int currentRow = RowOfEntry(currentEntry);
     if (currentRow >= 0)
-        lvEntries->selectionModel()->setCurrentIndex(model_->index(currentRow, 0), QItemSelectionModel::NoUpdate);
+        lvEntries->selectionModel()->setCurrentIndex(model_->index(currentRow, 0),
+                                                     QItemSelectionModel::NoUpdate);
 }
 
 void TfrmLogViewer::chlboxFilterLevelsClickCheck()
@@ -450,7 +455,8 @@ void TfrmLogViewer::CenterOnEntry(int64_t entry)
         return;
     const QModelIndex index = model_->index(row, 0);
     lvEntries->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    lvEntries->selectionModel()->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    lvEntries->selectionModel()->setCurrentIndex(index,
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TfrmLogViewer::miClearFilterAndCenterOnSelectedClick()
