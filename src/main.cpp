@@ -6,6 +6,7 @@
 #include "devices/SelectedDevs.h"
 #include "discovery/DiscoveryClient.h"
 #include "discovery/TfrmDiscovery.h"
+#include "logviewer/TfrmLogViewer.h"
 #include "operations/TfrmDeviceCommands.h"
 #include "operations/TfrmDeviceConfig.h"
 #include "operations/TfrmDeviceGong.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
         new TfrmDeviceUpgrade(selectedDevs, frmMain.Jobs(), appSettings.UpgradeFile, nullptr, &frmMain);
         new TfrmDeviceCommands(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
         new TfrmWwwPassword(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
+        new TfrmLogViewer(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
         frmMain.show();
         app.exec();
     } catch (const std::exception& e) {

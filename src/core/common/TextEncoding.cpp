@@ -2,7 +2,7 @@
 
 #include <QStringDecoder>
 
-QString DecodeText(const std::string& bytes, TextEncoding& encoding)
+QString DecodeText(std::string_view bytes, TextEncoding& encoding)
 {
     const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
     // A leading byte-order mark stays a character, so that it goes back out too.

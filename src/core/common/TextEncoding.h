@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 // Texts from devices are bytes: mostly UTF-8, but a device may hold single-byte (Latin-1) text. A
 // view shows them decoded and must give back exactly the bytes it was given, so the encoding is
@@ -15,6 +16,6 @@ enum class TextEncoding
 };
 
 // Decodes `bytes` and tells which encoding it chose.
-QString DecodeText(const std::string& bytes, TextEncoding& encoding);
+QString DecodeText(std::string_view bytes, TextEncoding& encoding);
 // A character that Latin-1 cannot hold becomes '?'.
 std::string EncodeText(const QString& text, TextEncoding encoding);

@@ -5,8 +5,10 @@
 #include "common/BtnController.h"
 #include "common/MessageSink.h"
 #include "common/ScopedBool.h"
+#include "devices/SelectedDevs.h"
 #include "jsoneditor/TfrmJsonEditor.h"
 #include "operations/ConfigOperations.h"
+#include "transfer/Device.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

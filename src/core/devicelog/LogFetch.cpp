@@ -1,0 +1,8 @@
+#include "devicelog/LogFetch.h"
+
+#include "operations/DeviceOperation.h"
+
+std::optional<int> FetchLog(SelectedDevs& devs, JobQueue& queue, std::string& reply)
+{
+    return FetchFromFirstDevice(devs, queue, &FetchLogJob, reply);
+}
