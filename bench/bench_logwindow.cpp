@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +33,15 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// CPU time of the calling thread: on a loaded machine a tick's wall time also counts the time the
+// GUI thread waited for a core.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
 double ResidentMiB()
@@ -61,11 +71,14 @@ public:
     void Tick()
     {
         const auto start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         window_.tmrUpdateTimer();
+        longestCpuMs = std::max(longestCpuMs, ThreadCpuMs() - cpuStart);
         longestMs = std::max(longestMs, Ms(Clock::now() - start));
         ++ticks;
     }
     double longestMs = 0;
+    double longestCpuMs = 0;
     int ticks = 0;
 
 private:
@@ -73,22 +86,30 @@ private:
     QTimer timer_;
 };
 
-// One burst; the GUI thread stays in its event loop meanwhile, as in the tool. Returns the time
-// from the start of the loggers until the last of them has finished.
-double Burst(TfrmLog* window)
+struct BurstTimes
+{
+    double wallMs = 0;      // from the start of the loggers until the last of them has finished
+    double loggerCpuMs = 0; // CPU time of the logging threads together
+};
+
+// One burst; the GUI thread stays in its event loop meanwhile, as in the tool.
+BurstTimes Burst(TfrmLog* window)
 {
     CLog::Instance()->SetCallback(window ? &TfrmLog::Entry : nullptr, window);
     QEventLoop loop;
     std::atomic<int> running{kThreads};
     std::atomic<bool> go{false};
+    std::vector<double> cpuMs(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t, &running, &go, &loop] {
+        threads.emplace_back([t, &running, &go, &loop, &cpuMs] {
             while (!go)
                 std::this_thread::yield();
+            const double cpuStart = ThreadCpuMs();
             for (int i = 0; i < kLinesPerThread; ++i)
                 LOG("ThreadWorker %d: job line %d, a line of the length the transfers log (%s:%u)", t, i,
                     "127.0.0.2", 80u);
+            cpuMs[t] = ThreadCpuMs() - cpuStart;
             if (--running == 0)
                 QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
@@ -97,9 +118,12 @@ double Burst(TfrmLog* window)
     loop.exec();
     for (auto& thread : threads)
         thread.join();
-    const double ms = Ms(Clock::now() - start);
+    BurstTimes times;
+    times.wallMs = Ms(Clock::now() - start);
+    for (double ms : cpuMs)
+        times.loggerCpuMs += ms;
     CLog::Instance()->SetCallback(nullptr, nullptr);
-    return ms;
+    return times;
 }
 
 void LogBurst(benchmark::State& state)
@@ -109,31 +133,36 @@ void LogBurst(benchmark::State& state)
     window.show();
     QApplication::processEvents();
     TickClock clock(window);
-    double withoutMs = 0;
-    double withMs = 0;
+    BurstTimes without;
+    BurstTimes with;
     double firstRoundMiB = 0;
     double lastRoundMiB = 0;
     int rounds = 0;
     for (auto _ : state) {
-        withoutMs += Burst(nullptr);
-        const double ms = Burst(&window);
-        withMs += ms;
+        const BurstTimes plain = Burst(nullptr);
+        const BurstTimes shown = Burst(&window);
         clock.Tick(); // what is left in the queue, into a full view: the heaviest tick
-        state.SetIterationTime(ms / 1000.0);
+        without.wallMs += plain.wallMs;
+        without.loggerCpuMs += plain.loggerCpuMs;
+        with.wallMs += shown.wallMs;
+        with.loggerCpuMs += shown.loggerCpuMs;
+        state.SetIterationTime(shown.wallMs / 1000.0);
         lastRoundMiB = ResidentMiB();
         if (rounds++ == 0)
             firstRoundMiB = lastRoundMiB;
     }
-    state.counters["no_window_ms"] = withoutMs / rounds;
-    state.counters["window_ms"] = withMs / rounds;
-    state.counters["window/no_window"] = withMs / withoutMs;
+    state.counters["no_window_ms"] = without.wallMs / rounds;
+    state.counters["window_ms"] = with.wallMs / rounds;
+    state.counters["window/no_window"] = with.wallMs / without.wallMs;
+    state.counters["logger_cpu_ratio"] = with.loggerCpuMs / without.loggerCpuMs;
     state.counters["longest_tick_ms"] = clock.longestMs;
+    state.counters["longest_tick_cpu_ms"] = clock.longestCpuMs;
     state.counters["ticks"] = clock.ticks;
     state.counters["view_lines"] = window.redMain->document()->blockCount();
     state.counters["rss_round1_MiB"] = firstRoundMiB;
     state.counters["rss_last_MiB"] = lastRoundMiB;
 }
-BENCHMARK(LogBurst)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LogBurst)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The heaviest tick on its own: 5000 queued lines into a view that already holds 5000.
 void FullTick(benchmark::State& state)
@@ -157,17 +186,21 @@ void FullTick(benchmark::State& state)
     fill();
     window.tmrUpdateTimer();
     double longest = 0;
+    double longestCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fill();
         state.ResumeTiming();
         const auto start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         window.tmrUpdateTimer();
+        longestCpu = std::max(longestCpu, ThreadCpuMs() - cpuStart);
         const double ms = Ms(Clock::now() - start);
         longest = std::max(longest, ms);
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["longest_ms"] = longest;
+    state.counters["longest_cpu_ms"] = longestCpu;
     state.counters["view_lines"] = window.redMain->document()->blockCount();
 }
 // Argument: auto scroll (1 on, 0 off).

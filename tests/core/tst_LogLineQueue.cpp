@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // "<thread> <index>" of a line that went through the log, or {-1, -1}.
@@ -24,11 +26,11 @@ std::pair<int, int> Parse(const std::string& line)
     return {thread, index};
 }
 
-std::vector<std::string> Texts(const std::deque<LogLineQueue::LogEntry>& entries)
+std::vector<std::string> Texts(const LogLineQueue::Batch& batch)
 {
     std::vector<std::string> texts;
-    for (const auto& e : entries)
-        texts.push_back(e.text);
+    for (size_t i = 0; i < batch.size(); ++i)
+        texts.push_back(batch[i].text);
     return texts;
 }
 
@@ -73,18 +75,67 @@ private slots:
             queue.SetMaxLines(laterMax);
         QCOMPARE(queue.Size(), size_t(pushed - firstKept));
 
-        const std::deque<LogLineQueue::LogEntry> taken = queue.TakeAll();
+        LogLineQueue::Batch taken;
+        queue.TakeAll(taken);
         QCOMPARE(Texts(taken), Numbered(firstKept, pushed));
-        QCOMPARE(taken.front().colour, LogLineQueue::kWindowTextColour);
+        QCOMPARE(taken[0].colour, LogLineQueue::kWindowTextColour);
         QCOMPARE(queue.Size(), size_t(0));
-        QVERIFY(queue.TakeAll().empty());
+        queue.TakeAll(taken);
+        QVERIFY(taken.empty());
+    }
+
+    // Pushes, takes and limit changes in turn, with the ring wrapped and the batches' storage
+    // going back and forth: every take gives the newest lines, oldest first.
+    // Script: "p<n>" pushes the next n numbered lines, "m<n>" sets the limit, "t" takes.
+    void sequences_data()
+    {
+        QTest::addColumn<unsigned>("maxLines");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("takes"); // the numbers each take gives, takes separated by '|'
+
+        QTest::newRow("wrapped, then reused storage")
+            << 5u << u"p8 t p2 t p7 t t"_s << u"3,4,5,6,7|8,9|12,13,14,15,16|"_s;
+        QTest::newRow("limit lowered while wrapped") << 5u << u"p8 m3 t p1 t"_s << u"5,6,7|8"_s;
+        QTest::newRow("limit raised while full")
+            << 3u << u"p5 m5 p2 t p9 t"_s << u"2,3,4,5,6|11,12,13,14,15"_s;
+        QTest::newRow("limit lowered below the taken storage")
+            << 6u << u"p6 t m2 p5 t"_s << u"0,1,2,3,4,5|9,10"_s;
+    }
+    void sequences()
+    {
+        QFETCH(unsigned, maxLines);
+        QFETCH(QString, script);
+        QFETCH(QString, takes);
+        LogLineQueue queue(maxLines);
+        LogLineQueue::Batch batch;
+        int next = 0;
+        QStringList taken;
+        for (const QString& step : script.split(QLatin1Char(' '))) {
+            const int n = step.mid(1).toInt();
+            if (step.startsWith(QLatin1Char('p'))) {
+                for (const std::string& line : Numbered(next, next + n))
+                    queue.Push(line.c_str());
+                next += n;
+            } else if (step.startsWith(QLatin1Char('m'))) {
+                queue.SetMaxLines(n);
+            } else {
+                queue.TakeAll(batch);
+                QStringList numbers;
+                for (size_t i = 0; i < batch.size(); ++i)
+                    numbers << QString::fromStdString(batch[i].text).mid(5).trimmed();
+                taken << numbers.join(QLatin1Char(','));
+            }
+        }
+        QCOMPARE(taken.join(QLatin1Char('|')), takes);
     }
 
     void zeroKeepsNothing()
     {
         LogLineQueue queue(0);
         queue.Push("dropped\n");
-        QVERIFY(queue.TakeAll().empty());
+        LogLineQueue::Batch taken;
+        queue.TakeAll(taken);
+        QVERIFY(taken.empty());
     }
 
     // 16 threads log through the real log while the GUI side takes batches: every line arrives
@@ -119,10 +170,12 @@ private slots:
         size_t largest = 0;
         bool whole = true;
         bool ordered = true;
-        const auto consume = [&](const std::deque<LogLineQueue::LogEntry>& batch) {
+        LogLineQueue::Batch batch;
+        const auto consume = [&] {
+            queue.TakeAll(batch);
             largest = std::max(largest, batch.size());
-            for (const auto& entry : batch) {
-                const auto [thread, index] = Parse(entry.text);
+            for (size_t i = 0; i < batch.size(); ++i) {
+                const auto [thread, index] = Parse(batch[i].text);
                 if (thread < 0 || thread >= kThreads) {
                     whole = false;
                     continue;
@@ -133,12 +186,12 @@ private slots:
             }
         };
         while (running > 0) {
-            consume(queue.TakeAll());
+            consume();
             std::this_thread::yield();
         }
         for (auto& thread : threads)
             thread.join();
-        consume(queue.TakeAll());
+        consume();
         CLog::Instance()->SetCallback(nullptr, nullptr);
 
         QVERIFY(whole);

@@ -181,16 +181,22 @@ private slots:
         QTRY_COMPARE(ViewLines(window), Numbered(0, 9));
     }
 
+    // Also after a tick that replaced every line of the view.
     void fixedWidthFontInWindowTextColour()
     {
         TfrmLog window;
+        window.SetMaxLines(2);
         ShowExposed(window);
         Log(window, 0, 2);
         window.tmrUpdateTimer();
+        Log(window, 2, 5);
+        window.tmrUpdateTimer();
+        QCOMPARE(ViewLines(window), Numbered(3, 5));
         QTextCursor at(window.redMain->document());
         at.setPosition(3);
         QCOMPARE(at.charFormat().foreground().color(), window.redMain->palette().color(QPalette::Text));
         QVERIFY(QFontInfo(window.redMain->font()).fixedPitch());
+        QCOMPARE(window.redMain->document()->defaultFont(), window.redMain->font());
     }
 
     void copyPutsSelectionOnClipboard()

@@ -2,16 +2,25 @@
 
 #include "common/ScopedLock.h"
 
+#include <algorithm>
+
+void LogLineQueue::Unwrap()
+{
+    std::rotate(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(head_), ring_.end());
+    head_ = 0;
+}
+
 void LogLineQueue::SetMaxLines(unsigned maxLines)
 {
-    std::deque<LogEntry> dropped;
-    {
-        ScopedLock<Mutex> lock(mutex_);
-        maxLines_ = maxLines;
-        while (entries_.size() > maxLines_) {
-            dropped.push_back(std::move(entries_.front()));
-            entries_.pop_front();
-        }
+    ScopedLock<Mutex> lock(mutex_);
+    maxLines_ = maxLines;
+    if (count_ > maxLines_) {
+        head_ = (head_ + count_ - maxLines_) % ring_.size();
+        count_ = maxLines_;
+    }
+    if (ring_.size() > maxLines_) {
+        Unwrap();
+        ring_.resize(maxLines_);
     }
 }
 
@@ -23,32 +32,47 @@ unsigned LogLineQueue::MaxLines() const
 
 void LogLineQueue::Push(const char* line, uint32_t colour)
 {
-    // The text is copied in and a dropped one freed outside the lock, so loggers wait on each
-    // other only for the queue operations themselves.
-    LogEntry entry{colour, line};
-    LogEntry dropped;
-    {
-        ScopedLock<Mutex> lock(mutex_);
-        entries_.push_back(std::move(entry));
-        if (entries_.size() > maxLines_) {
-            dropped = std::move(entries_.front());
-            entries_.pop_front();
-        }
+    ScopedLock<Mutex> lock(mutex_);
+    if (maxLines_ == 0)
+        return;
+    LogEntry* slot;
+    if (count_ < ring_.size()) {
+        slot = &ring_[(head_ + count_) % ring_.size()];
+        ++count_;
+    } else if (ring_.size() < maxLines_) {
+        Unwrap();
+        slot = &ring_.emplace_back();
+        ++count_;
+    } else {
+        // Full: the oldest line makes room.
+        slot = &ring_[head_];
+        head_ = (head_ + 1) % ring_.size();
     }
+    slot->colour = colour;
+    slot->text.assign(line);
 }
 
-std::deque<LogLineQueue::LogEntry> LogLineQueue::TakeAll()
+void LogLineQueue::TakeAll(Batch& batch)
 {
-    std::deque<LogEntry> taken;
-    ScopedLock<Mutex> lock(mutex_);
-    taken.swap(entries_);
-    return taken;
+    size_t head;
+    {
+        ScopedLock<Mutex> lock(mutex_);
+        ring_.swap(batch.slots_);
+        head = head_;
+        batch.count_ = count_;
+        head_ = 0;
+        count_ = 0;
+        if (ring_.size() > maxLines_)
+            ring_.resize(maxLines_);
+    }
+    auto& slots = batch.slots_;
+    std::rotate(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(head), slots.end());
 }
 
 size_t LogLineQueue::Size() const
 {
     ScopedLock<Mutex> lock(mutex_);
-    return entries_.size();
+    return count_;
 }
 
 void LogLineQueue::Entry(void* context, const char* line)

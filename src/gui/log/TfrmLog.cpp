@@ -17,8 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
-#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -122,12 +120,12 @@ void TfrmLog::tmrUpdateTimer()
     // While hidden the lines wait in the queue, which keeps only the newest of them.
     if (!isVisible())
         return;
-    const std::deque<LogEntry> entries = queue_.TakeAll();
-    if (!entries.empty())
-        AppendEntries(entries);
+    queue_.TakeAll(batch_);
+    if (!batch_.empty())
+        AppendEntries(batch_);
 }
 
-void TfrmLog::AppendEntries(const std::deque<LogEntry>& entries)
+void TfrmLog::AppendEntries(const LogLineQueue::Batch& entries)
 {
     QScrollBar* vbar = redMain->verticalScrollBar();
     const QTextCursor before = redMain->textCursor();
@@ -136,36 +134,59 @@ void TfrmLog::AppendEntries(const std::deque<LogEntry>& entries)
     const int firstVisibleLine = vbar->value();
     redMain->setUpdatesEnabled(false);
 
-    // Each log line is one block of the document; no empty block follows the last line.
+    // Each log line is one block of the document; no empty block follows the last line. Lines that
+    // would be dropped at once are never inserted, and the lines that make room for the new ones
+    // go first, which ends with the same text as inserting and then dropping, at a fraction of the
+    // work.
     QTextDocument* doc = redMain->document();
+    const size_t maxLines = queue_.MaxLines();
+    const size_t skipped = entries.size() > maxLines ? entries.size() - maxLines : 0;
+    const size_t added = entries.size() - skipped;
+    const size_t held = doc->isEmpty() ? 0 : static_cast<size_t>(doc->blockCount());
+    if (held + added > maxLines) {
+        const size_t dropped = held + added - maxLines;
+        if (dropped >= held) {
+            doc->clear();
+        } else {
+            // Selecting by position, not by moving block by block, keeps this from laying out
+            // every line it passes.
+            QTextCursor top(doc);
+            top.setPosition(doc->findBlockByNumber(static_cast<int>(dropped)).position(),
+                            QTextCursor::KeepAnchor);
+            top.removeSelectedText();
+        }
+    }
+
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    bool empty = doc->isEmpty();
+    // Consecutive lines of one colour go in as one text.
+    bool atStart = doc->isEmpty();
+    QString run;
+    uint32_t runColour = LogLineQueue::kWindowTextColour;
     QTextCharFormat format;
-    for (const LogEntry& entry : entries) {
-        std::string_view bytes = entry.text;
-        if (!bytes.empty() && bytes.back() == '\n')
-            bytes.remove_suffix(1);
+    const auto insertRun = [&] {
+        if (run.isEmpty())
+            return;
+        format.setForeground(EntryColour(runColour, redMain));
+        cursor.insertText(run, format);
+        run.clear();
+    };
+    for (size_t i = skipped; i < entries.size(); ++i) {
+        const LogEntry& entry = entries[i];
+        if (entry.colour != runColour) {
+            insertRun();
+            runColour = entry.colour;
+        }
+        if (!atStart)
+            run += QLatin1Char('\n');
+        atStart = false;
         TextEncoding encoding;
-        const QString text = DecodeText(std::string(bytes), encoding);
-        format.setForeground(EntryColour(entry.colour, redMain));
-        if (!empty)
-            cursor.insertBlock();
-        cursor.insertText(text, format);
-        empty = false;
+        run += DecodeText(entry.text, encoding);
+        if (run.endsWith(QLatin1Char('\n')))
+            run.chop(1);
     }
-
-    const int maxLines = static_cast<int>(std::min<unsigned>(queue_.MaxLines(), INT_MAX));
-    const int excess = doc->blockCount() - maxLines;
-    if (excess > 0) {
-        cursor.movePosition(QTextCursor::Start);
-        if (excess >= doc->blockCount())
-            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        else
-            cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
-        cursor.removeSelectedText();
-    }
+    insertRun();
     cursor.endEditBlock();
 
     if (chbAutoScroll->isChecked()) {

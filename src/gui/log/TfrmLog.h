@@ -49,7 +49,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void AppendEntries(const std::deque<LogEntry>& entries);
+    void AppendEntries(const LogLineQueue::Batch& entries);
 
     LogLineQueue queue_;
+    LogLineQueue::Batch batch_; // kept: its storage goes back to the queue at the next tick
 };
