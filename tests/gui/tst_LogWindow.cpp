@@ -199,6 +199,23 @@ private slots:
         QCOMPARE(window.redMain->document()->defaultFont(), window.redMain->font());
     }
 
+    // Device texts in a line may be UTF-8 or single-byte; each line shows decoded on its own, and a
+    // message's own line breaks stay.
+    void linesShowDecoded()
+    {
+        TfrmLog window;
+        ShowExposed(window);
+        TfrmLog::Entry(&window, "caf\xc3\xa9\n");
+        TfrmLog::Entry(&window, "caf\xe9\n");
+        TfrmLog::Entry(&window, "two\nparts\n");
+        TfrmLog::Entry(&window, "\n");
+        TfrmLog::Entry(&window, "last\n");
+        window.tmrUpdateTimer();
+        const QString cafe = QStringLiteral("caf") + QChar(0xE9);
+        QCOMPARE(ViewLines(window), (QStringList{cafe, cafe, QStringLiteral("two"), QStringLiteral("parts"),
+                                                 QString(), QStringLiteral("last")}));
+    }
+
     void copyPutsSelectionOnClipboard()
     {
         TfrmLog window;

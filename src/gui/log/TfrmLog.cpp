@@ -183,7 +183,7 @@ void TfrmLog::AppendEntries(const LogLineQueue::Batch& entries)
         atStart = false;
         TextEncoding encoding;
         run += DecodeText(entry.text, encoding);
-        if (run.endsWith(QLatin1Char('\n')))
+        if (!entry.text.empty() && entry.text.back() == '\n')
             run.chop(1);
     }
     insertRun();
