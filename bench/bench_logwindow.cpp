@@ -135,7 +135,9 @@ void LogBurst(benchmark::State& state)
     TickClock clock(window);
     BurstTimes without;
     BurstTimes with;
-    double firstRoundMiB = 0;
+    // After the second round the queue's ring and the window's batch have reached their size;
+    // later rounds must not hold more.
+    double warmMiB = 0;
     double lastRoundMiB = 0;
     int rounds = 0;
     for (auto _ : state) {
@@ -148,8 +150,8 @@ void LogBurst(benchmark::State& state)
         with.loggerCpuMs += shown.loggerCpuMs;
         state.SetIterationTime(shown.wallMs / 1000.0);
         lastRoundMiB = ResidentMiB();
-        if (rounds++ == 0)
-            firstRoundMiB = lastRoundMiB;
+        if (++rounds == 2)
+            warmMiB = lastRoundMiB;
     }
     state.counters["no_window_ms"] = without.wallMs / rounds;
     state.counters["window_ms"] = with.wallMs / rounds;
@@ -159,10 +161,10 @@ void LogBurst(benchmark::State& state)
     state.counters["longest_tick_cpu_ms"] = clock.longestCpuMs;
     state.counters["ticks"] = clock.ticks;
     state.counters["view_lines"] = window.redMain->document()->blockCount();
-    state.counters["rss_round1_MiB"] = firstRoundMiB;
+    state.counters["rss_round2_MiB"] = warmMiB;
     state.counters["rss_last_MiB"] = lastRoundMiB;
 }
-BENCHMARK(LogBurst)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LogBurst)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The heaviest tick on its own: 5000 queued lines into a view that already holds 5000.
 void FullTick(benchmark::State& state)

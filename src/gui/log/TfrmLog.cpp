@@ -163,6 +163,10 @@ void TfrmLog::AppendEntries(const LogLineQueue::Batch& entries)
     // Consecutive lines of one colour go in as one text.
     bool atStart = doc->isEmpty();
     QString run;
+    size_t bytes = 0;
+    for (size_t i = skipped; i < entries.size(); ++i)
+        bytes += entries[i].text.size();
+    run.reserve(static_cast<qsizetype>(bytes + 1));
     uint32_t runColour = LogLineQueue::kWindowTextColour;
     QTextCharFormat format;
     const auto insertRun = [&] {
