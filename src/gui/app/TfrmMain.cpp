@@ -1,6 +1,8 @@
 #include "app/TfrmMain.h"
 
 #include "app/TabManager.h"
+#include "app/TfrmAbout.h"
+#include "app/TfrmSettings.h"
 #include "common/AppTexts.h"
 #include "common/QtMessageSink.h"
 #include "devices/DeviceListFiles.h"
@@ -9,6 +11,7 @@
 #include "devices/TfrmAddDevice.h"
 #include "devices/TfrmPassword.h"
 #include "log/CLog.h"
+#include "log/TfrmLog.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 #include "transfer/JobQueue.h"
@@ -83,6 +86,10 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     frmPassword = new TfrmPassword(this);
     devicesView =
         new SelectedDevicesView(lvDevices, selectedDevs_, *messages_, *frmAddDevice, *frmPassword, this);
+    frmSettings = new TfrmSettings(this);
+    frmAbout = new TfrmAbout(this);
+    logWindow_ = std::make_unique<TfrmLog>();
+    frmLog = logWindow_.get();
 
     tmrPoll = new QTimer(this);
     tmrPoll->setInterval(200);
@@ -230,6 +237,8 @@ void TfrmMain::FormShow()
 {
     // First-showing steps, in order: the log window's callback, "Application started", the
     // found-devices screen, the add-device dialog's fields, the outside-program checks.
+    frmLog->SetMaxLines(settings_.Logging.MaxUiLogLines);
+    CLog::Instance()->SetCallback(&TfrmLog::Entry, frmLog);
     LOG("Application started");
     if (foundDevicesScreen_) {
         pnlFindMain->layout()->addWidget(foundDevicesScreen_);
@@ -335,12 +344,26 @@ void TfrmMain::miSaveDeviceListClick()
     DeviceListFiles::Save(selectedDevs_, *messages_, *saveDialog, settings_.DeviceListDir);
 }
 
-void TfrmMain::actShowLogExecute() {}
+void TfrmMain::actShowLogExecute()
+{
+    frmLog->ShowAndRaise();
+}
 
 void TfrmMain::miPingClick() {}
 
 void TfrmMain::miTcpScannerClick() {}
 
-void TfrmMain::actShowSettingsExecute() {}
+void TfrmMain::actShowSettingsExecute()
+{
+    frmSettings->SetSettings(&settings_);
+    frmSettings->exec();
+    // Whatever closed the dialog, the values now current take effect.
+    ApplyAlwaysOnTop();
+    ApplyLogFile();
+    frmLog->SetMaxLines(settings_.Logging.MaxUiLogLines);
+}
 
-void TfrmMain::actShowAboutExecute() {}
+void TfrmMain::actShowAboutExecute()
+{
+    frmAbout->exec();
+}

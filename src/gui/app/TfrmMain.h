@@ -13,8 +13,11 @@ class QAction;
 class QFileDialog;
 class SelectedDevicesView;
 class SelectedDevs;
+class TfrmAbout;
 class TfrmAddDevice;
+class TfrmLog;
 class TfrmPassword;
+class TfrmSettings;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -71,6 +74,9 @@ public:
     QFileDialog* saveDialog = nullptr;
     TfrmAddDevice* frmAddDevice = nullptr;
     TfrmPassword* frmPassword = nullptr;
+    TfrmSettings* frmSettings = nullptr;
+    TfrmAbout* frmAbout = nullptr;
+    TfrmLog* frmLog = nullptr; // a window of its own, owned by this one
     SelectedDevicesView* devicesView = nullptr;
 
     QAction* miLoadDeviceList = nullptr;
@@ -113,4 +119,6 @@ private:
     bool shown_ = false;
     QWidget* foundDevicesScreen_ = nullptr;
     std::unique_ptr<JobQueue> jobQueue_;
+    // Ends after FormDestroy has taken its entry function out of the log.
+    std::unique_ptr<TfrmLog> logWindow_;
 };

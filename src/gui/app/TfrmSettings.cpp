@@ -1,0 +1,159 @@
+#include "app/TfrmSettings.h"
+
+#include "common/DialogParts.h"
+#include "discovery/LocalInterfaces.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const unsigned kCapacities[] = {100, 200, 500, 1000, 2000, 5000, 10000};
+
+} // namespace
+
+TfrmSettings::TfrmSettings(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      pcGeneral(new QTabWidget(this)), tsGeneral(new QWidget), tsLogging(new QWidget),
+      chbAlwaysOnTop(new QCheckBox(u"Window always on top"_s, tsGeneral)),
+      lblBindAddress(new QLabel(u"Bind address"_s, tsGeneral)), edBindAddress(new QComboBox(tsGeneral)),
+      chbLogToFile(new QCheckBox(u"Log to file"_s, tsLogging)),
+      lblUiCapacity(new QLabel(u"Visible (buffered) log lines in log window:"_s, tsLogging)),
+      cmbMaxUiLogLines(new QComboBox(tsLogging)), btnApply(new QPushButton(u"Apply"_s, this)),
+      btnCancel(new QPushButton(u"Cancel"_s, this))
+{
+    setWindowTitle(u"Settings"_s);
+    setObjectName(u"frmSettings"_s);
+    pcGeneral->setObjectName(u"pcGeneral"_s);
+    edBindAddress->setObjectName(u"edBindAddress"_s);
+    cmbMaxUiLogLines->setObjectName(u"cmbMaxUiLogLines"_s);
+
+    // Free text is allowed; a chosen entry puts its plain address into the field.
+    edBindAddress->setEditable(true);
+    edBindAddress->setInsertPolicy(QComboBox::NoInsert);
+    edBindAddress->setCompleter(nullptr);
+    edBindAddress->lineEdit()->setPlaceholderText(u"any local address"_s);
+    edBindAddress->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    edBindAddress->setMinimumContentsLength(26);
+    lblBindAddress->setBuddy(edBindAddress);
+    auto* general = new QGridLayout(tsGeneral);
+    general->addWidget(chbAlwaysOnTop, 0, 0, 1, 2);
+    general->addWidget(lblBindAddress, 1, 0);
+    general->addWidget(edBindAddress, 1, 1);
+    general->setRowStretch(2, 1);
+    general->setColumnStretch(1, 1);
+
+    for (unsigned capacity : kCapacities)
+        cmbMaxUiLogLines->addItem(QString::number(capacity));
+    lblUiCapacity->setBuddy(cmbMaxUiLogLines);
+    auto* logging = new QGridLayout(tsLogging);
+    logging->addWidget(chbLogToFile, 0, 0, 1, 2);
+    logging->addWidget(lblUiCapacity, 1, 0);
+    logging->addWidget(cmbMaxUiLogLines, 1, 1);
+    logging->setRowStretch(2, 1);
+    logging->setColumnStretch(2, 1);
+
+    pcGeneral->addTab(tsGeneral, u"General"_s);
+    pcGeneral->addTab(tsLogging, u"Logging"_s);
+
+    // Both check boxes share one click handler, which takes only the stay-on-top state; the file
+    // logging box is read at "Apply".
+    connect(chbAlwaysOnTop, &QCheckBox::clicked, this, &TfrmSettings::chbAlwaysOnTopClick);
+    connect(chbLogToFile, &QCheckBox::clicked, this, &TfrmSettings::chbAlwaysOnTopClick);
+    connect(cmbMaxUiLogLines, &QComboBox::activated, this, &TfrmSettings::cmbMaxUiLogLinesChange);
+    connect(edBindAddress, &QComboBox::activated, this, &TfrmSettings::edBindAddressSelect);
+    // Connected before the row's own accept, so the copy is made before the dialog closes.
+    connect(btnApply, &QPushButton::clicked, this, &TfrmSettings::btnApplyClick);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pcGeneral, 1);
+    layout->addLayout(OkCancelRow(this, btnApply, btnCancel));
+
+    setFixedSize(sizeHint().expandedTo(QSize(341, 251)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmSettings::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfrmSettings::FormShow()
+{
+    setResult(0);
+    if (settings_)
+        working_ = *settings_;
+    chbAlwaysOnTop->setChecked(working_.frmMain.AlwaysOnTop);
+    chbLogToFile->setChecked(working_.Logging.LogToFile);
+
+    // The first item at least as large as the setting, else the last; the setting itself stays
+    // as it is until the user picks an item.
+    int index = cmbMaxUiLogLines->count() - 1;
+    for (int i = 0; i < cmbMaxUiLogLines->count(); ++i)
+        if (kCapacities[i] >= working_.Logging.MaxUiLogLines) {
+            index = i;
+            break;
+        }
+    cmbMaxUiLogLines->setCurrentIndex(index);
+
+    FillBindAddresses();
+    edBindAddress->setEditText(QString::fromStdString(working_.Network.BindAddress));
+    pcGeneral->setCurrentWidget(tsGeneral);
+}
+
+void TfrmSettings::FillBindAddresses()
+{
+    // Listed afresh at each showing: a laptop may have joined another network meanwhile.
+    edBindAddress->clear();
+    edBindAddress->addItem(QString(), QString());
+    for (const LocalInterfaceAddress& entry : ListLocalInterfaceAddresses())
+        edBindAddress->addItem(QString::fromStdString(InterfaceAddressText(entry)),
+                               QString::fromStdString(entry.address));
+}
+
+std::string TfrmSettings::BindAddressText() const
+{
+    const QString text = edBindAddress->currentText();
+    const int listed = edBindAddress->findText(text, Qt::MatchExactly);
+    if (listed >= 0)
+        return edBindAddress->itemData(listed).toString().toStdString();
+    return text.toStdString();
+}
+
+void TfrmSettings::chbAlwaysOnTopClick()
+{
+    working_.frmMain.AlwaysOnTop = chbAlwaysOnTop->isChecked();
+}
+
+void TfrmSettings::cmbMaxUiLogLinesChange(int index)
+{
+    if (index >= 0 && index < cmbMaxUiLogLines->count())
+        working_.Logging.MaxUiLogLines = kCapacities[index];
+}
+
+void TfrmSettings::edBindAddressSelect(int index)
+{
+    edBindAddress->setEditText(edBindAddress->itemData(index).toString());
+}
+
+void TfrmSettings::btnApplyClick()
+{
+    working_.Logging.LogToFile = chbLogToFile->isChecked();
+    working_.Network.BindAddress = BindAddressText();
+    if (settings_)
+        *settings_ = working_;
+    // OkCancelRow's connection closes the dialog.
+}

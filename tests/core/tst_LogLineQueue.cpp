@@ -1,0 +1,206 @@
+// test-labels: tsan
+#include "log/CLog.h"
+#include "log/LogLineQueue.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// "<thread> <index>" of a line that went through the log, or {-1, -1}.
+std::pair<int, int> Parse(const std::string& line)
+{
+    int thread = -1;
+    int index = -1;
+    // "yyyy-mm-dd hh:mm:ss.zzz  " comes first.
+    if (line.size() < 25 || sscanf(line.c_str() + 25, "T%d line %d\n", &thread, &index) != 2 ||
+        line.back() != '\n')
+        return {-1, -1};
+    return {thread, index};
+}
+
+std::vector<std::string> Texts(const LogLineQueue::Batch& batch)
+{
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < batch.size(); ++i)
+        texts.push_back(batch[i].text);
+    return texts;
+}
+
+std::vector<std::string> Numbered(int from, int to)
+{
+    std::vector<std::string> lines;
+    for (int i = from; i < to; ++i)
+        lines.push_back("line " + std::to_string(i) + "\n");
+    return lines;
+}
+
+} // namespace
+
+class TestLogLineQueue : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The queue keeps the newest lines up to its limit, oldest first.
+    void keepsNewestLines_data()
+    {
+        QTest::addColumn<unsigned>("maxLines");
+        QTest::addColumn<int>("pushed");
+        QTest::addColumn<unsigned>("laterMax"); // set after pushing; 0 leaves the limit
+        QTest::addColumn<int>("firstKept");
+
+        QTest::newRow("under the limit") << 1000u << 3 << 0u << 0;
+        QTest::newRow("150 lines, 100 at most") << 100u << 150 << 0u << 50;
+        QTest::newRow("12000 lines, 5000 at most") << 5000u << 12000 << 0u << 7000;
+        QTest::newRow("limit lowered drops the oldest at once") << 1000u << 30 << 4u << 26;
+    }
+    void keepsNewestLines()
+    {
+        QFETCH(unsigned, maxLines);
+        QFETCH(int, pushed);
+        QFETCH(unsigned, laterMax);
+        QFETCH(int, firstKept);
+
+        LogLineQueue queue(maxLines);
+        for (const std::string& line : Numbered(0, pushed))
+            queue.Push(line.c_str());
+        if (laterMax)
+            queue.SetMaxLines(laterMax);
+        QCOMPARE(queue.Size(), size_t(pushed - firstKept));
+
+        LogLineQueue::Batch taken;
+        queue.TakeAll(taken);
+        QCOMPARE(Texts(taken), Numbered(firstKept, pushed));
+        QCOMPARE(taken[0].colour, LogLineQueue::kWindowTextColour);
+        QCOMPARE(queue.Size(), size_t(0));
+        queue.TakeAll(taken);
+        QVERIFY(taken.empty());
+    }
+
+    // Pushes, takes and limit changes in turn, with the ring wrapped and the batches' storage
+    // going back and forth: every take gives the newest lines, oldest first.
+    // Script: "p<n>" pushes the next n numbered lines, "m<n>" sets the limit, "t" takes.
+    void sequences_data()
+    {
+        QTest::addColumn<unsigned>("maxLines");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("takes"); // the numbers each take gives, takes separated by '|'
+
+        QTest::newRow("wrapped, then reused storage")
+            << 5u << u"p8 t p2 t p7 t t"_s << u"3,4,5,6,7|8,9|12,13,14,15,16|"_s;
+        QTest::newRow("limit lowered while wrapped") << 5u << u"p8 m3 t p1 t"_s << u"5,6,7|8"_s;
+        QTest::newRow("limit raised while full")
+            << 3u << u"p5 m5 p2 t p9 t"_s << u"2,3,4,5,6|11,12,13,14,15"_s;
+        QTest::newRow("limit lowered below the taken storage")
+            << 6u << u"p6 t m2 p5 t"_s << u"0,1,2,3,4,5|9,10"_s;
+    }
+    void sequences()
+    {
+        QFETCH(unsigned, maxLines);
+        QFETCH(QString, script);
+        QFETCH(QString, takes);
+        LogLineQueue queue(maxLines);
+        LogLineQueue::Batch batch;
+        int next = 0;
+        QStringList taken;
+        for (const QString& step : script.split(QLatin1Char(' '))) {
+            const int n = step.mid(1).toInt();
+            if (step.startsWith(QLatin1Char('p'))) {
+                for (const std::string& line : Numbered(next, next + n))
+                    queue.Push(line.c_str());
+                next += n;
+            } else if (step.startsWith(QLatin1Char('m'))) {
+                queue.SetMaxLines(n);
+            } else {
+                queue.TakeAll(batch);
+                QStringList numbers;
+                for (size_t i = 0; i < batch.size(); ++i)
+                    numbers << QString::fromStdString(batch[i].text).mid(5).trimmed();
+                taken << numbers.join(QLatin1Char(','));
+            }
+        }
+        QCOMPARE(taken.join(QLatin1Char('|')), takes);
+    }
+
+    void zeroKeepsNothing()
+    {
+        LogLineQueue queue(0);
+        queue.Push("dropped\n");
+        LogLineQueue::Batch taken;
+        queue.TakeAll(taken);
+        QVERIFY(taken.empty());
+    }
+
+    // 16 threads log through the real log while the GUI side takes batches: every line arrives
+    // whole and in its thread's order, none is lost while the limit is not reached, and the queue
+    // never holds more than the limit.
+    void manyThreadsThroughTheLog_data()
+    {
+        QTest::addColumn<unsigned>("maxLines");
+        QTest::newRow("room for all") << 1000000u;
+        QTest::newRow("bounded to 100") << 100u;
+    }
+    void manyThreadsThroughTheLog()
+    {
+        QFETCH(unsigned, maxLines);
+        constexpr int kThreads = 16;
+        constexpr int kLines = 2000;
+        LogLineQueue queue(maxLines);
+        CLog::DestroyInstance();
+        CLog::Instance()->SetCallback(&LogLineQueue::Entry, &queue);
+
+        std::atomic<int> running{kThreads};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([t, &running] {
+                for (int i = 0; i < kLines; ++i)
+                    LOG("T%d line %d", t, i);
+                --running;
+            });
+
+        std::vector<int> lastSeen(kThreads, -1);
+        size_t received = 0;
+        size_t largest = 0;
+        bool whole = true;
+        bool ordered = true;
+        LogLineQueue::Batch batch;
+        const auto consume = [&] {
+            queue.TakeAll(batch);
+            largest = std::max(largest, batch.size());
+            for (size_t i = 0; i < batch.size(); ++i) {
+                const auto [thread, index] = Parse(batch[i].text);
+                if (thread < 0 || thread >= kThreads) {
+                    whole = false;
+                    continue;
+                }
+                ordered = ordered && index > lastSeen[thread];
+                lastSeen[thread] = index;
+                ++received;
+            }
+        };
+        while (running > 0) {
+            consume();
+            std::this_thread::yield();
+        }
+        for (auto& thread : threads)
+            thread.join();
+        consume();
+        CLog::Instance()->SetCallback(nullptr, nullptr);
+
+        QVERIFY(whole);
+        QVERIFY(ordered);
+        QVERIFY(largest <= maxLines);
+        if (maxLines >= kThreads * kLines)
+            QCOMPARE(received, size_t(kThreads * kLines));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogLineQueue)
+#include "tst_LogLineQueue.moc"

@@ -1,0 +1,392 @@
+#include "app/LanscoutApplication.h"
+#include "app/TfrmAbout.h"
+#include "app/TfrmMain.h"
+#include "app/TfrmSettings.h"
+#include "common/BuildInfo.h"
+#include "devices/SelectedDevs.h"
+#include "log/CLog.h"
+#include "log/TfrmLog.h"
+#include "paths/Paths.h"
+#include "settings/Settings.h"
+
+#include "ModalAnswerer.h"
+#include "RecordingMessageSink.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// Opens the dialog on `settings`, lets `act` work on it while it is open, and returns whether a
+// modal dialog came up. A check that fails inside `act` leaves the dialog open: it is closed then.
+bool RunDialog(TfrmSettings& dialog, Settings& settings, const std::function<void(TfrmSettings&)>& act)
+{
+    ModalAnswerer answer([&dialog, &act](QWidget*) {
+        act(dialog);
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    dialog.SetSettings(&settings);
+    dialog.exec();
+    return answer.answered();
+}
+
+void PickCapacity(TfrmSettings& d, const QString& item)
+{
+    // As the user does: with the keyboard, which moves one item per key.
+    const int target = d.cmbMaxUiLogLines->findText(item);
+    while (d.cmbMaxUiLogLines->currentIndex() < target)
+        QTest::keyClick(d.cmbMaxUiLogLines, Qt::Key_Down);
+    while (d.cmbMaxUiLogLines->currentIndex() > target)
+        QTest::keyClick(d.cmbMaxUiLogLines, Qt::Key_Up);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSettingsDialog : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+    QString cfg;
+    QString log;
+
+private slots:
+    void initTestCase()
+    {
+        InitPaths((dir.path() + QStringLiteral("/lanscout")).toStdString());
+        QVERIFY(CreateTempDirectory() == 1);
+        cfg = QString::fromStdString(GetExeSiblingPath(".cfg"));
+        log = QString::fromStdString(GetExeSiblingPath(".log"));
+    }
+
+    void pagesAndTexts()
+    {
+        TfrmSettings d;
+        Settings settings;
+        QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
+            QCOMPARE(d.windowTitle(), QStringLiteral("Settings"));
+            QCOMPARE(d.pcGeneral->count(), 2);
+            QCOMPARE(d.pcGeneral->tabText(0), QStringLiteral("General"));
+            QCOMPARE(d.pcGeneral->tabText(1), QStringLiteral("Logging"));
+            QCOMPARE(d.pcGeneral->currentIndex(), 0);
+            QCOMPARE(d.chbAlwaysOnTop->text(), QStringLiteral("Window always on top"));
+            QCOMPARE(d.lblBindAddress->text(), QStringLiteral("Bind address"));
+            QCOMPARE(d.chbLogToFile->text(), QStringLiteral("Log to file"));
+            QCOMPARE(d.lblUiCapacity->text(), QStringLiteral("Visible (buffered) log lines in log window:"));
+            QStringList items;
+            for (int i = 0; i < d.cmbMaxUiLogLines->count(); ++i)
+                items << d.cmbMaxUiLogLines->itemText(i);
+            QCOMPARE(items, QString::fromLatin1("100 200 500 1000 2000 5000 10000").split(QLatin1Char(' ')));
+            QVERIFY(!d.cmbMaxUiLogLines->isEditable());
+            QVERIFY(d.size().width() >= 341 && d.size().height() >= 251);
+            QCOMPARE(d.minimumSize(), d.maximumSize());
+            d.btnCancel->click();
+        }));
+    }
+
+    // The drop-down shows the first item at least as large as the setting; the setting changes
+    // only when the user picks an item.
+    void capacity_data()
+    {
+        QTest::addColumn<unsigned>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("picked"); // empty: no pick
+        QTest::addColumn<unsigned>("applied");
+
+        QTest::newRow("5000") << 5000u << QStringLiteral("5000") << QString() << 5000u;
+        QTest::newRow("20000 shows the last, kept")
+            << 20000u << QStringLiteral("10000") << QString() << 20000u;
+        QTest::newRow("300 shows 500, kept") << 300u << QStringLiteral("500") << QString() << 300u;
+        QTest::newRow("0 shows 100, kept") << 0u << QStringLiteral("100") << QString() << 0u;
+        QTest::newRow("300, 1000 picked") << 300u << QStringLiteral("500") << QStringLiteral("1000") << 1000u;
+        QTest::newRow("5000, 100 picked") << 5000u << QStringLiteral("5000") << QStringLiteral("100") << 100u;
+    }
+    void capacity()
+    {
+        QFETCH(unsigned, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, picked);
+        QFETCH(unsigned, applied);
+        TfrmSettings d;
+        Settings settings;
+        settings.Logging.MaxUiLogLines = stored;
+        QString seen;
+        QVERIFY(RunDialog(d, settings, [&](TfrmSettings& d) {
+            seen = d.cmbMaxUiLogLines->currentText();
+            if (!picked.isEmpty())
+                PickCapacity(d, picked);
+            d.btnApply->click();
+        }));
+        QCOMPARE(seen, shown);
+        QCOMPARE(settings.Logging.MaxUiLogLines, applied);
+    }
+
+    // "Cancel", the close box and Escape leave every setting as it was.
+    void closingWithoutApplyChangesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << QStringLiteral("cancel");
+        QTest::newRow("close box") << QStringLiteral("close");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+    }
+    void closingWithoutApplyChangesNothing()
+    {
+        QFETCH(QString, how);
+        TfrmSettings d;
+        Settings settings;
+        settings.Network.BindAddress = "127.0.0.1";
+        const std::string before = settings.ToStyledText();
+        QVERIFY(RunDialog(d, settings, [&](TfrmSettings& d) {
+            d.chbAlwaysOnTop->click();
+            d.pcGeneral->setCurrentIndex(1);
+            d.chbLogToFile->click();
+            PickCapacity(d, QStringLiteral("100"));
+            d.pcGeneral->setCurrentIndex(0);
+            d.edBindAddress->setEditText(QStringLiteral("127.0.0.9"));
+            QVERIFY(d.WorkingCopy().frmMain.AlwaysOnTop);
+            if (how == QStringLiteral("cancel"))
+                QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+            else if (how == QStringLiteral("close"))
+                d.close();
+            else
+                QTest::keyClick(&d, Qt::Key_Escape);
+        }));
+        QCOMPARE(settings.ToStyledText(), before);
+    }
+
+    // "Apply" takes the whole working copy, also the fields the dialog does not show.
+    void applyCopiesEverything()
+    {
+        TfrmSettings d;
+        Settings settings;
+        settings.GongFile = "/some/gong.wav";
+        settings.DefaultDevice.Port = 8080;
+        QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
+            d.chbAlwaysOnTop->click();
+            d.pcGeneral->setCurrentIndex(1);
+            d.chbLogToFile->click();
+            QTest::mouseClick(d.btnApply, Qt::LeftButton);
+        }));
+        QCOMPARE(settings.frmMain.AlwaysOnTop, true);
+        QCOMPARE(settings.Logging.LogToFile, true);
+        QCOMPARE(settings.GongFile, std::string("/some/gong.wav"));
+        QCOMPARE(settings.DefaultDevice.Port, 8080);
+        QCOMPARE(settings.Network.BindAddress, std::string());
+    }
+
+    // The drop-down lists this machine's addresses with their interfaces (in the test's namespace,
+    // loopback) and an empty entry; what is stored is the plain address, or the text as typed.
+    void bindAddress_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");  // set as the field's text; empty: not typed
+        QTest::addColumn<QString>("chosen"); // listed entry picked; empty: none
+        QTest::addColumn<QString>("shownAfterChoice");
+        QTest::addColumn<QString>("applied");
+
+        QTest::newRow("entry chosen") << QString() << QString() << QStringLiteral("127.0.0.1 (lo)")
+                                      << QStringLiteral("127.0.0.1") << QStringLiteral("127.0.0.1");
+        QTest::newRow("empty entry chosen")
+            << QStringLiteral("127.0.0.1") << QString() << QStringLiteral("") << QString() << QString();
+        QTest::newRow("free text") << QString() << QStringLiteral("192.168.1.20") << QString() << QString()
+                                   << QStringLiteral("192.168.1.20");
+        QTest::newRow("entry text typed") << QString() << QStringLiteral("127.0.0.1 (lo)") << QString()
+                                          << QString() << QStringLiteral("127.0.0.1");
+        QTest::newRow("stored value kept") << QStringLiteral("10.0.0.3") << QString() << QString()
+                                           << QString() << QStringLiteral("10.0.0.3");
+    }
+    void bindAddress()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(QString, shownAfterChoice);
+        QFETCH(QString, applied);
+        TfrmSettings d;
+        Settings settings;
+        settings.Network.BindAddress = stored.toStdString();
+        QVERIFY(RunDialog(d, settings, [&](TfrmSettings& d) {
+            QCOMPARE(d.edBindAddress->currentText(), stored);
+            QCOMPARE(d.edBindAddress->itemText(0), QString());
+            QVERIFY(d.edBindAddress->findText(QStringLiteral("127.0.0.1 (lo)")) > 0);
+            if (!typed.isEmpty()) {
+                d.edBindAddress->lineEdit()->selectAll();
+                QTest::keyClicks(d.edBindAddress->lineEdit(), typed);
+            }
+            if (!chosen.isNull()) {
+                // Keyboard navigation in the field activates an entry, as a click in the list does.
+                const int target = d.edBindAddress->findText(chosen);
+                d.edBindAddress->setCurrentIndex(target == 0 ? 1 : 0);
+                QTest::keyClick(d.edBindAddress, target == 0 ? Qt::Key_Up : Qt::Key_Down);
+                QCOMPARE(d.edBindAddress->currentIndex(), target);
+                QCOMPARE(d.edBindAddress->currentText(), shownAfterChoice);
+            }
+            d.btnApply->click();
+        }));
+        QCOMPARE(QString::fromStdString(settings.Network.BindAddress), applied);
+    }
+
+    void secondOpeningShowsWhatWasApplied()
+    {
+        TfrmSettings d;
+        Settings settings;
+        QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
+            d.chbAlwaysOnTop->click();
+            d.pcGeneral->setCurrentIndex(1);
+            d.chbLogToFile->click();
+            PickCapacity(d, QStringLiteral("2000"));
+            d.edBindAddress->setEditText(QStringLiteral("127.0.0.1"));
+            d.btnApply->click();
+        }));
+        QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
+            QCOMPARE(d.pcGeneral->currentIndex(), 0);
+            QVERIFY(d.chbAlwaysOnTop->isChecked());
+            QVERIFY(d.chbLogToFile->isChecked());
+            QCOMPARE(d.cmbMaxUiLogLines->currentText(), QStringLiteral("2000"));
+            QCOMPARE(d.edBindAddress->currentText(), QStringLiteral("127.0.0.1"));
+            d.btnCancel->click();
+        }));
+        QCOMPARE(settings.Logging.MaxUiLogLines, 2000u);
+    }
+
+    // Through the main window's menu: whatever closed the dialog, stay-on-top, the log file and the
+    // log window's capacity are applied again from the settings as they then are.
+    void menuAppliesAfterClosing()
+    {
+        QFile::remove(log);
+        Settings settings;
+        settings.Logging.MaxUiLogLines = 300;
+        SelectedDevs devs;
+        RecordingMessageSink messages;
+        TfrmMain main(settings, devs, cfg.toStdString(), &messages);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QCOMPARE(main.frmLog->MaxLines(), 300u);
+
+        // Cancel: nothing changed, but the current values are applied again, including ones that
+        // were changed in memory behind the window's back.
+        main.frmLog->SetMaxLines(1000);
+        settings.Logging.LogToFile = true;
+        ModalAnswerer cancel([](QWidget* modal) {
+            auto* d = qobject_cast<TfrmSettings*>(modal);
+            QVERIFY(d);
+            d->chbAlwaysOnTop->click();
+            d->btnCancel->click();
+        });
+        main.actShowSettings->trigger();
+        QVERIFY(cancel.answered());
+        QVERIFY(!settings.frmMain.AlwaysOnTop);
+        QVERIFY(!(main.windowFlags() & Qt::WindowStaysOnTopHint));
+        QCOMPARE(main.frmLog->MaxLines(), 300u);
+        LOG("after cancel");
+        QVERIFY(ReadAll(log).contains("  after cancel\n"));
+
+        // Apply: on top, file logging off, a new capacity.
+        ModalAnswerer apply([](QWidget* modal) {
+            auto* d = qobject_cast<TfrmSettings*>(modal);
+            QVERIFY(d);
+            d->chbAlwaysOnTop->click();
+            d->pcGeneral->setCurrentIndex(1);
+            d->chbLogToFile->click();
+            PickCapacity(*d, QStringLiteral("200"));
+            d->btnApply->click();
+        });
+        main.actShowSettings->trigger();
+        QVERIFY(apply.answered());
+        QVERIFY(main.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(main.isVisible());
+        QCOMPARE(main.frmLog->MaxLines(), 200u);
+        LOG("after apply");
+        QVERIFY(!ReadAll(log).contains("after apply"));
+        main.close();
+    }
+
+    // "Log to file" ticked and applied: the next line reaches the file beside the executable, which
+    // is appended to.
+    void logToFileReachesTheFile()
+    {
+        {
+            QFile f(log);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("earlier run\n");
+        }
+        Settings settings;
+        SelectedDevs devs;
+        RecordingMessageSink messages;
+        TfrmMain main(settings, devs, cfg.toStdString(), &messages);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        LOG("before the dialog");
+        ModalAnswerer apply([](QWidget* modal) {
+            auto* d = qobject_cast<TfrmSettings*>(modal);
+            d->pcGeneral->setCurrentIndex(1);
+            d->chbLogToFile->click();
+            d->btnApply->click();
+        });
+        main.actShowSettings->trigger();
+        QVERIFY(apply.answered());
+        LOG("next line");
+        const QByteArray text = ReadAll(log);
+        QVERIFY(text.startsWith("earlier run\n"));
+        QVERIFY(!text.contains("before the dialog"));
+        QVERIFY(text.contains("  next line\n"));
+        main.close();
+    }
+
+    void aboutBox()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("LANSCOUT"));
+        Settings settings;
+        SelectedDevs devs;
+        RecordingMessageSink messages;
+        TfrmMain main(settings, devs, cfg.toStdString(), &messages);
+        TfrmAbout* about = main.frmAbout;
+        QCOMPARE(about->windowTitle(), QStringLiteral("About"));
+        QCOMPARE(about->ProductName->text(), QStringLiteral("LANSCOUT"));
+        QVERIFY(about->ProductName->font().bold());
+        QCOMPARE(about->lblVersionCaption->text(), QStringLiteral("Version"));
+        QCOMPARE(about->lblVersion->text(), QString::fromStdString(AppVersion()));
+        QCOMPARE(about->lblBuiltCaption->text(), QStringLiteral("Built"));
+        QCOMPARE(about->lblBuildTimestamp->text(), QString::fromStdString(BuildTimestamp()));
+        QCOMPARE(about->ProgramIcon->size(), QSize(65, 57));
+        QVERIFY(about->ProgramIcon->pixmap().isNull());
+        QCOMPARE(about->OKButton->text(), QStringLiteral("OK"));
+        QVERIFY(about->OKButton->isDefault());
+
+        // "Help" / "About" shows it modally; OK closes it; the texts stay the same.
+        for (int opening = 0; opening < 2; ++opening) {
+            ModalAnswerer ok([about](QWidget* modal) {
+                QCOMPARE(modal, static_cast<QWidget*>(about));
+                QTest::keyClick(about, Qt::Key_Return);
+            });
+            main.actShowAbout->trigger();
+            QVERIFY(ok.answered());
+            QVERIFY(about->isHidden());
+            QCOMPARE(about->lblBuildTimestamp->text(), QString::fromStdString(BuildTimestamp()));
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    LanscoutApplication app(argc, argv);
+    TestSettingsDialog test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_SettingsDialog.moc"
