@@ -10,6 +10,9 @@
 #include "log/CLog.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
+#include "tools/TfrmPing.h"
+#include "tools/TfrmTcpScanner.h"
+#include "tools/ToolWindow.h"
 #include "transfer/JobQueue.h"
 
 #include <QApplication>
@@ -82,6 +85,8 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     saveDialog = new QFileDialog(this);
     frmAddDevice = new TfrmAddDevice(this);
     frmPassword = new TfrmPassword(this);
+    frmPing = new TfrmPing(nullptr, this);
+    frmTcpScanner = new TfrmTcpScanner(this);
     devicesView =
         new SelectedDevicesView(lvDevices, selectedDevs_, *messages_, *frmAddDevice, *frmPassword, this);
 
@@ -338,9 +343,15 @@ void TfrmMain::miSaveDeviceListClick()
 
 void TfrmMain::actShowLogExecute() {}
 
-void TfrmMain::miPingClick() {}
+void TfrmMain::miPingClick()
+{
+    ShowToolWindow(frmPing);
+}
 
-void TfrmMain::miTcpScannerClick() {}
+void TfrmMain::miTcpScannerClick()
+{
+    ShowToolWindow(frmTcpScanner);
+}
 
 void TfrmMain::actShowSettingsExecute() {}
 

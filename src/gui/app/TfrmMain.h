@@ -15,6 +15,8 @@ class SelectedDevicesView;
 class SelectedDevs;
 class TfrmAddDevice;
 class TfrmPassword;
+class TfrmPing;
+class TfrmTcpScanner;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -71,6 +73,8 @@ public:
     QFileDialog* saveDialog = nullptr;
     TfrmAddDevice* frmAddDevice = nullptr;
     TfrmPassword* frmPassword = nullptr;
+    TfrmPing* frmPing = nullptr;
+    TfrmTcpScanner* frmTcpScanner = nullptr;
     SelectedDevicesView* devicesView = nullptr;
 
     QAction* miLoadDeviceList = nullptr;
