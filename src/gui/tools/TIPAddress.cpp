@@ -44,7 +44,9 @@ bool TIPAddress::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         for (size_t i = 0; i + 1 < fields_.size(); ++i) {
             if (watched == fields_[i] && (key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma)) {
-                if (!fields_[i]->text().isEmpty()) {
+                // A dot right after moving on (the whole field selected) is the one already typed.
+                const QLineEdit* field = fields_[i];
+                if (!field->text().isEmpty() && field->selectedText() != field->text()) {
                     fields_[i + 1]->setFocus();
                     fields_[i + 1]->selectAll();
                 }
