@@ -22,7 +22,7 @@ TIPAddress::TIPAddress(QWidget* parent) : QWidget(parent)
         field->setValidator(new QIntValidator(0, 255, field));
         field->setMaxLength(3);
         field->setAlignment(Qt::AlignCenter);
-        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 8);
+        field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 10);
         field->installEventFilter(this);
         if (i + 1 < fields_.size()) {
             connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) {
@@ -32,9 +32,10 @@ TIPAddress::TIPAddress(QWidget* parent) : QWidget(parent)
                 }
             });
         }
-        layout->addWidget(field, 1);
+        layout->addWidget(field);
         fields_[i] = field;
     }
+    layout->addStretch(1);
     setFocusProxy(fields_[0]);
 }
 

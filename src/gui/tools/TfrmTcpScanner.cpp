@@ -78,7 +78,7 @@ TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
     connect(tmrNewConnect, &QTimer::timeout, this, &TfrmTcpScanner::tmrNewConnectTimer);
 
     // A fixed border: the size the layout needs, at least the designed one.
-    setFixedSize(ScaledClientSize(this, 283, 301).expandedTo(sizeHint()));
+    setFixedSize(ScaledClientSize(this, 283, 301).expandedTo(minimumSizeHint()));
 }
 
 void TfrmTcpScanner::showEvent(QShowEvent* event)
