@@ -5,6 +5,7 @@
 #include "nettools/TcpScan.h"
 
 #include "LoopbackListeners.h"
+#include "StringList.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -14,14 +15,6 @@
 Q_DECLARE_METATYPE(ConnectResult)
 
 namespace {
-
-QStringList Strings(std::initializer_list<const char*> texts)
-{
-    QStringList list;
-    for (const char* text : texts)
-        list << QString::fromLatin1(text);
-    return list;
-}
 
 uint32_t Ip(const char* text)
 {

@@ -10,6 +10,7 @@
 #include "LoopbackListeners.h"
 #include "PrivateNetns.h"
 #include "RecordingMessageSink.h"
+#include "StringList.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,14 +26,6 @@
 #include <string>
 
 namespace {
-
-QStringList Strings(std::initializer_list<const char*> texts)
-{
-    QStringList list;
-    for (const char* text : texts)
-        list << QString::fromLatin1(text);
-    return list;
-}
 
 bool AllReplies(const QStringList& rows)
 {

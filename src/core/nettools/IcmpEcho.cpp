@@ -86,6 +86,29 @@ uint16_t NewIdentifier()
     return static_cast<uint16_t>(getpid() * 31 + counter.fetch_add(1) * 7919);
 }
 
+// One message read from the socket with its ancillary data.
+struct Received
+{
+    uint8_t data[1500];
+    alignas(cmsghdr) uint8_t control[512];
+    iovec io{data, sizeof data};
+    sockaddr_in from{};
+    msghdr message{};
+    ssize_t size = -1;
+
+    bool Read(int fd, int flags)
+    {
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        size = recvmsg(fd, &message, flags | MSG_DONTWAIT);
+        return size >= 0;
+    }
+};
+
 } // namespace
 
 IcmpStatus StatusOfIcmpError(int type, int code)
@@ -240,23 +263,13 @@ long IcmpEcho::ElapsedMs() const
 bool IcmpEcho::ReadErrorQueue(EchoAnswer& answer)
 {
     for (;;) {
-        uint8_t data[576];
-        alignas(cmsghdr) uint8_t control[512];
-        iovec io{data, sizeof data};
-        sockaddr_in from{};
-        msghdr message{};
-        message.msg_name = &from;
-        message.msg_namelen = sizeof from;
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t size = recvmsg(fd_, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
-        if (size < 0)
+        Received in;
+        if (!in.Read(fd_, MSG_ERRQUEUE))
             return false;
         // The queue quotes the request the error is about.
-        if (static_cast<size_t>(size) < kIcmpHeader || Read16(data + 6) != sequence_)
+        if (static_cast<size_t>(in.size) < kIcmpHeader || Read16(in.data + 6) != sequence_)
             continue;
+        msghdr& message = in.message;
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
             if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR)
                 continue;
@@ -285,19 +298,8 @@ bool IcmpEcho::ReadAnswer(EchoAnswer& answer)
         return true;
     }
     for (;;) {
-        uint8_t data[1500];
-        alignas(cmsghdr) uint8_t control[256];
-        iovec io{data, sizeof data};
-        sockaddr_in from{};
-        msghdr message{};
-        message.msg_name = &from;
-        message.msg_namelen = sizeof from;
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t size = recvmsg(fd_, &message, MSG_DONTWAIT);
-        if (size < 0) {
+        Received in;
+        if (!in.Read(fd_, 0)) {
             if (errno == EINTR)
                 continue;
             // A datagram socket reports an error about its request here as well as in its queue.
@@ -308,14 +310,15 @@ bool IcmpEcho::ReadAnswer(EchoAnswer& answer)
             }
             return false;
         }
+        msghdr& message = in.message;
         IcmpStatus status = IcmpStatus::GeneralFailure;
         const bool raw = kind_ == Kind::Raw;
         const EchoMatch match =
-            ParseEchoPacket(data, static_cast<size_t>(size), raw, raw, id_, sequence_, status);
+            ParseEchoPacket(in.data, static_cast<size_t>(in.size), raw, raw, id_, sequence_, status);
         if (match == EchoMatch::NotOurs)
             continue;
         answer.status = status;
-        answer.from = ntohl(from.sin_addr.s_addr);
+        answer.from = ntohl(in.from.sin_addr.s_addr);
         answer.roundTripMs = ElapsedMs();
         answer.ttl = 0;
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {

@@ -6,7 +6,6 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,10 +16,9 @@
 using namespace Qt::StringLiterals;
 
 TfrmPing::TfrmPing(MessageSink* messages, QWidget* parent)
-    : QWidget(parent, Qt::Window), lblHost(new QLabel(u"IP:"_s, this)),
-      edHost(new QLineEdit(u"192.168.1.1"_s, this)), btnStart(new QPushButton(u"Start ping"_s, this)),
-      grpReplies(new QGroupBox(u"Replies:"_s, this)), lvReply(new QTableWidget(0, 1, grpReplies)),
-      StatusBar1(new QStatusBar(this))
+    : ToolWindow(parent), lblHost(new QLabel(u"IP:"_s, this)), edHost(new QLineEdit(u"192.168.1.1"_s, this)),
+      btnStart(new QPushButton(u"Start ping"_s, this)), grpReplies(new QGroupBox(u"Replies:"_s, this)),
+      lvReply(NewOneColumnList(grpReplies)), StatusBar1(new QStatusBar(this))
 {
     if (!messages) {
         ownMessages_ = std::make_unique<QtMessageSink>(this);
@@ -39,14 +37,6 @@ TfrmPing::TfrmPing(MessageSink* messages, QWidget* parent)
     courier.setBold(true);
     edHost->setFont(courier);
 
-    lvReply->horizontalHeader()->hide();
-    lvReply->horizontalHeader()->setStretchLastSection(true);
-    lvReply->verticalHeader()->hide();
-    lvReply->verticalHeader()->setDefaultSectionSize(lvReply->fontMetrics().height() + 4);
-    lvReply->setShowGrid(true);
-    lvReply->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvReply->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvReply->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* groupLayout = new QVBoxLayout(grpReplies);
     groupLayout->addWidget(lvReply);
 
@@ -72,19 +62,10 @@ TfrmPing::TfrmPing(MessageSink* messages, QWidget* parent)
     connect(edHost, &QLineEdit::returnPressed, this, &TfrmPing::btnStartClick);
     connect(run_, &PingRun::rowAdded, this, &TfrmPing::AddRow);
 
-    resize(ScaledClientSize(this, 250, 273));
+    resize(ScaledClientSize(250, 273));
 }
 
 TfrmPing::~TfrmPing() = default;
-
-void TfrmPing::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!placed_) {
-        placed_ = true;
-        CentreOnScreen(this);
-    }
-}
 
 void TfrmPing::btnStartClick()
 {
@@ -94,16 +75,11 @@ void TfrmPing::btnStartClick()
 
 void TfrmPing::AddRow(const QString& text)
 {
-    const int row = lvReply->rowCount();
-    lvReply->insertRow(row);
-    lvReply->setItem(row, 0, new QTableWidgetItem(text));
+    AppendRow(lvReply, text);
     lvReply->scrollToBottom();
 }
 
 QStringList TfrmPing::Rows() const
 {
-    QStringList rows;
-    for (int row = 0; row < lvReply->rowCount(); ++row)
-        rows << lvReply->item(row, 0)->text();
-    return rows;
+    return RowTexts(lvReply);
 }

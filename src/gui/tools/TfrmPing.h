@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "tools/ToolWindow.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ class QTableWidget;
 // The ping tool window: pings the host in edHost up to four times and lists one row per answer,
 // or the error that ended the run. The window stays responsive while a request waits; pressing
 // "Start ping" again clears the list and starts over.
-class TfrmPing : public QWidget
+class TfrmPing : public ToolWindow
 {
     Q_OBJECT
 public:
@@ -38,13 +38,9 @@ public:
     QTableWidget* lvReply;
     QStatusBar* StatusBar1;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void AddRow(const QString& text);
 
     std::unique_ptr<MessageSink> ownMessages_;
     PingRun* run_;
-    bool placed_ = false;
 };

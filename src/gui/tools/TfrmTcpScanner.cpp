@@ -7,7 +7,6 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,11 +18,11 @@
 using namespace Qt::StringLiterals;
 
 TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : ToolWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ipStart(new TIPAddress(this)), ipStop(new TIPAddress(this)), edPort(new QLineEdit(u"5002"_s, this)),
       edConnectionTimeout(new QLineEdit(u"1000"_s, this)), btnStart(new QPushButton(u"Start scan"_s, this)),
-      grpFound(new QGroupBox(u"Found open ports:"_s, this)), lvFound(new QTableWidget(0, 1, grpFound)),
+      grpFound(new QGroupBox(u"Found open ports:"_s, this)), lvFound(NewOneColumnList(grpFound)),
       StatusBar1(new QStatusBar(this)), statusPanel0(new QLabel(StatusBar1)),
       statusPanel1(new QLabel(StatusBar1)), tmrNewConnect(new QTimer(this))
 {
@@ -38,14 +37,6 @@ TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
     ipStart->SetText(u"192.168.1.1"_s);
     ipStop->SetText(u"192.168.1.254"_s);
 
-    lvFound->horizontalHeader()->hide();
-    lvFound->horizontalHeader()->setStretchLastSection(true);
-    lvFound->verticalHeader()->hide();
-    lvFound->verticalHeader()->setDefaultSectionSize(lvFound->fontMetrics().height() + 4);
-    lvFound->setShowGrid(true);
-    lvFound->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvFound->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* groupLayout = new QVBoxLayout(grpFound);
     groupLayout->addWidget(lvFound);
 
@@ -78,16 +69,7 @@ TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
     connect(tmrNewConnect, &QTimer::timeout, this, &TfrmTcpScanner::tmrNewConnectTimer);
 
     // A fixed border: the size the layout needs, at least the designed one.
-    setFixedSize(ScaledClientSize(this, 283, 301).expandedTo(minimumSizeHint()));
-}
-
-void TfrmTcpScanner::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!placed_) {
-        placed_ = true;
-        CentreOnScreen(this);
-    }
+    setFixedSize(ScaledClientSize(283, 301).expandedTo(minimumSizeHint()));
 }
 
 void TfrmTcpScanner::btnStartClick()
@@ -117,9 +99,7 @@ void TfrmTcpScanner::tmrNewConnectTimer()
 
 void TfrmTcpScanner::AttemptFound(const QString& address)
 {
-    const int row = lvFound->rowCount();
-    lvFound->insertRow(row);
-    lvFound->setItem(row, 0, new QTableWidgetItem(address));
+    AppendRow(lvFound, address);
 }
 
 void TfrmTcpScanner::AttemptFinished()
@@ -135,8 +115,5 @@ void TfrmTcpScanner::ShowThreads()
 
 QStringList TfrmTcpScanner::Found() const
 {
-    QStringList rows;
-    for (int row = 0; row < lvFound->rowCount(); ++row)
-        rows << lvFound->item(row, 0)->text();
-    return rows;
+    return RowTexts(lvFound);
 }

@@ -2,7 +2,7 @@
 
 #include "nettools/TcpScan.h"
 
-#include <QWidget>
+#include "tools/ToolWindow.h"
 
 class QGroupBox;
 class QLabel;
@@ -15,7 +15,7 @@ class TIPAddress;
 
 // The TCP scanner window: tries the addresses from the start to the stop address, one at a time,
 // each on a TConnectThread of its own, and lists those that accept a connection on the port.
-class TfrmTcpScanner : public QWidget
+class TfrmTcpScanner : public ToolWindow
 {
     Q_OBJECT
 public:
@@ -39,14 +39,10 @@ public:
     QLabel* statusPanel1;
     QTimer* tmrNewConnect;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void AttemptFound(const QString& address);
     void AttemptFinished();
     void ShowThreads();
 
     TcpScan scan_;
-    bool placed_ = false;
 };

@@ -1,8 +1,9 @@
 #include "tools/ToolWindow.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
-#include <QWidget>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -14,20 +15,26 @@ constexpr double kDesignCharWidth = 5.0;
 
 } // namespace
 
-QSize ScaledClientSize(const QWidget* window, int width, int height)
+ToolWindow::ToolWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+
+QSize ToolWindow::ScaledClientSize(int width, int height) const
 {
-    const double scale = std::max(1.0, window->fontMetrics().averageCharWidth() / kDesignCharWidth);
+    const double scale = std::max(1.0, fontMetrics().averageCharWidth() / kDesignCharWidth);
     return {static_cast<int>(std::lround(width * scale)), static_cast<int>(std::lround(height * scale))};
 }
 
-void CentreOnScreen(QWidget* window)
+void ToolWindow::showEvent(QShowEvent* event)
 {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    QWidget::showEvent(event);
+    if (placed_)
         return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+    placed_ = true;
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(shownOn->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void ShowToolWindow(QWidget* window)
@@ -36,4 +43,33 @@ void ShowToolWindow(QWidget* window)
         window->show();
     window->raise();
     window->activateWindow();
+}
+
+QTableWidget* NewOneColumnList(QWidget* parent)
+{
+    auto* list = new QTableWidget(0, 1, parent);
+    list->horizontalHeader()->hide();
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
+    list->setShowGrid(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return list;
+}
+
+void AppendRow(QTableWidget* list, const QString& text)
+{
+    const int row = list->rowCount();
+    list->insertRow(row);
+    list->setItem(row, 0, new QTableWidgetItem(text));
+}
+
+QStringList RowTexts(const QTableWidget* list)
+{
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows << list->item(row, 0)->text();
+    return rows;
 }
