@@ -43,6 +43,7 @@ void PingRun::Stop()
     if (lookupId_ >= 0)
         QHostInfo::abortHostLookup(lookupId_);
     lookupId_ = -1;
+    ++generation_;
     deadline_->stop();
     pause_->stop();
     notifier_.reset();
@@ -86,9 +87,11 @@ void PingRun::HostLookedUp(const QHostInfo& info)
     for (const QHostAddress& address : info.addresses()) {
         if (address.protocol() == QAbstractSocket::IPv4Protocol) {
             target_ = address.toIPv4Address();
+            const unsigned generation = generation_;
             emit rowAdded(
                 QStringLiteral("Host resolved to %1").arg(QString::fromStdString(Ipv4Text(target_))));
-            SendRequest();
+            if (generation == generation_) // not restarted by a receiver
+                SendRequest();
             return;
         }
     }
@@ -146,7 +149,10 @@ void PingRun::PauseOver()
     }
     // The next request goes to whoever answered this one.
     target_ = answer_.from;
+    const unsigned generation = generation_;
     emit rowAdded(ReplyRow(answer_.roundTripMs, answer_.ttl));
+    if (generation != generation_) // restarted by a receiver
+        return;
     if (requests_ >= kMaxRequests) {
         Finish();
         return;

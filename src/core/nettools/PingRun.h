@@ -65,6 +65,7 @@ private:
     QTimer* deadline_;
     QTimer* pause_;
     bool running_ = false;
+    unsigned generation_ = 0; // changes whenever a run is dropped or ends
     int lookupId_ = -1;
     uint32_t target_ = 0;
     int requests_ = 0;
