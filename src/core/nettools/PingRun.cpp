@@ -27,7 +27,10 @@ PingRun::PingRun(MessageSink& messages, std::string caption, QObject* parent)
     : QObject(parent), messages_(messages), caption_(std::move(caption)), deadline_(new QTimer(this)),
       pause_(new QTimer(this))
 {
+    // Coarse timers may fire 5% early: a request waits its whole time-out.
+    deadline_->setTimerType(Qt::PreciseTimer);
     deadline_->setSingleShot(true);
+    pause_->setTimerType(Qt::PreciseTimer);
     pause_->setSingleShot(true);
     connect(deadline_, &QTimer::timeout, this, &PingRun::AnswerKnown);
     connect(pause_, &QTimer::timeout, this, &PingRun::PauseOver);
