@@ -1,4 +1,5 @@
 // test-labels: tsan
+#include "nettools/ConnectReports.h"
 #include "nettools/Ipv4Text.h"
 #include "nettools/TConnectThread.h"
 #include "nettools/TcpConnect.h"
@@ -8,8 +9,7 @@
 #include "StringList.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ConnectResult)
@@ -149,7 +149,7 @@ private slots:
     }
 
     // The thread reports found before finished, each handled on this thread while it waits, and
-    // then deletes itself.
+    // then deletes itself (letting go of the reports).
     void connectThread_data()
     {
         QTest::addColumn<QString>("address");
@@ -166,20 +166,33 @@ private slots:
         LoopbackListeners listeners;
         const quint16 port = listeners.Listen("127.0.0.2");
         QVERIFY(port != 0);
+        auto reports = std::make_shared<ConnectReports>();
         QStringList seen;
-        QPointer<TConnectThread> thread =
-            new TConnectThread(address.toStdString(), std::to_string(port), 1000000);
-        QObject receiver;
-        connect(
-            thread, &TConnectThread::found, &receiver,
-            [&seen](const QString& found) { seen << QStringLiteral("found ") + found; },
-            Qt::BlockingQueuedConnection);
-        connect(
-            thread, &TConnectThread::attemptFinished, &receiver,
-            [&seen] { seen << QStringLiteral("finished"); }, Qt::BlockingQueuedConnection);
-        thread->Launch();
-        QTRY_VERIFY(thread.isNull());
+        QSocketNotifier notifier(reports->Fd(), QSocketNotifier::Read);
+        connect(&notifier, &QSocketNotifier::activated, this, [&] {
+            reports->Drain([&seen](const ConnectReports::Report& report) {
+                seen << (report.kind == ConnectReports::Kind::Found
+                             ? QStringLiteral("found ") + QString::fromStdString(report.address)
+                             : QStringLiteral("finished"));
+            });
+        });
+        QVERIFY(
+            (new TConnectThread(address.toStdString(), std::to_string(port), 1000000, reports))->Launch());
+        QTRY_COMPARE(reports.use_count(), 1L);
         QCOMPARE(seen, calls);
+    }
+
+    // An owner that goes away lets a thread that waits for it end.
+    void closedReportsLetThreadsGo()
+    {
+        LoopbackListeners listeners;
+        const quint16 port = listeners.Listen("127.0.0.2");
+        auto reports = std::make_shared<ConnectReports>();
+        QVERIFY((new TConnectThread("127.0.0.2", std::to_string(port), 1000000, reports))->Launch());
+        QTRY_COMPARE(listeners.Accepted(), 1); // connected; now waiting to report
+        QCOMPARE(reports.use_count(), 2L);
+        reports->Close();
+        QTRY_COMPARE(reports.use_count(), 1L);
     }
 };
 

@@ -1,33 +1,32 @@
 #pragma once
 
-#include <QString>
-#include <QThread>
-
 #include <cstdint>
+#include <memory>
 #include <string>
 
-// One scanner attempt on a thread of its own: it starts when made and deletes itself (in the
-// thread that made it) once it has ended. It touches nothing of its owner: it reports through
-// found (the connection stood) and then attemptFinished (always), both meant to be connected with
-// Qt::BlockingQueuedConnection, so that the owner handles each before the thread goes on.
-class TConnectThread : public QThread
+class ConnectReports;
+
+// One scanner attempt on a thread of its own, which deletes the object when it ends. It touches
+// nothing of its owner: it sends Found (the connection stood) and then Finished (always) through
+// reports, waiting each time until the owner has handled them.
+class TConnectThread
 {
-    Q_OBJECT
 public:
-    TConnectThread(std::string address, std::string port, int64_t timeoutUs, QObject* parent = nullptr);
+    TConnectThread(std::string address, std::string port, int64_t timeoutUs,
+                   std::shared_ptr<ConnectReports> reports);
+    TConnectThread(const TConnectThread&) = delete;
+    TConnectThread& operator=(const TConnectThread&) = delete;
 
-    // Connect to the signals, then call this.
-    void Launch();
-
-signals:
-    void found(const QString& address);
-    void attemptFinished();
-
-protected:
-    void run() override;
+    // Starts the thread; from here on the thread owns the object. False (and the object deleted)
+    // when no thread could be started.
+    bool Launch();
 
 private:
+    ~TConnectThread() = default;
+    void Run();
+
     const std::string address_;
     const std::string port_;
     const int64_t timeoutUs_;
+    const std::shared_ptr<ConnectReports> reports_;
 };

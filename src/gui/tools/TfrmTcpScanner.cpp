@@ -1,5 +1,6 @@
 #include "tools/TfrmTcpScanner.h"
 
+#include "nettools/ConnectReports.h"
 #include "nettools/Ipv4Text.h"
 #include "nettools/TConnectThread.h"
 #include "tools/TIPAddress.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -24,7 +26,9 @@ TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
       edConnectionTimeout(new QLineEdit(u"1000"_s, this)), btnStart(new QPushButton(u"Start scan"_s, this)),
       grpFound(new QGroupBox(u"Found open ports:"_s, this)), lvFound(NewOneColumnList(grpFound)),
       StatusBar1(new QStatusBar(this)), statusPanel0(new QLabel(StatusBar1)),
-      statusPanel1(new QLabel(StatusBar1)), tmrNewConnect(new QTimer(this))
+      statusPanel1(new QLabel(StatusBar1)), tmrNewConnect(new QTimer(this)),
+      reports_(std::make_shared<ConnectReports>()),
+      reportsNotifier_(new QSocketNotifier(reports_->Fd(), QSocketNotifier::Read, this))
 {
     setWindowTitle(u"TCP scanner"_s);
     setObjectName(u"frmTcpScanner"_s);
@@ -67,6 +71,7 @@ TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
     tmrNewConnect->setInterval(20);
     connect(btnStart, &QPushButton::clicked, this, &TfrmTcpScanner::btnStartClick);
     connect(tmrNewConnect, &QTimer::timeout, this, &TfrmTcpScanner::tmrNewConnectTimer);
+    connect(reportsNotifier_, &QSocketNotifier::activated, this, &TfrmTcpScanner::ReportsWaiting);
 
     // A fixed border: the size the layout needs, at least the designed one.
     setFixedSize(ScaledClientSize(283, 301).expandedTo(minimumSizeHint()));
@@ -85,16 +90,28 @@ void TfrmTcpScanner::tmrNewConnectTimer()
     if (!target)
         return;
     const std::string address = Ipv4Text(*target);
-    auto* thread = new TConnectThread(address, edPort->text().toStdString(), scan_.TimeoutUs());
-    connect(thread, &TConnectThread::found, this, &TfrmTcpScanner::AttemptFound,
-            Qt::BlockingQueuedConnection);
-    connect(thread, &TConnectThread::attemptFinished, this, &TfrmTcpScanner::AttemptFinished,
-            Qt::BlockingQueuedConnection);
-    thread->Launch();
+    auto* thread = new TConnectThread(address, edPort->text().toStdString(), scan_.TimeoutUs(), reports_);
+    if (!thread->Launch())
+        return;
     if (!scan_.Launched(*target))
         tmrNewConnect->stop();
     statusPanel0->setText(QString::fromStdString(address) + u"..."_s);
     ShowThreads();
+}
+
+TfrmTcpScanner::~TfrmTcpScanner()
+{
+    reports_->Close(); // attempts still running end without waiting for the window
+}
+
+void TfrmTcpScanner::ReportsWaiting()
+{
+    reports_->Drain([this](const ConnectReports::Report& report) {
+        if (report.kind == ConnectReports::Kind::Found)
+            AttemptFound(QString::fromStdString(report.address));
+        else
+            AttemptFinished();
+    });
 }
 
 void TfrmTcpScanner::AttemptFound(const QString& address)

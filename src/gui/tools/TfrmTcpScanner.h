@@ -4,10 +4,14 @@
 
 #include "tools/ToolWindow.h"
 
+#include <memory>
+
+class ConnectReports;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSocketNotifier;
 class QStatusBar;
 class QTableWidget;
 class QTimer;
@@ -20,6 +24,7 @@ class TfrmTcpScanner : public ToolWindow
     Q_OBJECT
 public:
     explicit TfrmTcpScanner(QWidget* parent = nullptr);
+    ~TfrmTcpScanner() override;
 
     const TcpScan& Scan() const { return scan_; }
     QStringList Found() const;
@@ -40,9 +45,13 @@ public:
     QTimer* tmrNewConnect;
 
 private:
+    void ReportsWaiting();
     void AttemptFound(const QString& address);
     void AttemptFinished();
     void ShowThreads();
 
     TcpScan scan_;
+    // Shared with the attempt threads, which may outlive the window.
+    std::shared_ptr<ConnectReports> reports_;
+    QSocketNotifier* reportsNotifier_;
 };
