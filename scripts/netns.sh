@@ -13,4 +13,6 @@ shift
 ip link set lo up
 ip link set lo multicast on
 ip route add 224.0.0.0/4 dev lo
+# ICMP echo without privileges (ping sockets) for this namespace's own group.
+echo "$(id -g) $(id -g)" >/proc/sys/net/ipv4/ping_group_range 2>/dev/null || true
 exec "$@"

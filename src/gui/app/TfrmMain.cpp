@@ -14,6 +14,9 @@
 #include "log/TfrmLog.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
+#include "tools/TfrmPing.h"
+#include "tools/TfrmTcpScanner.h"
+#include "tools/ToolWindow.h"
 #include "transfer/JobQueue.h"
 
 #include <QApplication>
@@ -84,6 +87,8 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     saveDialog = new QFileDialog(this);
     frmAddDevice = new TfrmAddDevice(this);
     frmPassword = new TfrmPassword(this);
+    frmPing = new TfrmPing(nullptr, this);
+    frmTcpScanner = new TfrmTcpScanner(this);
     devicesView =
         new SelectedDevicesView(lvDevices, selectedDevs_, *messages_, *frmAddDevice, *frmPassword, this);
     frmSettings = new TfrmSettings(this);
@@ -349,9 +354,15 @@ void TfrmMain::actShowLogExecute()
     frmLog->ShowAndRaise();
 }
 
-void TfrmMain::miPingClick() {}
+void TfrmMain::miPingClick()
+{
+    ShowToolWindow(frmPing);
+}
 
-void TfrmMain::miTcpScannerClick() {}
+void TfrmMain::miTcpScannerClick()
+{
+    ShowToolWindow(frmTcpScanner);
+}
 
 void TfrmMain::actShowSettingsExecute()
 {

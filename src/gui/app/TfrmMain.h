@@ -18,6 +18,8 @@ class TfrmAddDevice;
 class TfrmLog;
 class TfrmPassword;
 class TfrmSettings;
+class TfrmPing;
+class TfrmTcpScanner;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -77,6 +79,8 @@ public:
     TfrmSettings* frmSettings = nullptr;
     TfrmAbout* frmAbout = nullptr;
     TfrmLog* frmLog = nullptr; // a window of its own, owned by this one
+    TfrmPing* frmPing = nullptr;
+    TfrmTcpScanner* frmTcpScanner = nullptr;
     SelectedDevicesView* devicesView = nullptr;
 
     QAction* miLoadDeviceList = nullptr;

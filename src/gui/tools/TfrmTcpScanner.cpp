@@ -1,0 +1,136 @@
+#include "tools/TfrmTcpScanner.h"
+
+#include "nettools/ConnectReports.h"
+#include "nettools/Ipv4Text.h"
+#include "nettools/TConnectThread.h"
+#include "tools/TIPAddress.h"
+#include "tools/ToolWindow.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
+    : ToolWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ipStart(new TIPAddress(this)), ipStop(new TIPAddress(this)), edPort(new QLineEdit(u"5002"_s, this)),
+      edConnectionTimeout(new QLineEdit(u"1000"_s, this)), btnStart(new QPushButton(u"Start scan"_s, this)),
+      grpFound(new QGroupBox(u"Found open ports:"_s, this)), lvFound(NewOneColumnList(grpFound)),
+      StatusBar1(new QStatusBar(this)), statusPanel0(new QLabel(StatusBar1)),
+      statusPanel1(new QLabel(StatusBar1)), tmrNewConnect(new QTimer(this)),
+      reports_(std::make_shared<ConnectReports>()),
+      reportsNotifier_(new QSocketNotifier(reports_->Fd(), QSocketNotifier::Read, this))
+{
+    setWindowTitle(u"TCP scanner"_s);
+    setObjectName(u"frmTcpScanner"_s);
+    ipStart->setObjectName(u"ipStart"_s);
+    ipStop->setObjectName(u"ipStop"_s);
+    edPort->setObjectName(u"edPort"_s);
+    edConnectionTimeout->setObjectName(u"edConnectionTimeout"_s);
+    btnStart->setObjectName(u"btnStart"_s);
+    lvFound->setObjectName(u"lvFound"_s);
+    ipStart->SetText(u"192.168.1.1"_s);
+    ipStop->SetText(u"192.168.1.254"_s);
+
+    auto* groupLayout = new QVBoxLayout(grpFound);
+    groupLayout->addWidget(lvFound);
+
+    statusPanel0->setMinimumWidth(150);
+    statusPanel1->setMinimumWidth(50);
+    StatusBar1->addWidget(statusPanel0);
+    StatusBar1->addWidget(statusPanel1, 1);
+    StatusBar1->setSizeGripEnabled(false);
+
+    auto* fields = new QGridLayout;
+    const auto addRow = [&](int row, const QString& caption, QWidget* field) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(field);
+        fields->addWidget(label, row, 0);
+        fields->addWidget(field, row, 1);
+    };
+    addRow(0, u"Start IP address"_s, ipStart);
+    addRow(1, u"Stop IP address"_s, ipStop);
+    addRow(2, u"Port"_s, edPort);
+    addRow(3, u"Connection timeout [ms]"_s, edConnectionTimeout);
+    fields->addWidget(btnStart, 4, 1, Qt::AlignRight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 0);
+    layout->addLayout(fields);
+    layout->addWidget(grpFound, 1);
+    layout->addWidget(StatusBar1);
+
+    tmrNewConnect->setInterval(20);
+    connect(btnStart, &QPushButton::clicked, this, &TfrmTcpScanner::btnStartClick);
+    connect(tmrNewConnect, &QTimer::timeout, this, &TfrmTcpScanner::tmrNewConnectTimer);
+    connect(reportsNotifier_, &QSocketNotifier::activated, this, &TfrmTcpScanner::ReportsWaiting);
+
+    // A fixed border: the size the layout needs, at least the designed one.
+    setFixedSize(ScaledClientSize(283, 301).expandedTo(minimumSizeHint()));
+}
+
+void TfrmTcpScanner::btnStartClick()
+{
+    lvFound->setRowCount(0);
+    scan_.Start(ipStop->Address(), edConnectionTimeout->text().toStdString());
+    tmrNewConnect->start();
+}
+
+void TfrmTcpScanner::tmrNewConnectTimer()
+{
+    const auto target = scan_.NextTarget(ipStart->Address());
+    if (!target)
+        return;
+    const std::string address = Ipv4Text(*target);
+    auto* thread = new TConnectThread(address, edPort->text().toStdString(), scan_.TimeoutUs(), reports_);
+    if (!thread->Launch())
+        return;
+    if (!scan_.Launched(*target))
+        tmrNewConnect->stop();
+    statusPanel0->setText(QString::fromStdString(address) + u"..."_s);
+    ShowThreads();
+}
+
+TfrmTcpScanner::~TfrmTcpScanner()
+{
+    reports_->Close(); // attempts still running end without waiting for the window
+}
+
+void TfrmTcpScanner::ReportsWaiting()
+{
+    reports_->Drain([this](const ConnectReports::Report& report) {
+        if (report.kind == ConnectReports::Kind::Found)
+            AttemptFound(QString::fromStdString(report.address));
+        else
+            AttemptFinished();
+    });
+}
+
+void TfrmTcpScanner::AttemptFound(const QString& address)
+{
+    AppendRow(lvFound, address);
+}
+
+void TfrmTcpScanner::AttemptFinished()
+{
+    scan_.Finished();
+    ShowThreads();
+}
+
+void TfrmTcpScanner::ShowThreads()
+{
+    statusPanel1->setText(u"Threads: "_s + QString::number(scan_.Running()));
+}
+
+QStringList TfrmTcpScanner::Found() const
+{
+    return RowTexts(lvFound);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "nettools/TcpScan.h"
+
+#include "tools/ToolWindow.h"
+
+#include <memory>
+
+class ConnectReports;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSocketNotifier;
+class QStatusBar;
+class QTableWidget;
+class QTimer;
+class TIPAddress;
+
+// The TCP scanner window: tries the addresses from the start to the stop address, one at a time,
+// each on a TConnectThread of its own, and lists those that accept a connection on the port.
+class TfrmTcpScanner : public ToolWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmTcpScanner(QWidget* parent = nullptr);
+    ~TfrmTcpScanner() override;
+
+    const TcpScan& Scan() const { return scan_; }
+    QStringList Found() const;
+
+    void btnStartClick();
+    void tmrNewConnectTimer();
+
+    TIPAddress* ipStart;
+    TIPAddress* ipStop;
+    QLineEdit* edPort;
+    QLineEdit* edConnectionTimeout;
+    QPushButton* btnStart;
+    QGroupBox* grpFound;
+    QTableWidget* lvFound;
+    QStatusBar* StatusBar1;
+    QLabel* statusPanel0;
+    QLabel* statusPanel1;
+    QTimer* tmrNewConnect;
+
+private:
+    void ReportsWaiting();
+    void AttemptFound(const QString& address);
+    void AttemptFinished();
+    void ShowThreads();
+
+    TcpScan scan_;
+    // Shared with the attempt threads, which may outlive the window.
+    std::shared_ptr<ConnectReports> reports_;
+    QSocketNotifier* reportsNotifier_;
+};
