@@ -9,6 +9,7 @@
 #include "devices/SelectedDevs.h"
 #include "discovery/DevInfoFields.h"
 #include "discovery/DiscoveryClient.h"
+#include "discovery/LocalInterfaces.h"
 #include "jsondoc/JsonStyledWriter.h"
 #include "log/CLog.h"
 #include "operations/ConfigOperations.h"
@@ -184,6 +185,11 @@ void WarnWithoutCurl(std::ostream& err)
 
 int RunDiscover(const CliOptions& options, std::ostream& out, std::ostream& err)
 {
+    if (options.listInterfaces) {
+        for (const LocalInterfaceAddress& entry : ListLocalInterfaceAddresses())
+            out << Printable(InterfaceAddressText(entry)) << '\n';
+        return kExitOk;
+    }
     if (QHostAddress(QString::fromStdString(options.group)).isNull())
         return Usage(err, "bad group address '" + options.group + "'");
     CliMessageSink status(err);

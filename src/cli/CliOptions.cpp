@@ -55,6 +55,10 @@ const OptionSpec kDiscoverOptions[] = {
      "print a JSON array of objects with the keys ip, devName, serialNumber, appVersion, buildTimestamp, "
      "buildType, description, httpPort, cpuSerial and MAC (default: a table)",
      &SetFlag<&CliOptions::json>},
+    {"--list-interfaces", nullptr, false, false,
+     "only list this machine's IPv4 addresses with their interfaces, one a line (\"ADDR (NAME)\"): "
+     "the addresses --bind takes; nothing is sent",
+     &SetFlag<&CliOptions::listInterfaces>},
 };
 
 const OptionSpec kOutOption[] = {

@@ -42,6 +42,7 @@ struct CliOptions
     std::string bindAddress; // empty: the system's choice
     std::string group = "225.0.0.125";
     uint16_t port = 5123;
+    bool listInterfaces = false; // only list the addresses --bind takes
 
     // device targets: a device list file, or devices with one user and password
     std::string devicesFile;

@@ -436,6 +436,19 @@ private slots:
         QCOMPARE(found.DiscoveryRequestCount(), 0);
     }
 
+    // The namespace of the test has only lo: the list is its one address, and nothing is sent.
+    void discoverListsInterfaces()
+    {
+        DevSim found;
+        found.SetDiscoveryPort(0);
+        QVERIFY(found.Start());
+        const CliRun run = Cli({QStringLiteral("discover"), QStringLiteral("--list-interfaces"),
+                                QStringLiteral("--port"), QString::number(found.DiscoveryPort())});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, QStringLiteral("127.0.0.1 (lo)\n"));
+        QCOMPARE(found.DiscoveryRequestCount(), 0);
+    }
+
     void configFetch_data()
     {
         QTest::addColumn<QStringList>("args");
