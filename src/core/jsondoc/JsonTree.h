@@ -71,6 +71,14 @@ public:
     JsonTreeNode* AppendChild(JsonTreeNode* parent, const JsonNode& payload);
     // Deletes the node with its subtree; deleting the root leaves an empty tree.
     void DeleteNode(JsonTreeNode* node);
+    // Deletes the children of `node` from row `first` on, with their subtrees.
+    void DeleteChildren(JsonTreeNode* node, size_t first);
+    // Appends `count` deep copies of `source` (payload, caption and subtree) to `parent`; returns the
+    // first copy (nullptr for none). `parent` must not lie inside `source`'s subtree.
+    JsonTreeNode* AppendCopies(JsonTreeNode* parent, const JsonTreeNode& source, size_t count);
+    // Moves `node` with its subtree to the end of `parent`'s children. `parent` must not lie inside
+    // the node's subtree.
+    void MoveNode(JsonTreeNode* node, JsonTreeNode* parent);
     void Clear();
 
 private:
@@ -81,6 +89,7 @@ private:
     JsonTreeNode* AppendNew(JsonTreeNode& container);
     void Fill(JsonTreeNode& node, std::string_view name, const Json::Value& value);
     void Destroy(JsonTreeNode* node);
+    void CopyInto(JsonTreeNode& copy, const JsonTreeNode& source);
     void Update(JsonTreeNode& node, std::string_view name, const Json::Value& value);
     void UpdateArray(JsonTreeNode& node, const Json::Value& value);
     void UpdateObject(JsonTreeNode& node, const Json::Value& value);
