@@ -43,7 +43,7 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     : QWidget(parent), model_(std::make_unique<JsonTreeModel>(tree_)),
       messageBoxes_(std::make_unique<QtMessageSink>(this)), messages_(messageBoxes_.get()), chooser_(nullptr)
 {
-    commands_ = std::make_unique<JsonTreeCommands>(tree_, *messages_, *this);
+    commands_ = std::make_unique<JsonTreeCommands>(tree_, *messages_, static_cast<ContainerTypeChooser&>(*this));
     JsonTreeView::LoadCursors();
     setWindowTitle(QString::fromLatin1(kCaption));
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -256,7 +256,7 @@ void TfrmJsonEditor::CreateActions()
 void TfrmJsonEditor::SetMessageSink(MessageSink* sink)
 {
     messages_ = sink ? sink : messageBoxes_.get();
-    commands_ = std::make_unique<JsonTreeCommands>(tree_, *messages_, *this);
+    commands_ = std::make_unique<JsonTreeCommands>(tree_, *messages_, static_cast<ContainerTypeChooser&>(*this));
 }
 
 void TfrmJsonEditor::SetContainerTypeChooser(ContainerTypeChooser* chooser)
