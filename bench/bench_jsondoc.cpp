@@ -12,14 +12,14 @@
 //   ExpandAllRoot / ParseOnly       "Expand all" on the root, with the paint           at most 2
 //   TypeOneChar                     one key typed into the whole text, with the paint  at most 16 ms
 #include "jsondoc/JsonTree.h"
-#include "jsoneditor/TfrmJsonEditor.h"
 #include "jsoneditor/JsonTreeModel.h"
+#include "jsoneditor/TfrmJsonEditor.h"
 
-#include <QApplication>
-#include <QPlainTextEdit>
 #include <QAction>
-#include <QTabWidget>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -246,7 +246,8 @@ void ShowTextTab(benchmark::State& state)
         state.ResumeTiming();
 
         editor->Tabs()->setCurrentIndex(0);
-        editor->TextView()->viewport()->repaint();
+        // The widget as it is shown, without waiting for the rest of the text.
+        editor->findChild<QPlainTextEdit*>()->viewport()->repaint();
 
         state.PauseTiming();
         editor.reset();
@@ -268,19 +269,42 @@ std::unique_ptr<TfrmJsonEditor> ShownEditor(int tab)
     return editor;
 }
 
+// The same until the whole text is in the widget (it goes in slice by slice while the event loop is
+// idle; the window answers meanwhile).
+void ShowTextTabFully(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = ShownEditor(1);
+        state.ResumeTiming();
+
+        editor->Tabs()->setCurrentIndex(0);
+        editor->TextView()->viewport()->repaint();
+
+        state.PauseTiming();
+        editor.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    Describe(state);
+}
+
 // A one-character edit in the middle of the text (a digit for a digit), then back to the tree.
 void TextEditToTree(benchmark::State& state)
 {
     auto editor = ShownEditor(0);
     QPlainTextEdit* view = editor->TextView();
-    const int at = static_cast<int>(view->document()->toRawText().indexOf(QStringLiteral("\"volume\" : "), view->document()->characterCount() / 2)) + 11;
+    const int at = static_cast<int>(view->document()->toRawText().indexOf(
+                       QStringLiteral("\"volume\" : "), view->document()->characterCount() / 2)) +
+                   11;
     for (auto _ : state) {
         state.PauseTiming();
         editor->Tabs()->setCurrentIndex(0);
         QTextCursor cursor(view->document());
         cursor.setPosition(at);
         cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        cursor.insertText(cursor.selectedText() == QStringLiteral("7") ? QStringLiteral("8") : QStringLiteral("7"));
+        cursor.insertText(cursor.selectedText() == QStringLiteral("7") ? QStringLiteral("8")
+                                                                       : QStringLiteral("7"));
         QApplication::processEvents();
         state.ResumeTiming();
 
@@ -357,6 +381,7 @@ BENCHMARK(StyledWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeToText)->Unit(benchmark::kMillisecond);
 BENCHMARK(SetJsonFirstPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowTextTab)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowTextTabFully)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextEditToTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindNextNoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpandAllRoot)->Unit(benchmark::kMillisecond);
@@ -375,6 +400,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietOffscreen);
     QApplication app(argc, argv);
+    Config(); // made once, outside every measurement
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -90,8 +90,8 @@ private slots:
                                << QByteArray("n: 8") << true << QByteArray();
         QTest::newRow("hex") << QByteArray("0") << int(JsonInt) << QByteArray("0x1F") << fromValue
                              << QByteArray("n: 31") << true << QByteArray();
-        QTest::newRow("trailing letters") << QByteArray("0") << int(JsonInt) << QByteArray("12abc") << fromValue
-                                          << QByteArray("n: 12") << true << QByteArray();
+        QTest::newRow("trailing letters") << QByteArray("0") << int(JsonInt) << QByteArray("12abc")
+                                          << fromValue << QByteArray("n: 12") << true << QByteArray();
         QTest::newRow("negative") << QByteArray("0") << int(JsonInt) << QByteArray(" -5") << fromValue
                                   << QByteArray("n: -5") << true << QByteArray();
         QTest::newRow("a lone minus waits") << QByteArray("3") << int(JsonInt) << QByteArray("-") << fromValue
@@ -106,13 +106,13 @@ private slots:
             << QByteArray("Error|Could not convert string to number.");
         QTest::newRow("unsigned wraps") << QByteArray("0") << int(JsonUInt) << QByteArray("-1") << fromValue
                                         << QByteArray("n: 18446744073709551615") << true << QByteArray();
-        QTest::newRow("unsigned is decimal") << QByteArray("0") << int(JsonUInt) << QByteArray("010") << fromValue
-                                             << QByteArray("n: 10") << true << QByteArray();
+        QTest::newRow("unsigned is decimal") << QByteArray("0") << int(JsonUInt) << QByteArray("010")
+                                             << fromValue << QByteArray("n: 10") << true << QByteArray();
         QTest::newRow("real") << QByteArray("0") << int(JsonReal) << QByteArray("2.5") << fromValue
                               << QByteArray("n: 2.5") << true << QByteArray();
         QTest::newRow("real not a number")
-            << QByteArray("1.5") << int(JsonReal) << QByteArray("2,5x") << fromValue << QByteArray("n: 1.5") << false
-            << QByteArray("Error|'2,5x' is not a valid floating point value");
+            << QByteArray("1.5") << int(JsonReal) << QByteArray("2,5x") << fromValue << QByteArray("n: 1.5")
+            << false << QByteArray("Error|'2,5x' is not a valid floating point value");
         QTest::newRow("string") << QByteArray("0") << int(JsonString) << QByteArray("K\xc3\xbc") << fromValue
                                 << QByteArray("n: K\xc3\xbc") << true << QByteArray();
         QTest::newRow("array to null drops the elements")
@@ -211,8 +211,8 @@ private slots:
         JsonTreeNode* existing = doc.At({0, 0});
         // Into an existing "<add name>": matched by name, elements by position, the rest stays.
         QCOMPARE(doc.commands.PasteAsChild(a, R"({"v": [5], "new": true})"), existing);
-        QCOMPARE(Dump(existing),
-                 (QByteArrayList{"<add name>", "  keep: 1", "  v", "    [0]: 5", "    [1]: 2", "  new: true"}));
+        QCOMPARE(Dump(existing), (QByteArrayList{"<add name>", "  keep: 1", "  v", "    [0]: 5", "    [1]: 2",
+                                                 "  new: true"}));
 
         // Under an array the pasted node is renumbered by its position.
         JsonTreeNode* pasted = doc.commands.PasteAsSibling(doc.At({1, 0}), "/* c */ 7");
@@ -231,13 +231,14 @@ private slots:
         JsonTreeNode* second = doc.At({0, 1});
         QVERIFY(doc.commands.CanClone(second));
         QVERIFY(doc.commands.Clone(second, 3));
-        QCOMPARE(Dump(doc.At({0})), (QByteArrayList{"list", "  [0]", "    x: 1", "  [1]", "    x: 2", "  [2]",
-                                                    "    x: 3", "  [3]", "    x: 2", "  [4]", "    x: 2", "  [5]",
-                                                    "    x: 2"}));
+        QCOMPARE(Dump(doc.At({0})),
+                 (QByteArrayList{"list", "  [0]", "    x: 1", "  [1]", "    x: 2", "  [2]", "    x: 3",
+                                 "  [3]", "    x: 2", "  [4]", "    x: 2", "  [5]", "    x: 2"}));
         QVERIFY(!doc.commands.Clone(second, 0));
         QVERIFY(!doc.commands.CanClone(doc.tree.Root()));
         QVERIFY(!doc.commands.CanClone(doc.At({1, 0})));
-        QCOMPARE(doc.Messages(), (QByteArrayList{"Error|Node must have a parent", "Error|Node parent must be an array"}));
+        QCOMPARE(doc.Messages(),
+                 (QByteArrayList{"Error|Node must have a parent", "Error|Node parent must be an array"}));
         QCOMPARE(doc.sink.messages[0].icon, MessageIcon::Information);
     }
 
@@ -262,7 +263,8 @@ private slots:
 
     void statistics()
     {
-        Doc doc(R"({"name5": "7 bytes", "list": [1, 2.5, null, true, "ab", {"k": -1}], "u": 18446744073709551615})");
+        Doc doc(
+            R"({"name5": "7 bytes", "list": [1, 2.5, null, true, "ab", {"k": -1}], "u": 18446744073709551615})");
         const NodeStatistics leaf = NodeStatistics::Of(*doc.At({1}));
         QCOMPARE(leaf.nodes, 1);
         QCOMPARE(leaf.named, 1);
@@ -272,11 +274,12 @@ private slots:
         const NodeStatistics all = NodeStatistics::Of(*doc.tree.Root());
         const auto n = [](int v) { return QByteArray::number(v).rightJustified(12, ' '); };
         QCOMPARE(QByteArray::fromStdString(all.Text()),
-                 "Node statistics (node + recursive subnodes):\nnodes:\t\t\t" + n(11) + "\nnull nodes:\t\t" + n(1) +
-                     "\nint + uint nodes:\t\t" + n(3) + "\nreal nodes:\t\t" + n(1) + "\nstring nodes:\t" + n(2) +
-                     "\nbool nodes:\t\t" + n(1) + "\narray nodes:\t" + n(1) + "\nobject nodes:\t" + n(2) +
-                     "\nnamed nodes (map keys):\t" + n(5) + "\nnode names total length:\t" + n(15) +
-                     " B\nstring values total length:\t" + n(9) + " B\n");
+                 "Node statistics (node + recursive subnodes):\nnodes:\t\t\t" + n(11) + "\nnull nodes:\t\t" +
+                     n(1) + "\nint + uint nodes:\t\t" + n(3) + "\nreal nodes:\t\t" + n(1) +
+                     "\nstring nodes:\t" + n(2) + "\nbool nodes:\t\t" + n(1) + "\narray nodes:\t" + n(1) +
+                     "\nobject nodes:\t" + n(2) + "\nnamed nodes (map keys):\t" + n(5) +
+                     "\nnode names total length:\t" + n(15) + " B\nstring values total length:\t" + n(9) +
+                     " B\n");
     }
 
     // dragged path, target path, move, the document afterwards (captions), the message.
@@ -287,39 +290,40 @@ private slots:
         QTest::addColumn<bool>("move");
         QTest::addColumn<QByteArrayList>("tree");
         QTest::addColumn<QByteArray>("message");
-        const QByteArrayList unchanged{"root", "  a", "    [0]: 0", "    [1]: 1", "    [2]", "      x: 1", "  o",
-                                       "    m: 1", "  s: t"};
+        const QByteArrayList unchanged{"root",       "  a", "    [0]: 0", "    [1]: 1", "    [2]",
+                                       "      x: 1", "  o", "    m: 1",   "  s: t"};
         QTest::newRow("copy onto own parent object")
             << QByteArray("1.0") << QByteArray("1") << false << unchanged
             << QByteArray("JSON Editor|Target already has subnode with same name");
         QTest::newRow("copy onto own parent array")
             << QByteArray("0.0") << QByteArray("0") << false
-            << QByteArrayList{"root", "  a", "    [0]: 0", "    [1]: 1", "    [2]", "      x: 1", "    [3]: 0",
-                              "  o", "    m: 1", "  s: t"}
+            << QByteArrayList{"root",       "  a",        "    [0]: 0", "    [1]: 1", "    [2]",
+                              "      x: 1", "    [3]: 0", "  o",        "    m: 1",   "  s: t"}
             << QByteArray();
-        QTest::newRow("copy into own subtree") << QByteArray("0") << QByteArray("0.2") << false << unchanged
-                                               << QByteArray("JSON Editor|Cannot copy node to one of its subnodes");
+        QTest::newRow("copy into own subtree")
+            << QByteArray("0") << QByteArray("0.2") << false << unchanged
+            << QByteArray("JSON Editor|Cannot copy node to one of its subnodes");
         QTest::newRow("copy onto itself") << QByteArray("0") << QByteArray("0") << false << unchanged
                                           << QByteArray("JSON Editor|Cannot copy node to itself");
         QTest::newRow("move to the end of own array")
             << QByteArray("0.0") << QByteArray("0") << true
-            << QByteArrayList{"root", "  a", "    [0]: 1", "    [1]", "      x: 1", "    [2]: 0", "  o", "    m: 1",
-                              "  s: t"}
+            << QByteArrayList{"root",       "  a", "    [0]: 1", "    [1]", "      x: 1",
+                              "    [2]: 0", "  o", "    m: 1",   "  s: t"}
             << QByteArray();
         QTest::newRow("move onto own parent object")
             << QByteArray("1.0") << QByteArray("1") << true << unchanged
             << QByteArray("JSON Editor|Target already has subnode with same name");
-        QTest::newRow("move into own subtree") << QByteArray("0") << QByteArray("0.2") << true << unchanged
-                                               << QByteArray();
+        QTest::newRow("move into own subtree")
+            << QByteArray("0") << QByteArray("0.2") << true << unchanged << QByteArray();
         QTest::newRow("move an element onto an object keeps its name")
             << QByteArray("0.1") << QByteArray("1") << true
-            << QByteArrayList{"root", "  a", "    [0]: 0", "    [1]", "      x: 1", "  o", "    m: 1", "    [1]: 1",
-                              "  s: t"}
+            << QByteArrayList{"root", "  a",      "    [0]: 0", "    [1]", "      x: 1",
+                              "  o",  "    m: 1", "    [1]: 1", "  s: t"}
             << QByteArray();
         QTest::newRow("copy onto a string makes it a container")
             << QByteArray("1.0") << QByteArray("2") << false
-            << QByteArrayList{"root", "  a", "    [0]: 0", "    [1]: 1", "    [2]", "      x: 1", "  o", "    m: 1",
-                              "  s", "    m: 1"}
+            << QByteArrayList{"root",       "  a", "    [0]: 0", "    [1]: 1", "    [2]",
+                              "      x: 1", "  o", "    m: 1",   "  s",        "    m: 1"}
             << QByteArray();
     }
 
@@ -340,7 +344,8 @@ private slots:
         };
         const bool changed = doc.commands.Drop(at(dragged), at(target), move);
         QCOMPARE(Dump(doc.tree.Root()), tree);
-        QCOMPARE(changed, tree != Dump(Doc(R"({"a": [0, 1, {"x": 1}], "o": {"m": 1}, "s": "t"})").tree.Root()));
+        QCOMPARE(changed,
+                 tree != Dump(Doc(R"({"a": [0, 1, {"x": 1}], "o": {"m": 1}, "s": "t"})").tree.Root()));
         QCOMPARE(doc.Messages(), message.isEmpty() ? QByteArrayList() : QByteArrayList{message});
     }
 };

@@ -41,30 +41,32 @@ private slots:
         using S = JsonTreeSearch;
         // Object members come in byte order of their keys: Volume, big, far2, flag, hex, int1, list, near2,
         // nothing, off, over2, real, small, str, volume2, words, zero.
-        QTest::newRow("1, names and values")
-            << "1" << int(S::NamesAndValues) << false << false
-            << QByteArrayList{"int1", "[1]", "real", "str"};
-        QTest::newRow("1, values only") << "1" << int(S::ValuesOnly) << false << false
-                                        << QByteArrayList{"int1", "real", "str"};
-        QTest::newRow("2 finds reals within 1 %") << "2" << int(S::ValuesOnly) << false << false
-                                                  << QByteArrayList{"near2", "over2"};
-        QTest::newRow("0 finds only an exact zero") << "0" << int(S::ValuesOnly) << false << false
-                                                    << QByteArrayList{"zero"};
+        QTest::newRow("1, names and values") << "1" << int(S::NamesAndValues) << false << false
+                                             << QByteArrayList{"int1", "[1]", "real", "str"};
+        QTest::newRow("1, values only")
+            << "1" << int(S::ValuesOnly) << false << false << QByteArrayList{"int1", "real", "str"};
+        QTest::newRow("2 finds reals within 1 %")
+            << "2" << int(S::ValuesOnly) << false << false << QByteArrayList{"near2", "over2"};
+        QTest::newRow("0 finds only an exact zero")
+            << "0" << int(S::ValuesOnly) << false << false << QByteArrayList{"zero"};
         QTest::newRow("true") << "true" << int(S::NamesAndValues) << false << false
                               << QByteArrayList{"flag", "words"};
         QTest::newRow("True, case-insensitive: no boolean")
             << "True" << int(S::NamesAndValues) << false << false << QByteArrayList{"words"};
         QTest::newRow("null") << "null" << int(S::ValuesOnly) << false << false << QByteArrayList{"nothing"};
-        QTest::newRow("abc finds no number") << "abc" << int(S::ValuesOnly) << false << false << QByteArrayList{};
+        QTest::newRow("abc finds no number")
+            << "abc" << int(S::ValuesOnly) << false << false << QByteArrayList{};
         QTest::newRow("0x10") << "0x10" << int(S::ValuesOnly) << false << false << QByteArrayList{"hex"};
-        QTest::newRow("-1 is the unsigned maximum") << "-1" << int(S::ValuesOnly) << false << false
-                                                    << QByteArrayList{"big"};
-        QTest::newRow("whole name") << "volume" << int(S::NamesOnly) << true << false << QByteArrayList{"Volume"};
-        QTest::newRow("whole name, case-sensitive") << "volume" << int(S::NamesOnly) << true << true
-                                                    << QByteArrayList{};
-        QTest::newRow("part of a name") << "volume" << int(S::NamesOnly) << false << false
-                                        << QByteArrayList{"Volume", "volume2"};
-        QTest::newRow("names only skip values") << "quiet" << int(S::NamesOnly) << false << false << QByteArrayList{};
+        QTest::newRow("-1 is the unsigned maximum")
+            << "-1" << int(S::ValuesOnly) << false << false << QByteArrayList{"big"};
+        QTest::newRow("whole name") << "volume" << int(S::NamesOnly) << true << false
+                                    << QByteArrayList{"Volume"};
+        QTest::newRow("whole name, case-sensitive")
+            << "volume" << int(S::NamesOnly) << true << true << QByteArrayList{};
+        QTest::newRow("part of a name")
+            << "volume" << int(S::NamesOnly) << false << false << QByteArrayList{"Volume", "volume2"};
+        QTest::newRow("names only skip values")
+            << "quiet" << int(S::NamesOnly) << false << false << QByteArrayList{};
     }
 
     void matching()
@@ -112,7 +114,8 @@ private slots:
         QByteArrayList forwards;
         for (const JsonTreeNode* n = tree.Root(); n; n = JsonTreeSearch::NextInPreOrder(n))
             forwards << QByteArray::fromStdString(n->Caption());
-        QCOMPARE(forwards, (QByteArrayList{"root", "a", "[0]: 1", "[1]", "[0]: 2", "[1]: 3", "b", "c", "d: 4"}));
+        QCOMPARE(forwards,
+                 (QByteArrayList{"root", "a", "[0]: 1", "[1]", "[0]: 2", "[1]: 3", "b", "c", "d: 4"}));
         QByteArrayList backwards;
         const JsonTreeNode* n = tree.Root()->Child(2);
         for (; n; n = JsonTreeSearch::PreviousInPreOrder(n))
@@ -148,15 +151,16 @@ private slots:
         QTest::newRow("forwards from the caret") << doc << 0 << 0 << "volume" << false << true << false << 2;
         QTest::newRow("after the selection") << doc << 2 << 8 << "volume" << false << false << false << 16;
         QTest::newRow("case-sensitive") << doc << 2 << 8 << "volume" << false << true << false << 29;
-        QTest::newRow("whole word between quotes") << doc << 0 << 0 << "volume" << true << true << false << 29;
+        QTest::newRow("whole word between quotes")
+            << doc << 0 << 0 << "volume" << true << true << false << 29;
         QTest::newRow("none after the last") << doc << 29 << 35 << "volume" << false << false << false << -1;
         QTest::newRow("backwards ends before the selection")
             << doc << 29 << 35 << "volume" << false << false << true << 16;
         QTest::newRow("backwards overlapping the selection start is no match")
             << doc << 20 << 20 << "volume" << false << false << true << 2;
         QTest::newRow("backwards none") << doc << 2 << 8 << "volume" << false << false << true << -1;
-        QTest::newRow("digits bound words") << QStringLiteral("a1 1 b") << 0 << 0 << "1" << true << false << false
-                                            << 3;
+        QTest::newRow("digits bound words")
+            << QStringLiteral("a1 1 b") << 0 << 0 << "1" << true << false << false << 3;
     }
 
     void findInText()

@@ -13,14 +13,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QItemSelectionModel>
-#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -185,17 +185,30 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("shown");
         const QChar strayFC(0xF7FC);
-        QTest::newRow("UTF-8") << QByteArray("{\"room\": \"K\xc3\xbc" "che S\xc3\xbc" "d \xe2\x82\xac\"}")
+        QTest::newRow("UTF-8") << QByteArray("{\"room\": \"K\xc3\xbc"
+                                             "che S\xc3\xbc"
+                                             "d \xe2\x82\xac\"}")
                                << QString::fromUtf8("{\"room\": \"K\u00fcche S\u00fcd \u20ac\"}");
         QTest::newRow("UTF-8 and one Latin-1 byte")
-            << QByteArray("{\"a\": \"K\xc3\xbc" "che \xe2\x82\xac\", \"room\": \"K\xfc" "che\"}")
-            << QString::fromUtf8("{\"a\": \"K\u00fcche \u20ac\", \"room\": \"K") + strayFC + QStringLiteral("che\"}");
-        QTest::newRow("broken sequences") << QByteArray("{\"room\": \"\xc3(\xe2\x82\xed\xa0\x80\"}")
-                                          << QStringLiteral("{\"room\": \"") + QChar(0xF7C3) + QStringLiteral("(") +
-                                                 QChar(0xF7E2) + QChar(0xF782) + QChar(0xF7ED) + QChar(0xF7A0) +
-                                                 QChar(0xF780) + QStringLiteral("\"}");
-        QTest::newRow("no-break space") << QByteArray("{\"room\": \"a\xc2\xa0" "b\"}")
+            << QByteArray("{\"a\": \"K\xc3\xbc"
+                          "che \xe2\x82\xac\", \"room\": \"K\xfc"
+                          "che\"}")
+            << QString::fromUtf8("{\"a\": \"K\u00fcche \u20ac\", \"room\": \"K") + strayFC +
+                   QStringLiteral("che\"}");
+        QTest::newRow("broken sequences")
+            << QByteArray("{\"room\": \"\xc3(\xe2\x82\xed\xa0\x80\"}")
+            << QStringLiteral("{\"room\": \"") + QChar(0xF7C3) + QStringLiteral("(") + QChar(0xF7E2) +
+                   QChar(0xF782) + QChar(0xF7ED) + QChar(0xF7A0) + QChar(0xF780) + QStringLiteral("\"}");
+        QTest::newRow("no-break space") << QByteArray("{\"room\": \"a\xc2\xa0"
+                                                      "b\"}")
                                         << QString::fromUtf8("{\"room\": \"a\u00a0b\"}");
+        // The view's own line ends stay apart from the line separators a text may hold.
+        QTest::newRow("separators and CR LF")
+            << QByteArray("{\"x\": 1,\r\n\"room\": \"a\xe2\x80\xa8"
+                          "b\"}\r\n")
+            << QStringLiteral("{\"x\": 1,") + QChar(QChar::ParagraphSeparator) +
+                   QStringLiteral("\"room\": \"a") + QChar(0xF7E2) + QChar(0xF780) + QChar(0xF7A8) +
+                   QStringLiteral("b\"}") + QChar(QChar::ParagraphSeparator);
     }
 
     void mixedBytesThroughTheTextView()
@@ -230,8 +243,10 @@ private slots:
         const QByteArray value = typed.mid(typed.indexOf("\"room\": \"") + 9);
         QCOMPARE(QByteArray::fromStdString(room->Payload().stringValue), value.left(value.lastIndexOf('"')));
         const qsizetype valueStart = shown.indexOf(QStringLiteral("\"room\": \"")) + 9;
-        QCOMPARE(Caption(editor, room), QStringLiteral("room: ") + shown.mid(valueStart, shown.size() - 2 - valueStart) +
-                                            QString::fromUtf8("\u00e4"));
+        QCOMPARE(Caption(editor, room),
+                 QStringLiteral("room: ") +
+                     shown.mid(valueStart, shown.lastIndexOf(QLatin1Char('"')) - valueStart) +
+                     QString::fromUtf8("\u00e4"));
         editor.SetTreeModified();
         editor.Tabs()->setCurrentIndex(kTextTab);
         editor.Tabs()->setCurrentIndex(kTreeTab);
@@ -463,7 +478,8 @@ private slots:
         QCOMPARE(editor.cmbType->currentText(), QStringLiteral("integer"));
         QCOMPARE(editor.edName->text(), QStringLiteral("n"));
         QCOMPARE(editor.edValue->text(), QStringLiteral("5"));
-        QVERIFY(editor.edValue->isVisibleTo(editor.NodePanel()) && !editor.cmbBool->isVisibleTo(editor.NodePanel()));
+        QVERIFY(editor.edValue->isVisibleTo(editor.NodePanel()) &&
+                !editor.cmbBool->isVisibleTo(editor.NodePanel()));
         QVERIFY(editor.edName->isEnabled() && editor.cmbType->isEnabled());
         QVERIFY(!editor.TreeModified());
 
@@ -476,12 +492,14 @@ private slots:
         QCOMPARE(Caption(editor, Member(editor, "num")), QStringLiteral("num: 31"));
 
         editor.SelectNode(Member(editor, "b"));
-        QVERIFY(editor.cmbBool->isVisibleTo(editor.NodePanel()) && !editor.edValue->isVisibleTo(editor.NodePanel()));
+        QVERIFY(editor.cmbBool->isVisibleTo(editor.NodePanel()) &&
+                !editor.edValue->isVisibleTo(editor.NodePanel()));
         QCOMPARE(editor.cmbBool->currentText(), QStringLiteral("true"));
         editor.cmbBool->setCurrentIndex(0);
         QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: false"));
         editor.cmbType->setCurrentIndex(JsonString);
-        QVERIFY(editor.edValue->isVisibleTo(editor.NodePanel()) && editor.lblValue->isVisibleTo(editor.NodePanel()));
+        QVERIFY(editor.edValue->isVisibleTo(editor.NodePanel()) &&
+                editor.lblValue->isVisibleTo(editor.NodePanel()));
         QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: "));
 
         // Elements are named by position; the root keeps name and type.
@@ -498,13 +516,26 @@ private slots:
         ShownEditor e(R"({"s": "t", "list": [1, 2, 3]})");
         TfrmJsonEditor& editor = e.editor;
         QGuiApplication::clipboard()->clear();
-        QCOMPARE(MenuTexts(editor.TreeMenu()),
-                 (QByteArrayList{"Add sibling (off)", "Add child (off)", "-", "Copy node (off)",
-                              "Paste as root from clipboard (off)", "Paste as sibling from clipboard (off)",
-                              "Paste as child from clipboard (off)", "-", "Clone N times", "-", "Find...",
-                              "Find Next (off)", "-", "Expand all (off)", "Collapse all (off)", "-",
-                              "Node statistics", "-", "Delete selected node (off)",
-                              "Delete all siblings after node (off)"}));
+        QCOMPARE(MenuTexts(editor.TreeMenu()), (QByteArrayList{"Add sibling (off)",
+                                                               "Add child (off)",
+                                                               "-",
+                                                               "Copy node (off)",
+                                                               "Paste as root from clipboard (off)",
+                                                               "Paste as sibling from clipboard (off)",
+                                                               "Paste as child from clipboard (off)",
+                                                               "-",
+                                                               "Clone N times",
+                                                               "-",
+                                                               "Find...",
+                                                               "Find Next (off)",
+                                                               "-",
+                                                               "Expand all (off)",
+                                                               "Collapse all (off)",
+                                                               "-",
+                                                               "Node statistics",
+                                                               "-",
+                                                               "Delete selected node (off)",
+                                                               "Delete all siblings after node (off)"}));
         QCOMPARE(editor.actFind->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         QCOMPARE(editor.actFindNext->shortcut(), QKeySequence(Qt::Key_F3));
 
@@ -542,7 +573,8 @@ private slots:
         editor.actNodeStatistics->trigger();
         QCOMPARE(e.sink.messages.size(), size_t(1));
         QCOMPARE(e.sink.messages[0].icon, MessageIcon::None);
-        QVERIFY(e.sink.messages[0].text.starts_with("Node statistics (node + recursive subnodes):\nnodes:\t\t\t"));
+        QVERIFY(e.sink.messages[0].text.starts_with(
+            "Node statistics (node + recursive subnodes):\nnodes:\t\t\t"));
 
         // The Delete key deletes the selected node in the tree.
         editor.TreeView()->setFocus();
@@ -550,7 +582,8 @@ private slots:
         QVERIFY(!Member(editor, "s"));
         editor.SelectNode(Member(editor, "list"));
         editor.actExpandAll->trigger();
-        QVERIFY(editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(Member(editor, "list")->Child(0))));
+        QVERIFY(
+            editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(Member(editor, "list")->Child(0))));
         editor.actCollapseAll->trigger();
         QVERIFY(!editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(Member(editor, "list"))));
     }
@@ -622,15 +655,16 @@ private slots:
         editor.Tabs()->setCurrentIndex(kTextTab);
         QGuiApplication::clipboard()->clear();
         QCOMPARE(MenuTexts(editor.TextMenu()),
-                 (QByteArrayList{"Undo (off)", "-", "Cut (off)", "Copy (off)", "Paste (off)", "Delete (off)", "-",
-                              "Select All", "-", "Find...", "Find Next (off)", "-", "Validate (only) text",
-                              "Parse and update"}));
+                 (QByteArrayList{"Undo (off)", "-", "Cut (off)", "Copy (off)", "Paste (off)", "Delete (off)",
+                                 "-", "Select All", "-", "Find...", "Find Next (off)", "-",
+                                 "Validate (only) text", "Parse and update"}));
         editor.miParseTest->trigger();
         QCOMPARE(e.sink.messages.back().text, std::string("Parsing successfull"));
         QCOMPARE(e.sink.messages.back().icon, MessageIcon::Information);
 
         editor.actSelectAllJson->trigger();
-        QCOMPARE(Disabled(editor.TextMenu()), (QByteArrayList{"Undo (off)", "Paste (off)", "Find Next (off)"}));
+        QCOMPARE(Disabled(editor.TextMenu()),
+                 (QByteArrayList{"Undo (off)", "Paste (off)", "Find Next (off)"}));
         editor.actDeleteJson->trigger();
         QVERIFY(editor.TextModified());
         QVERIFY(Disabled(editor.TextMenu()).indexOf("Undo (off)") < 0);

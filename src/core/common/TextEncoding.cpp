@@ -5,7 +5,7 @@
 namespace {
 
 // Length of the well-formed UTF-8 sequence of two to four bytes at s[i] (shortest form, no
-// surrogate, at most U+10FFFF); 0 when the bytes there are not one.
+// surrogate, at most U+10FFFF, not a line or paragraph separator); 0 when the bytes there are not one.
 size_t Utf8SequenceLength(std::string_view s, size_t i)
 {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -25,9 +25,12 @@ size_t Utf8SequenceLength(std::string_view s, size_t i)
         if ((byte(i + k) & 0xC0) != 0x80)
             return 0;
     const unsigned second = byte(i + 1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second >= 0x90))
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
         return 0; // overlong, surrogate or beyond U+10FFFF
+    // A text view takes U+2028 and U+2029 for line ends of its own; as stray bytes they stay text.
+    if (lead == 0xE2 && second == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9))
+        return 0;
     return length;
 }
 
@@ -35,16 +38,33 @@ size_t Utf8SequenceLength(std::string_view s, size_t i)
 
 QString DecodeText(std::string_view bytes)
 {
+    // A leading byte-order mark stays a character, so that it goes back out too.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const auto whole = [&] {
+        return utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    };
+    size_t firstStray = 0;
+    while (firstStray < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[firstStray]);
+        if (byte < 0x80)
+            ++firstStray;
+        else if (const size_t length = Utf8SequenceLength(bytes, firstStray))
+            firstStray += length;
+        else
+            break;
+    }
+    if (firstStray == bytes.size())
+        return whole(); // all UTF-8, the usual case: one pass of the decoder
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
-    // A leading byte-order mark stays a character, so that it goes back out too.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     size_t runStart = 0;
     const auto flush = [&](size_t end) {
         if (end > runStart)
-            out += utf8.decode(QByteArrayView(bytes.data() + runStart, static_cast<qsizetype>(end - runStart)));
+            out +=
+                utf8.decode(QByteArrayView(bytes.data() + runStart, static_cast<qsizetype>(end - runStart)));
     };
-    for (size_t i = 0; i < bytes.size();) {
+    for (size_t i = firstStray; i < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte < 0x80) {
             ++i;
@@ -62,24 +82,42 @@ QString DecodeText(std::string_view bytes)
     return out;
 }
 
-std::string EncodeText(QStringView text)
+std::string EncodeText(QStringView text, LineBreaks lineBreaks)
 {
-    std::string out;
-    out.reserve(static_cast<size_t>(text.size()));
-    qsizetype runStart = 0;
-    const auto flush = [&](qsizetype end) {
-        if (end > runStart) {
-            const QByteArray utf8 = text.mid(runStart, end - runStart).toUtf8();
-            out.append(utf8.constData(), static_cast<size_t>(utf8.size()));
-        }
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (const unsigned char stray = StrayByteOf(text[i])) {
-            flush(i);
-            out += static_cast<char>(stray);
-            runStart = i + 1;
+    // One pass straight into the bytes: this runs over whole documents.
+    const bool breaks = lineBreaks != LineBreaks::AsTheyAre;
+    const bool crlf = lineBreaks == LineBreaks::FromTextViewCrLf;
+    std::string out(static_cast<size_t>(text.size()) * 3, '\0');
+    char* o = out.data();
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (breaks && (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)) {
+            if (crlf)
+                *o++ = '\r';
+            *o++ = '\n';
+        } else if (const unsigned char stray = StrayByteOf(QChar(c))) {
+            *o++ = static_cast<char>(stray);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
+            *o++ = static_cast<char>(0xF0 | (u >> 18));
+            *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            *o++ = '?';
+        } else {
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    flush(text.size());
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }

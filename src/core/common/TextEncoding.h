@@ -15,10 +15,21 @@ constexpr char16_t kStrayByteBase = 0xF700; // stray byte b (0x80..0xFF) shows a
 inline unsigned char StrayByteOf(QChar c)
 {
     const char16_t u = c.unicode();
-    return u >= kStrayByteBase + 0x80 && u <= kStrayByteBase + 0xFF ? static_cast<unsigned char>(u - kStrayByteBase)
-                                                                    : 0;
+    return u >= kStrayByteBase + 0x80 && u <= kStrayByteBase + 0xFF
+               ? static_cast<unsigned char>(u - kStrayByteBase)
+               : 0;
 }
 
 QString DecodeText(std::string_view bytes);
+
+enum class LineBreaks
+{
+    AsTheyAre,
+    // A text view's paragraph and line separators become '\n'...
+    FromTextView,
+    // ... or "\r\n", for a text whose every line ended so.
+    FromTextViewCrLf,
+};
+
 // Stray-byte characters become their bytes again, everything else UTF-8 (a lone surrogate '?').
-std::string EncodeText(QStringView text);
+std::string EncodeText(QStringView text, LineBreaks lineBreaks = LineBreaks::AsTheyAre);

@@ -10,6 +10,7 @@
 #include <bit>
 #include <charconv>
 #include <exception>
+#include <future>
 #include <new>
 #include <unordered_map>
 
@@ -191,6 +192,8 @@ JsonTree::JsonTree() : pool_(std::make_unique<NodePool>()) {}
 
 JsonTree::~JsonTree()
 {
+    if (disposal_.valid())
+        disposal_.wait();
     for (JsonTreeNode* node : top_.children_)
         Destroy(node);
 }
@@ -223,6 +226,21 @@ int JsonTree::ParseText(const std::string& text, std::string& errors)
     Json::Value value;
     if (ParseJson(text, value, errors) != 0)
         return -1;
+    // Freeing a large parsed value costs a fifth of the parse: the other core does it meanwhile.
+    struct Disposal
+    {
+        Json::Value& value;
+        std::future<void>& pending;
+        bool large;
+        ~Disposal()
+        {
+            if (!large)
+                return;
+            if (pending.valid())
+                pending.wait();
+            pending = std::async(std::launch::async, [v = std::move(value)]() mutable { v = Json::Value(); });
+        }
+    } disposal{value, disposal_, text.size() >= kBackgroundDisposal};
     if (observer_)
         observer_->BatchStarted();
     MarkStale();

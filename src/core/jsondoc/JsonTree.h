@@ -4,6 +4,7 @@
 
 #include <json/value.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,4 +101,7 @@ private:
     std::unique_ptr<NodePool> pool_;
     JsonTreeNode top_; // hidden holder of the top-level nodes
     JsonTreeObserver* observer_ = nullptr;
+    // A large parsed value is freed on a thread of its own after the tree has taken it in.
+    static constexpr size_t kBackgroundDisposal = 256 * 1024;
+    std::future<void> disposal_;
 };

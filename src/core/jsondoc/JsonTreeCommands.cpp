@@ -86,13 +86,14 @@ NodeStatistics NodeStatistics::Of(const JsonTreeNode& node)
 std::string NodeStatistics::Text() const
 {
     char buf[1024];
-    std::snprintf(buf, sizeof(buf),
-                  "Node statistics (node + recursive subnodes):\nnodes:\t\t\t%12d\nnull nodes:\t\t%12d\nint + uint "
-                  "nodes:\t\t%12d\nreal nodes:\t\t%12d\nstring nodes:\t%12d\nbool nodes:\t\t%12d\narray "
-                  "nodes:\t%12d\nobject nodes:\t%12d\nnamed nodes (map keys):\t%12d\nnode names total "
-                  "length:\t%12d B\nstring values total length:\t%12d B\n",
-                  nodes, nulls, integers, reals, strings, bools, arrays, objects, named, static_cast<int>(nameBytes),
-                  static_cast<int>(stringBytes));
+    std::snprintf(
+        buf, sizeof(buf),
+        "Node statistics (node + recursive subnodes):\nnodes:\t\t\t%12d\nnull nodes:\t\t%12d\nint + uint "
+        "nodes:\t\t%12d\nreal nodes:\t\t%12d\nstring nodes:\t%12d\nbool nodes:\t\t%12d\narray "
+        "nodes:\t%12d\nobject nodes:\t%12d\nnamed nodes (map keys):\t%12d\nnode names total "
+        "length:\t%12d B\nstring values total length:\t%12d B\n",
+        nodes, nulls, integers, reals, strings, bools, arrays, objects, named, static_cast<int>(nameBytes),
+        static_cast<int>(stringBytes));
     return buf;
 }
 
@@ -220,7 +221,8 @@ JsonTreeNode* JsonTreeCommands::Paste(JsonTreeNode* container, const std::string
     Json::Value value;
     std::string errors;
     if (JsonTree::ParseJson(clipboard, value, errors) != 0) {
-        messages_.ShowMessage(kErrorCaption, "Could not parse text from clipboard as JSON.", MessageIcon::Warning);
+        messages_.ShowMessage(kErrorCaption, "Could not parse text from clipboard as JSON.",
+                              MessageIcon::Warning);
         return nullptr;
     }
     if (!EnsureContainer(container))
@@ -298,7 +300,8 @@ bool JsonTreeCommands::Drop(JsonTreeNode* dragged, JsonTreeNode* target, bool mo
         if (dragged->IsSelfOrAncestorOf(target))
             return false;
         if (nameTaken) {
-            messages_.ShowMessage(kEditorCaption, "Target already has subnode with same name", MessageIcon::Information);
+            messages_.ShowMessage(kEditorCaption, "Target already has subnode with same name",
+                                  MessageIcon::Information);
             return false;
         }
         if (!EnsureContainer(target))
@@ -310,7 +313,8 @@ bool JsonTreeCommands::Drop(JsonTreeNode* dragged, JsonTreeNode* target, bool mo
         return true;
     }
     if (dragged != target && dragged->IsSelfOrAncestorOf(target)) {
-        messages_.ShowMessage(kEditorCaption, "Cannot copy node to one of its subnodes", MessageIcon::Information);
+        messages_.ShowMessage(kEditorCaption, "Cannot copy node to one of its subnodes",
+                              MessageIcon::Information);
         return false;
     }
     if (dragged == target) {
@@ -318,7 +322,8 @@ bool JsonTreeCommands::Drop(JsonTreeNode* dragged, JsonTreeNode* target, bool mo
         return false;
     }
     if (nameTaken) {
-        messages_.ShowMessage(kEditorCaption, "Target already has subnode with same name", MessageIcon::Information);
+        messages_.ShowMessage(kEditorCaption, "Target already has subnode with same name",
+                              MessageIcon::Information);
         return false;
     }
     if (!EnsureContainer(target))

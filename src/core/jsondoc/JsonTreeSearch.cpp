@@ -72,7 +72,8 @@ bool JsonTreeSearch::Matches(const JsonTreeNode& node) const
         return intValid_ && p.intValue == intValue_;
     case JsonReal:
         // In single precision, as the search value was read: 2 finds 1.98 and 2.02.
-        return floatValid_ && std::fabs(static_cast<float>(p.realValue) - floatValue_) <= std::fabs(floatValue_) * 0.01f;
+        return floatValid_ &&
+               std::fabs(static_cast<float>(p.realValue) - floatValue_) <= std::fabs(floatValue_) * 0.01f;
     case JsonBool:
         return boolValid_ && p.boolValue == boolValue_;
     case JsonNull:
@@ -129,7 +130,8 @@ qsizetype JsonTreeSearch::FindInText(const QString& text, qsizetype selStart, qs
         return -1;
     const Qt::CaseSensitivity cs = params_.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     if (!params_.backwards) {
-        for (qsizetype at = text.indexOf(params_.text, selEnd, cs); at >= 0; at = text.indexOf(params_.text, at + 1, cs))
+        for (qsizetype at = text.indexOf(params_.text, selEnd, cs); at >= 0;
+             at = text.indexOf(params_.text, at + 1, cs))
             if (!params_.wholeWords || IsWordAt(text, at))
                 return at;
         return -1;

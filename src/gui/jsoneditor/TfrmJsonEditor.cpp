@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,11 +27,19 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kCaption = "JSON Editor";
+// Text view filling: the first slice covers more than a screen, later ones go in while the event
+// loop is idle, a few at a time for at most a frame's time.
+constexpr qsizetype kFirstSlice = 64 * 1024;
+constexpr qsizetype kSliceChars = 32 * 1024;
+constexpr qint64 kSliceMs = 12;
 
-const char* const kTypeTexts[] = {"null", "integer", "unsigned int", "float point", "string", "boolean", "array", "object"};
+const char* const kTypeTexts[] = {"null",   "integer", "unsigned int", "float point",
+                                  "string", "boolean", "array",        "object"};
 
 QAction* NewAction(QWidget* owner, const char* text)
 {
@@ -43,7 +52,8 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     : QWidget(parent), model_(std::make_unique<JsonTreeModel>(tree_)),
       messageBoxes_(std::make_unique<QtMessageSink>(this)), messages_(messageBoxes_.get()), chooser_(nullptr)
 {
-    commands_ = std::make_unique<JsonTreeCommands>(tree_, *messages_, static_cast<ContainerTypeChooser&>(*this));
+    commands_ =
+        std::make_unique<JsonTreeCommands>(tree_, *messages_, static_cast<ContainerTypeChooser&>(*this));
     JsonTreeView::LoadCursors();
     setWindowTitle(QString::fromLatin1(kCaption));
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -61,7 +71,8 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     redJson->setContextMenuPolicy(Qt::CustomContextMenu);
     // The selection stays as visible as with focus (a search result, for instance).
     QPalette palette = redJson->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     redJson->setPalette(palette);
@@ -104,6 +115,9 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
 
     connect(pcMain, &QTabWidget::currentChanged, this, &TfrmJsonEditor::pcMainChange);
     connect(redJson, &QPlainTextEdit::textChanged, this, &TfrmJsonEditor::redJsonChange);
+    redJson->installEventFilter(this);
+    tmrFill.setInterval(0);
+    connect(&tmrFill, &QTimer::timeout, this, &TfrmJsonEditor::tmrFillTimer);
     connect(tvJson->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { FillPanel(model_->NodeFromIndex(current)); });
     connect(tvJson, &QWidget::customContextMenuRequested, this, &TfrmJsonEditor::tvJsonContextPopup);
@@ -213,7 +227,8 @@ void TfrmJsonEditor::CreateActions()
     pmText->addSeparator();
     pmText->addActions({miParseTest, miUpdateTree});
 
-    connect(actAddSibling, &QAction::triggered, this, [this] { Done(commands_->AddSibling(SelectedNode())); });
+    connect(actAddSibling, &QAction::triggered, this,
+            [this] { Done(commands_->AddSibling(SelectedNode())); });
     connect(actAddChild, &QAction::triggered, this, [this] { Done(commands_->AddChild(SelectedNode())); });
     connect(actCopyNode, &QAction::triggered, this, [this] {
         if (const JsonTreeNode* node = SelectedNode())
@@ -237,7 +252,8 @@ void TfrmJsonEditor::CreateActions()
         if (const JsonTreeNode* node = SelectedNode())
             messages_->ShowMessage(kCaption, NodeStatistics::Of(*node).Text(), MessageIcon::None);
     });
-    connect(actDeleteNode, &QAction::triggered, this, [this] { Changed(commands_->DeleteNode(SelectedNode())); });
+    connect(actDeleteNode, &QAction::triggered, this,
+            [this] { Changed(commands_->DeleteNode(SelectedNode())); });
     connect(actDeleteSiblingsAfter, &QAction::triggered, this,
             [this] { Changed(commands_->DeleteSiblingsAfter(SelectedNode())); });
 
@@ -245,7 +261,8 @@ void TfrmJsonEditor::CreateActions()
     connect(actCutJson, &QAction::triggered, this, [this] { TextView()->cut(); });
     connect(actCopyJson, &QAction::triggered, this, [this] { TextView()->copy(); });
     connect(actPasteJson, &QAction::triggered, this, [this] { TextView()->paste(); });
-    connect(actDeleteJson, &QAction::triggered, this, [this] { TextView()->textCursor().removeSelectedText(); });
+    connect(actDeleteJson, &QAction::triggered, this,
+            [this] { TextView()->textCursor().removeSelectedText(); });
     connect(actSelectAllJson, &QAction::triggered, this, [this] { TextView()->selectAll(); });
     connect(miParseTest, &QAction::triggered, this, &TfrmJsonEditor::miParseTestClick);
     connect(miUpdateTree, &QAction::triggered, this, &TfrmJsonEditor::miUpdateTreeClick);
@@ -256,7 +273,8 @@ void TfrmJsonEditor::CreateActions()
 void TfrmJsonEditor::SetMessageSink(MessageSink* sink)
 {
     messages_ = sink ? sink : messageBoxes_.get();
-    commands_ = std::make_unique<JsonTreeCommands>(tree_, *messages_, static_cast<ContainerTypeChooser&>(*this));
+    commands_ =
+        std::make_unique<JsonTreeCommands>(tree_, *messages_, static_cast<ContainerTypeChooser&>(*this));
 }
 
 void TfrmJsonEditor::SetContainerTypeChooser(ContainerTypeChooser* chooser)
@@ -316,37 +334,117 @@ std::string TfrmJsonEditor::TextViewContent() const
     // toPlainText() would also turn no-break spaces into plain spaces; only the block separators
     // and the line separator that Shift+Enter types are the view's own.
     QString text = redJson->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return EncodeText(text);
+    if (fillPos_ < fillRest_.size())
+        text += QStringView(fillRest_).mid(fillPos_);
+    return EncodeText(text, crlf_ ? LineBreaks::FromTextViewCrLf : LineBreaks::FromTextView);
 }
 
 void TfrmJsonEditor::SetTextViewContent(const std::string& text)
 {
-    if (TextTabVisible()) {
-        textPending_ = false;
-        pendingText_.clear();
-        redJson->setPlainText(DecodeText(text));
-        return;
-    }
     pendingText_ = text;
     textPending_ = true;
+    if (TextTabVisible()) {
+        FillTextView();
+        // Written while the Text tab is shown: a change of the text view like typing.
+        textModified_ = true;
+    }
 }
 
 void TfrmJsonEditor::FillTextView()
 {
     if (!textPending_)
         return;
-    const QString text = DecodeText(pendingText_);
+    StopFilling();
+    // The widget keeps no carriage returns: a text whose lines all end in CR LF gets them back.
+    const size_t lineFeeds = static_cast<size_t>(std::count(pendingText_.begin(), pendingText_.end(), '\n'));
+    size_t crlfs = 0;
+    for (size_t at = pendingText_.find("\r\n"); at != std::string::npos;
+         at = pendingText_.find("\r\n", at + 2))
+        ++crlfs;
+    crlf_ = lineFeeds > 0 && crlfs == lineFeeds;
+    fillRest_ = DecodeText(pendingText_);
     textPending_ = false;
     pendingText_ = std::string();
+    // A text widget takes about a microsecond per line to take text in: a large document goes in
+    // a slice at a time from the event loop, beginning with the part that is shown.
+    fillPos_ = NextSliceEnd(0, kFirstSlice);
     ScopedBool filling(fillingTextView_);
-    redJson->setPlainText(text);
+    redJson->setPlainText(fillRest_.left(fillPos_));
+    if (fillPos_ < fillRest_.size()) {
+        redJson->document()->setUndoRedoEnabled(false);
+        tmrFill.start();
+    } else {
+        fillRest_.clear();
+        fillPos_ = 0;
+    }
+}
+
+qsizetype TfrmJsonEditor::NextSliceEnd(qsizetype from, qsizetype size) const
+{
+    if (fillRest_.size() - from <= size)
+        return fillRest_.size();
+    // End before a line break, so that every slice begins a new line.
+    const qsizetype end = fillRest_.indexOf(QLatin1Char('\n'), from + size);
+    return end < 0 ? fillRest_.size() : end;
+}
+
+void TfrmJsonEditor::AppendSlice(qsizetype end)
+{
+    ScopedBool filling(fillingTextView_);
+    QTextCursor cursor(redJson->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringView(fillRest_).mid(fillPos_, end - fillPos_).toString());
+    fillPos_ = end;
+    if (fillPos_ >= fillRest_.size())
+        StopFilling();
+}
+
+void TfrmJsonEditor::tmrFillTimer()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (fillPos_ < fillRest_.size() && slice.elapsed() < kSliceMs)
+        AppendSlice(NextSliceEnd(fillPos_, kSliceChars));
+}
+
+void TfrmJsonEditor::FinishFilling()
+{
+    if (fillPos_ < fillRest_.size())
+        AppendSlice(fillRest_.size());
+}
+
+void TfrmJsonEditor::StopFilling()
+{
+    if (!tmrFill.isActive() && fillRest_.isEmpty())
+        return;
+    tmrFill.stop();
+    fillRest_.clear();
+    fillPos_ = 0;
+    redJson->document()->setUndoRedoEnabled(true);
+}
+
+bool TfrmJsonEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    // Whatever would change the text waits until all of it is in the widget.
+    if (watched == redJson && fillPos_ < fillRest_.size()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::ShortcutOverride:
+        case QEvent::Drop:
+            FinishFilling();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QPlainTextEdit* TfrmJsonEditor::TextView()
 {
     FillTextView();
+    FinishFilling();
     return redJson;
 }
 
@@ -511,7 +609,12 @@ void TfrmJsonEditor::actCloneNodeExecute()
 
 void TfrmJsonEditor::ExpandAll(const JsonTreeNode* node)
 {
-    if (node)
+    if (!node)
+        return;
+    // The whole tree takes the view's own path for it, which lays the rows out in the same pass.
+    if (node == tree_.Root() && tree_.TopLevelCount() == 1)
+        tvJson->expandAll();
+    else
         tvJson->expandRecursively(model_->IndexFromNode(node));
 }
 
@@ -562,8 +665,8 @@ void TfrmJsonEditor::UpdateTreeMenu()
 {
     const bool selected = SelectedNode() != nullptr;
     const bool clipboard = ClipboardHasText();
-    for (QAction* action : {actAddSibling, actAddChild, actCopyNode, actExpandAll, actCollapseAll, actDeleteNode,
-                            actDeleteSiblingsAfter})
+    for (QAction* action : {actAddSibling, actAddChild, actCopyNode, actExpandAll, actCollapseAll,
+                            actDeleteNode, actDeleteSiblingsAfter})
         action->setEnabled(selected);
     actPasteAsRoot->setEnabled(clipboard);
     actPasteAsSibling->setEnabled(selected && clipboard);

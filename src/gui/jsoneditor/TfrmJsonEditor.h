@@ -4,6 +4,7 @@
 #include "jsondoc/JsonTreeCommands.h"
 #include "jsondoc/JsonTreeSearch.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -63,7 +64,7 @@ public:
     JsonTree& Tree() { return tree_; }
     JsonTreeModel* Model() const { return model_.get(); }
     QTabWidget* Tabs() const { return pcMain; }
-    // The text view widget, filled with the current text.
+    // The text view widget, filled with the whole current text.
     QPlainTextEdit* TextView();
     QTreeView* TreeView() const;
     QWidget* NodePanel() const { return pnlNode; }
@@ -125,6 +126,9 @@ public:
     // The tree's drop: the selected node onto `target`.
     void DropNode(JsonTreeNode* target, bool move);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool ChooseContainerType(JsonNodeType& type) override;
     void CreateNodePanel();
@@ -134,6 +138,11 @@ private:
     bool TextTabVisible() const;
     void ShowParseError(const std::string& errors);
     void FillTextView();
+    qsizetype NextSliceEnd(qsizetype from, qsizetype size) const;
+    void AppendSlice(qsizetype end);
+    void tmrFillTimer();
+    void FinishFilling();
+    void StopFilling();
     void FillPanel(const JsonTreeNode* node);
     void LayoutPanel(int type);
     void ApplyPanel(NodePanelSource source);
@@ -172,10 +181,15 @@ private:
     QMenu* pmText;
 
     // Filling a text widget with megabytes takes several times as long as parsing them, so while the
-    // Text tab is hidden the text is only kept here and goes into the widget when it is needed.
+    // Text tab is hidden the text is only kept here and goes into the widget when it is shown.
     std::string pendingText_;
     bool textPending_ = false;
     bool fillingTextView_ = false;
+    // The decoded text while it goes into the widget slice by slice; fillPos_ is how far it got.
+    QString fillRest_;
+    qsizetype fillPos_ = 0;
+    QTimer tmrFill;
+    bool crlf_ = false; // every line of the text in the widget ended in CR LF
 
     bool treeModified_ = false;
     bool textModified_ = false;

@@ -23,7 +23,8 @@ TfrmJsonEditorChangeParentDialog::TfrmJsonEditorChangeParentDialog()
 {
     setWindowTitle(QStringLiteral("Changing parent type required"));
     setModal(true);
-    auto* text = new QLabel(QStringLiteral("Parent node type has to be changed in order to add new node."), this);
+    auto* text =
+        new QLabel(QStringLiteral("Parent node type has to be changed in order to add new node."), this);
     auto* group = new QGroupBox(QStringLiteral("Change parent node type to"), this);
     rbObject = new QRadioButton(QStringLiteral("object"), group);
     rbArray = new QRadioButton(QStringLiteral("array"), group);

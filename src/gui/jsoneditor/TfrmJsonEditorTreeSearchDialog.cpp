@@ -12,7 +12,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TfrmJsonEditorTreeSearchDialog::TfrmJsonEditorTreeSearchDialog(JsonTreeSearch& search, std::function<void()> findNext,
+TfrmJsonEditorTreeSearchDialog::TfrmJsonEditorTreeSearchDialog(JsonTreeSearch& search,
+                                                               std::function<void()> findNext,
                                                                QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       search_(search), findNext_(std::move(findNext))
