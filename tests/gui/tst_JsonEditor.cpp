@@ -254,6 +254,38 @@ private slots:
         QCOMPARE(Member(editor, "room")->Payload().stringValue, room->Payload().stringValue);
     }
 
+    // A large text goes into the view a slice at a time; meanwhile and afterwards the document is the
+    // same bytes, CR LF line ends included, and typing waits for the whole text.
+    void largeTextFillsInSlices()
+    {
+        std::string bytes = "[";
+        for (int i = 0; i < 20000; ++i)
+            bytes += (i ? ",\r\n" : "\r\n") +
+                     std::string("\"K\xc3\xbc"
+                                 "che ") +
+                     std::to_string(i) + "\"";
+        bytes += "\r\n]\r\n";
+        ShownEditor e(bytes);
+        TfrmJsonEditor& editor = e.editor;
+        editor.Tabs()->setCurrentIndex(kTextTab);
+        auto* view = editor.findChild<QPlainTextEdit*>();
+        QVERIFY(view->document()->blockCount() < 20000);
+        QCOMPARE(editor.GetJson(), bytes);
+        QTRY_COMPARE(view->document()->blockCount(), 20003);
+        QCOMPARE(editor.GetJson(), bytes);
+        QVERIFY(!editor.TextModified());
+
+        editor.SetTreeModified();
+        editor.Tabs()->setCurrentIndex(kTreeTab);
+        editor.Tabs()->setCurrentIndex(kTextTab);
+        QVERIFY(view->document()->blockCount() < 20000);
+        view->moveCursor(QTextCursor::Start);
+        QTest::keyClick(view, Qt::Key_Space);
+        QVERIFY(view->document()->blockCount() > 20000);
+        QCOMPARE(editor.GetJson(), " " + editor.Tree().StyledText());
+        QVERIFY(editor.TextView()->document()->isUndoAvailable());
+    }
+
     // Enter and Shift+Enter both give a plain line break in the text handed out.
     void typedLineBreaks()
     {

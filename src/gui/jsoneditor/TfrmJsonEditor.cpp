@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
@@ -116,6 +117,7 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     connect(pcMain, &QTabWidget::currentChanged, this, &TfrmJsonEditor::pcMainChange);
     connect(redJson, &QPlainTextEdit::textChanged, this, &TfrmJsonEditor::redJsonChange);
     redJson->installEventFilter(this);
+    redJson->viewport()->installEventFilter(this);
     tmrFill.setInterval(0);
     connect(&tmrFill, &QTimer::timeout, this, &TfrmJsonEditor::tmrFillTimer);
     connect(tvJson->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -383,9 +385,14 @@ qsizetype TfrmJsonEditor::NextSliceEnd(qsizetype from, qsizetype size) const
 {
     if (fillRest_.size() - from <= size)
         return fillRest_.size();
-    // End before a line break, so that every slice begins a new line.
-    const qsizetype end = fillRest_.indexOf(QLatin1Char('\n'), from + size);
-    return end < 0 ? fillRest_.size() : end;
+    // End before a line break (and before the CR of a CR LF, which the widget takes as one break),
+    // so that every slice begins a new line.
+    qsizetype end = fillRest_.indexOf(QLatin1Char('\n'), from + size);
+    if (end < 0)
+        return fillRest_.size();
+    if (fillRest_[end - 1] == QLatin1Char('\r'))
+        --end;
+    return end;
 }
 
 void TfrmJsonEditor::AppendSlice(qsizetype end)
@@ -426,13 +433,17 @@ void TfrmJsonEditor::StopFilling()
 bool TfrmJsonEditor::eventFilter(QObject* watched, QEvent* event)
 {
     // Whatever would change the text waits until all of it is in the widget.
-    if (watched == redJson && fillPos_ < fillRest_.size()) {
+    if ((watched == redJson || watched == redJson->viewport()) && fillPos_ < fillRest_.size()) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::InputMethod:
         case QEvent::ShortcutOverride:
-        case QEvent::Drop:
+        case QEvent::DragEnter:
             FinishFilling();
+            break;
+        case QEvent::MouseButtonPress: // a middle click pastes
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
+                FinishFilling();
             break;
         default:
             break;
