@@ -3,12 +3,21 @@
 //   TextToTree / ParseAndPlainCopy      text to tree against a parse plus a plain copy into nodes
 //   TreeToText / StyledWrite            tree to styled text against StyledWriter::write alone
 //   SetJsonFirstPaint / ParseOnly       editor SetJson with the first paint of the tree view
-// TextToTreeInPlace (a re-parse into the tree it made) and ShowTextTab (filling the text widget on
-// the first switch to the Text tab) are there for their own figures.
+// TextToTreeInPlace (a re-parse into the tree it made) is there for its own figure.
+// The editor's goals, end to end through its widgets (offscreen), against ParseOnly:
+//   ShowTextTab / ParseOnly         first showing of the Text tab after SetJson       at most 1.5
+//   TextEditToTree / ParseOnly      Text to Tree after a one-character edit            at most 2
+//   SetJsonFirstPaint / ParseOnly   SetJson with the first paint of the tree           at most 1.5
+//   FindNextNoMatch / ParseOnly     "Find Next" over the whole tree without a match    at most 1
+//   ExpandAllRoot / ParseOnly       "Expand all" on the root, with the paint           at most 2
+//   TypeOneChar                     one key typed into the whole text, with the paint  at most 16 ms
 #include "jsondoc/JsonTree.h"
+#include "jsoneditor/JsonTreeModel.h"
 #include "jsoneditor/TfrmJsonEditor.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeView>
@@ -237,6 +246,39 @@ void ShowTextTab(benchmark::State& state)
         state.ResumeTiming();
 
         editor->Tabs()->setCurrentIndex(0);
+        // The widget as it is shown, without waiting for the rest of the text.
+        editor->findChild<QPlainTextEdit*>()->viewport()->repaint();
+
+        state.PauseTiming();
+        editor.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    Describe(state);
+}
+
+// An editor on screen holding the configuration, on the tab asked for.
+std::unique_ptr<TfrmJsonEditor> ShownEditor(int tab)
+{
+    auto editor = std::make_unique<TfrmJsonEditor>();
+    editor->resize(1000, 700);
+    editor->show();
+    editor->SetJson(Config());
+    editor->Tabs()->setCurrentIndex(tab);
+    QApplication::processEvents();
+    return editor;
+}
+
+// The same until the whole text is in the widget (it goes in slice by slice while the event loop is
+// idle; the window answers meanwhile).
+void ShowTextTabFully(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = ShownEditor(1);
+        state.ResumeTiming();
+
+        editor->Tabs()->setCurrentIndex(0);
         editor->TextView()->viewport()->repaint();
 
         state.PauseTiming();
@@ -245,6 +287,88 @@ void ShowTextTab(benchmark::State& state)
         state.ResumeTiming();
     }
     Describe(state);
+}
+
+// A one-character edit in the middle of the text (a digit for a digit), then back to the tree.
+void TextEditToTree(benchmark::State& state)
+{
+    auto editor = ShownEditor(0);
+    QPlainTextEdit* view = editor->TextView();
+    const int at = static_cast<int>(view->document()->toRawText().indexOf(
+                       QStringLiteral("\"volume\" : "), view->document()->characterCount() / 2)) +
+                   11;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor->Tabs()->setCurrentIndex(0);
+        QTextCursor cursor(view->document());
+        cursor.setPosition(at);
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        cursor.insertText(cursor.selectedText() == QStringLiteral("7") ? QStringLiteral("8")
+                                                                       : QStringLiteral("7"));
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        editor->Tabs()->setCurrentIndex(1);
+        editor->TreeView()->viewport()->repaint();
+    }
+    Describe(state);
+}
+
+void FindNextNoMatch(benchmark::State& state)
+{
+    auto editor = ShownEditor(1);
+    JsonTreeSearch::Params p;
+    p.text = QStringLiteral("no such text");
+    editor->Search().SetParams(p);
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor->SelectNode(editor->Tree().Root());
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        editor->ActionFindNextExecute();
+        editor->TreeView()->viewport()->repaint();
+    }
+    Describe(state);
+}
+
+void ExpandAllRoot(benchmark::State& state)
+{
+    auto editor = ShownEditor(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor->CollapseAll(editor->Tree().Root());
+        editor->SelectNode(editor->Tree().Root());
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        editor->actExpandAll->trigger();
+        editor->TreeView()->viewport()->repaint();
+    }
+    Describe(state);
+}
+
+// A key typed in the middle of the whole text, as the view shows it.
+void TypeOneChar(benchmark::State& state)
+{
+    auto editor = ShownEditor(0);
+    QPlainTextEdit* view = editor->TextView();
+    QTextCursor cursor(view->document());
+    cursor.setPosition(view->document()->characterCount() / 2);
+    view->setTextCursor(cursor);
+    view->centerCursor();
+    QApplication::processEvents();
+    bool remove = false;
+    for (auto _ : state) {
+        const int key = remove ? Qt::Key_Backspace : Qt::Key_A;
+        const QString text = remove ? QString(QChar(8)) : QStringLiteral("a");
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(view, &press);
+        QApplication::sendEvent(view, &release);
+        view->viewport()->repaint();
+        remove = !remove;
+    }
 }
 
 } // namespace
@@ -257,6 +381,11 @@ BENCHMARK(StyledWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeToText)->Unit(benchmark::kMillisecond);
 BENCHMARK(SetJsonFirstPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowTextTab)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowTextTabFully)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextEditToTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindNextNoMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExpandAllRoot)->Unit(benchmark::kMillisecond);
+BENCHMARK(TypeOneChar)->Unit(benchmark::kMillisecond);
 
 // The offscreen platform warns on every window it shows; that is noise between the figures.
 void QuietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -271,6 +400,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietOffscreen);
     QApplication app(argc, argv);
+    Config(); // made once, outside every measurement
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

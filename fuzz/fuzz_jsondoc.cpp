@@ -2,7 +2,9 @@
 // the two texts are, the update must not crash and the tree must afterwards stand for the new text.
 // The tree's styled text reads back as the value the tree stands for (unless a key holds a NUL,
 // which the writers cut off), and it is the text jsoncpp writes wherever that text reads back too.
+// Whatever its bytes, the text goes through the editor's text view and back unchanged.
 // Input: the earlier text, a NUL byte, the new text.
+#include "common/TextEncoding.h"
 #include "jsondoc/JsonTree.h"
 
 #include <json/reader.h>
@@ -43,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t split = input.find('\0');
     const std::string before = split == std::string::npos ? std::string() : input.substr(0, split);
     const std::string after = split == std::string::npos ? input : input.substr(split + 1);
+
+    if (EncodeText(DecodeText(input), LineBreaks::FromTextView) != input)
+        std::abort();
 
     JsonTree tree;
     std::string errors;

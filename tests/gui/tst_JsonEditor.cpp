@@ -2,10 +2,25 @@
 #include "jsondoc/JsonTree.h"
 #include "jsoneditor/JsonTreeModel.h"
 #include "jsoneditor/TfrmJsonEditor.h"
+#include "jsoneditor/TfrmJsonEditorChangeParentDialog.h"
+#include "jsoneditor/TfrmJsonEditorTreeSearchDialog.h"
+
+#include "ModalAnswerer.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -59,6 +74,40 @@ void EditVolume(TfrmJsonEditor& editor, int64_t volume)
     editor.Tree().RefreshCaption(node);
     editor.SetTreeModified();
 }
+
+// The items of a menu, " (off)" after those disabled, "-" for separators.
+QByteArrayList MenuTexts(QMenu* menu)
+{
+    QByteArrayList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QByteArray("-")
+                                        : action->text().toUtf8() + (action->isEnabled() ? "" : " (off)"));
+    return texts;
+}
+
+QByteArrayList Disabled(QMenu* menu)
+{
+    QByteArrayList texts;
+    for (const QByteArray& text : MenuTexts(menu))
+        if (text.endsWith(" (off)"))
+            texts << text;
+    return texts;
+}
+
+// An editor on screen with a document, messages recorded.
+struct ShownEditor
+{
+    explicit ShownEditor(const std::string& json)
+    {
+        editor.SetMessageSink(&sink);
+        editor.resize(800, 500);
+        editor.show();
+        if (!QTest::qWaitForWindowExposed(&editor) || editor.SetJson(json) != 0)
+            qFatal("editor not ready");
+    }
+    TfrmJsonEditor editor;
+    RecordingSink sink;
+};
 
 } // namespace
 
@@ -128,40 +177,113 @@ private slots:
         QVERIFY(sink.messages.empty());
     }
 
-    // The bytes handed over come back unchanged whichever tab showed them, also when they are not
-    // UTF-8; the tree shows the same characters as the text view.
-    void bytesSurviveTheTextView_data()
+    // A device's text is UTF-8 with now and then a stray single byte. The text view shows every
+    // UTF-8 sequence as its character and each stray byte as one character of its own; bytes go
+    // back out as they came, and a character typed there is stored as UTF-8.
+    void mixedBytesThroughTheTextView_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shown");
+        const QChar strayFC(0xF7FC);
         QTest::newRow("UTF-8") << QByteArray("{\"room\": \"K\xc3\xbc"
-                                             "che \xe2\x82\xac\"}")
-                               << QString::fromUtf8("room: K\u00fcche \u20ac");
-        QTest::newRow("Latin-1") << QByteArray("{\"room\": \"K\xfc"
-                                               "che\"}")
-                                 << QString::fromUtf8("room: K\u00fcche");
-        QTest::newRow("broken UTF-8 sequence")
-            << QByteArray("{\"room\": \"\xc3(\xe2\x82\"}") << QString::fromLatin1("room: \xc3(\xe2\x82");
+                                             "che S\xc3\xbc"
+                                             "d \xe2\x82\xac\"}")
+                               << QString::fromUtf8("{\"room\": \"K\u00fcche S\u00fcd \u20ac\"}");
+        QTest::newRow("UTF-8 and one Latin-1 byte")
+            << QByteArray("{\"a\": \"K\xc3\xbc"
+                          "che \xe2\x82\xac\", \"room\": \"K\xfc"
+                          "che\"}")
+            << QString::fromUtf8("{\"a\": \"K\u00fcche \u20ac\", \"room\": \"K") + strayFC +
+                   QStringLiteral("che\"}");
+        QTest::newRow("broken sequences")
+            << QByteArray("{\"room\": \"\xc3(\xe2\x82\xed\xa0\x80\"}")
+            << QStringLiteral("{\"room\": \"") + QChar(0xF7C3) + QStringLiteral("(") + QChar(0xF7E2) +
+                   QChar(0xF782) + QChar(0xF7ED) + QChar(0xF7A0) + QChar(0xF780) + QStringLiteral("\"}");
         QTest::newRow("no-break space") << QByteArray("{\"room\": \"a\xc2\xa0"
                                                       "b\"}")
-                                        << QString::fromUtf8("room: a\u00a0b");
+                                        << QString::fromUtf8("{\"room\": \"a\u00a0b\"}");
+        // The view's own line ends stay apart from the line separators a text may hold.
+        QTest::newRow("separators and CR LF")
+            << QByteArray("{\"x\": 1,\r\n\"room\": \"a\xe2\x80\xa8"
+                          "b\"}\r\n")
+            << QStringLiteral("{\"x\": 1,") + QChar(QChar::ParagraphSeparator) +
+                   QStringLiteral("\"room\": \"a") + QChar(0xF7E2) + QChar(0xF780) + QChar(0xF7A8) +
+                   QStringLiteral("b\"}") + QChar(QChar::ParagraphSeparator);
     }
 
-    void bytesSurviveTheTextView()
+    void mixedBytesThroughTheTextView()
     {
         QFETCH(QByteArray, json);
-        QFETCH(QString, caption);
+        QFETCH(QString, shown);
         const std::string bytes = json.toStdString();
-        for (const int tab : {kTextTab, kTreeTab}) {
-            TfrmJsonEditor editor;
-            QCOMPARE(editor.SetJson(bytes), 0);
-            editor.Tabs()->setCurrentIndex(tab);
-            editor.Tabs()->setCurrentIndex(kTextTab);
-            QCOMPARE(editor.GetJson(), bytes);
-            editor.Tabs()->setCurrentIndex(kTreeTab);
-            QCOMPARE(editor.GetJson(), bytes);
-            QCOMPARE(Caption(editor, editor.Tree().Root()->Child(0)), caption);
-        }
+        TfrmJsonEditor editor;
+        RecordingSink sink;
+        editor.SetMessageSink(&sink);
+        QCOMPARE(editor.SetJson(bytes), 0);
+        editor.Tabs()->setCurrentIndex(kTextTab);
+        QCOMPARE(editor.TextView()->document()->toRawText(), shown);
+        QCOMPARE(editor.GetJson(), bytes);
+
+        // Type at the end of the last string: the typed character goes out as UTF-8.
+        QTextCursor cursor = editor.TextView()->textCursor();
+        cursor.setPosition(int(shown.lastIndexOf(QLatin1Char('"'))));
+        editor.TextView()->setTextCursor(cursor);
+        // As a keyboard types it (QTest::keyClicks knows only ASCII).
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Adiaeresis, Qt::NoModifier, QString::fromUtf8("\u00e4"));
+        QApplication::sendEvent(editor.TextView(), &press);
+        QByteArray typed = json;
+        typed.insert(json.lastIndexOf('"'), "\xc3\xa4");
+        QCOMPARE(editor.GetJson(), typed.toStdString());
+
+        // The tree holds the same bytes, and a rewrite from the tree keeps them too.
+        editor.Tabs()->setCurrentIndex(kTreeTab);
+        QVERIFY(sink.messages.empty());
+        JsonTreeNode* room = Member(editor, "room");
+        QVERIFY(room);
+        const QByteArray value = typed.mid(typed.indexOf("\"room\": \"") + 9);
+        QCOMPARE(QByteArray::fromStdString(room->Payload().stringValue), value.left(value.lastIndexOf('"')));
+        const qsizetype valueStart = shown.indexOf(QStringLiteral("\"room\": \"")) + 9;
+        QCOMPARE(Caption(editor, room),
+                 QStringLiteral("room: ") +
+                     shown.mid(valueStart, shown.lastIndexOf(QLatin1Char('"')) - valueStart) +
+                     QString::fromUtf8("\u00e4"));
+        editor.SetTreeModified();
+        editor.Tabs()->setCurrentIndex(kTextTab);
+        editor.Tabs()->setCurrentIndex(kTreeTab);
+        QCOMPARE(editor.SetJson(editor.GetJson()), 0);
+        QCOMPARE(Member(editor, "room")->Payload().stringValue, room->Payload().stringValue);
+    }
+
+    // A large text goes into the view a slice at a time; meanwhile and afterwards the document is the
+    // same bytes, CR LF line ends included, and typing waits for the whole text.
+    void largeTextFillsInSlices()
+    {
+        std::string bytes = "[";
+        for (int i = 0; i < 20000; ++i)
+            bytes += (i ? ",\r\n" : "\r\n") +
+                     std::string("\"K\xc3\xbc"
+                                 "che ") +
+                     std::to_string(i) + "\"";
+        bytes += "\r\n]\r\n";
+        ShownEditor e(bytes);
+        TfrmJsonEditor& editor = e.editor;
+        editor.Tabs()->setCurrentIndex(kTextTab);
+        auto* view = editor.findChild<QPlainTextEdit*>();
+        QVERIFY(view->document()->blockCount() < 20000);
+        QCOMPARE(editor.GetJson(), bytes);
+        QTRY_COMPARE(view->document()->blockCount(), 20003);
+        QCOMPARE(editor.GetJson(), bytes);
+        QVERIFY(!editor.TextModified());
+
+        editor.SetTreeModified();
+        editor.Tabs()->setCurrentIndex(kTreeTab);
+        editor.Tabs()->setCurrentIndex(kTextTab);
+        QVERIFY(view->document()->blockCount() < 20000);
+        view->moveCursor(QTextCursor::Start);
+        QTest::keyClick(view, Qt::Key_Space);
+        QVERIFY(view->document()->blockCount() > 20000);
+        QCOMPARE(editor.GetJson(), " " + editor.Tree().StyledText());
+        QVERIFY(editor.TextView()->document()->isUndoAvailable());
     }
 
     // Enter and Shift+Enter both give a plain line break in the text handed out.
@@ -373,6 +495,277 @@ private slots:
         QCOMPARE(model->rowCount(), 0);
         QCOMPARE(editor.SetJson(R"([1, [2, 3]])"), 0);
         QCOMPARE(model->rowCount(model->index(0, 0)), 2);
+    }
+    void nodePanel()
+    {
+        ShownEditor e(R"({"n": 5, "b": true, "list": ["x"], "o": {}})");
+        TfrmJsonEditor& editor = e.editor;
+        QCOMPARE(editor.cmbType->count(), 8);
+        QCOMPARE(editor.cmbType->itemText(2), QStringLiteral("unsigned int"));
+        QCOMPARE(editor.cmbType->itemText(3), QStringLiteral("float point"));
+        QCOMPARE(editor.cmbType->currentIndex(), -1);
+
+        // Selecting fills the panel and changes nothing.
+        editor.SelectNode(Member(editor, "n"));
+        QCOMPARE(editor.cmbType->currentText(), QStringLiteral("integer"));
+        QCOMPARE(editor.edName->text(), QStringLiteral("n"));
+        QCOMPARE(editor.edValue->text(), QStringLiteral("5"));
+        QVERIFY(editor.edValue->isVisibleTo(editor.NodePanel()) &&
+                !editor.cmbBool->isVisibleTo(editor.NodePanel()));
+        QVERIFY(editor.edName->isEnabled() && editor.cmbType->isEnabled());
+        QVERIFY(!editor.TreeModified());
+
+        // Every change applies at once.
+        editor.edValue->clear();
+        QTest::keyClicks(editor.edValue, QStringLiteral("0x1F"));
+        QCOMPARE(Caption(editor, Member(editor, "n")), QStringLiteral("n: 31"));
+        QVERIFY(editor.TreeModified());
+        QTest::keyClicks(editor.edName, QStringLiteral("um"));
+        QCOMPARE(Caption(editor, Member(editor, "num")), QStringLiteral("num: 31"));
+
+        editor.SelectNode(Member(editor, "b"));
+        QVERIFY(editor.cmbBool->isVisibleTo(editor.NodePanel()) &&
+                !editor.edValue->isVisibleTo(editor.NodePanel()));
+        QCOMPARE(editor.cmbBool->currentText(), QStringLiteral("true"));
+        editor.cmbBool->setCurrentIndex(0);
+        QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: false"));
+        editor.cmbType->setCurrentIndex(JsonString);
+        QVERIFY(editor.edValue->isVisibleTo(editor.NodePanel()) &&
+                editor.lblValue->isVisibleTo(editor.NodePanel()));
+        QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: "));
+
+        // Elements are named by position; the root keeps name and type.
+        editor.SelectNode(Member(editor, "list")->Child(0));
+        QVERIFY(!editor.edName->isEnabled() && editor.cmbType->isEnabled());
+        editor.SelectNode(editor.Tree().Root());
+        QVERIFY(!editor.edName->isEnabled() && !editor.cmbType->isEnabled());
+        QVERIFY(!editor.lblValue->isVisibleTo(editor.NodePanel()));
+        QVERIFY(e.sink.messages.empty());
+    }
+
+    void treeMenu()
+    {
+        ShownEditor e(R"({"s": "t", "list": [1, 2, 3]})");
+        TfrmJsonEditor& editor = e.editor;
+        QGuiApplication::clipboard()->clear();
+        QCOMPARE(MenuTexts(editor.TreeMenu()), (QByteArrayList{"Add sibling (off)",
+                                                               "Add child (off)",
+                                                               "-",
+                                                               "Copy node (off)",
+                                                               "Paste as root from clipboard (off)",
+                                                               "Paste as sibling from clipboard (off)",
+                                                               "Paste as child from clipboard (off)",
+                                                               "-",
+                                                               "Clone N times",
+                                                               "-",
+                                                               "Find...",
+                                                               "Find Next (off)",
+                                                               "-",
+                                                               "Expand all (off)",
+                                                               "Collapse all (off)",
+                                                               "-",
+                                                               "Node statistics",
+                                                               "-",
+                                                               "Delete selected node (off)",
+                                                               "Delete all siblings after node (off)"}));
+        QCOMPARE(editor.actFind->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QCOMPARE(editor.actFindNext->shortcut(), QKeySequence(Qt::Key_F3));
+
+        // A right click selects the node under it before the menu opens.
+        const QModelIndex s = editor.Model()->IndexFromNode(Member(editor, "s"));
+        const QPoint at = editor.TreeView()->visualRect(s).center();
+        emit editor.TreeView()->customContextMenuRequested(at);
+        editor.TreeMenu()->close();
+        QCOMPARE(editor.SelectedNode(), Member(editor, "s"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("[true]"));
+        QCOMPARE(Disabled(editor.TreeMenu()), QByteArrayList{"Find Next (off)"});
+
+        // Copy node and the pastes go through the clipboard.
+        editor.SelectNode(Member(editor, "list"));
+        editor.actCopyNode->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("[ 1, 2, 3 ]\n"));
+        editor.SelectNode(Member(editor, "list")->Child(0));
+        editor.actPasteAsSibling->trigger();
+        QCOMPARE(Caption(editor, editor.SelectedNode()), QStringLiteral("[3]"));
+        QCOMPARE(editor.SelectedNode()->ChildCount(), size_t(3));
+        QVERIFY(editor.TreeModified());
+
+        // Clone asks how many.
+        ModalAnswerer answer([](QWidget* box) {
+            box->findChild<QLineEdit*>()->setText(QStringLiteral("2"));
+            QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+        });
+        editor.SelectNode(Member(editor, "list")->Child(1));
+        editor.actCloneNode->trigger();
+        QVERIFY(answer.answered());
+        QCOMPARE(Member(editor, "list")->ChildCount(), size_t(6));
+        QCOMPARE(Caption(editor, Member(editor, "list")->Child(5)), QStringLiteral("[5]: 2"));
+
+        editor.SelectNode(Member(editor, "s"));
+        editor.actNodeStatistics->trigger();
+        QCOMPARE(e.sink.messages.size(), size_t(1));
+        QCOMPARE(e.sink.messages[0].icon, MessageIcon::None);
+        QVERIFY(e.sink.messages[0].text.starts_with(
+            "Node statistics (node + recursive subnodes):\nnodes:\t\t\t"));
+
+        // The Delete key deletes the selected node in the tree.
+        editor.TreeView()->setFocus();
+        QTest::keyClick(editor.TreeView(), Qt::Key_Delete);
+        QVERIFY(!Member(editor, "s"));
+        editor.SelectNode(Member(editor, "list"));
+        editor.actExpandAll->trigger();
+        QVERIFY(
+            editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(Member(editor, "list")->Child(0))));
+        editor.actCollapseAll->trigger();
+        QVERIFY(!editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(Member(editor, "list"))));
+    }
+
+    void pasteAsRootKeepsTheCombinedText()
+    {
+        ShownEditor e(R"({"old": 1})");
+        TfrmJsonEditor& editor = e.editor;
+        QGuiApplication::clipboard()->setText(QStringLiteral("{\"new\": 2}"));
+        QTextCursor cursor = editor.TextView()->textCursor();
+        cursor.setPosition(0);
+        editor.TextView()->setTextCursor(cursor);
+        editor.actPasteAsRoot->trigger();
+        QCOMPARE(Caption(editor, editor.Tree().Root()->Child(0)), QStringLiteral("new: 2"));
+        QCOMPARE(editor.Tree().Root()->ChildCount(), size_t(1));
+        QCOMPARE(editor.GetJson(), std::string(R"({"new": 2}{"old": 1})"));
+    }
+
+    void changeParentDialog()
+    {
+        ShownEditor e(R"({"s": "t"})");
+        TfrmJsonEditor& editor = e.editor;
+        TfrmJsonEditorChangeParentDialog& dialog = TfrmJsonEditorChangeParentDialog::Instance();
+        QCOMPARE(&dialog, &TfrmJsonEditorChangeParentDialog::Instance());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Changing parent type required"));
+        QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        dialog.rbObject->setChecked(true);
+
+        ModalAnswerer answer([](QWidget* box) {
+            auto* d = qobject_cast<TfrmJsonEditorChangeParentDialog*>(box);
+            d->rbArray->setChecked(true);
+            d->btnOk->click();
+        });
+        editor.SelectNode(Member(editor, "s"));
+        editor.actAddChild->trigger();
+        QVERIFY(answer.answered());
+        QCOMPARE(Caption(editor, Member(editor, "s")), QStringLiteral("s"));
+        QCOMPARE(Caption(editor, editor.SelectedNode()), QStringLiteral("[0]"));
+        QCOMPARE(editor.GetJson(), std::string("{\n   \"s\" : [ null ]\n}\n"));
+        // The choice is kept for the next time.
+        QVERIFY(dialog.rbArray->isChecked());
+    }
+
+    // One drop of each kind, as the tree view hands them over.
+    void drops()
+    {
+        ShownEditor e(R"({"a": [0, 1], "o": {"m": 1}})");
+        TfrmJsonEditor& editor = e.editor;
+        editor.SelectNode(Member(editor, "a")->Child(0));
+        editor.DropNode(Member(editor, "o"), false);
+        QCOMPARE(Caption(editor, Member(editor, "o")->Child(1)), QStringLiteral("[0]: 0"));
+        QCOMPARE(Member(editor, "a")->ChildCount(), size_t(2));
+        editor.SelectNode(Member(editor, "a")->Child(0));
+        editor.DropNode(Member(editor, "o"), true);
+        QCOMPARE(e.sink.messages.size(), size_t(1));
+        QCOMPARE(e.sink.messages[0].text, std::string("Target already has subnode with same name"));
+        editor.SelectNode(Member(editor, "o")->Child(0));
+        editor.DropNode(Member(editor, "a"), true);
+        QCOMPARE(Member(editor, "o")->ChildCount(), size_t(1));
+        QCOMPARE(Caption(editor, Member(editor, "a")->Child(2)), QStringLiteral("[2]: 1"));
+        QCOMPARE(editor.SelectedNode(), Member(editor, "a")->Child(2));
+        QVERIFY(editor.TreeModified());
+    }
+
+    void textMenuAndValidation()
+    {
+        ShownEditor e("[1] tail");
+        TfrmJsonEditor& editor = e.editor;
+        editor.Tabs()->setCurrentIndex(kTextTab);
+        QGuiApplication::clipboard()->clear();
+        QCOMPARE(MenuTexts(editor.TextMenu()),
+                 (QByteArrayList{"Undo (off)", "-", "Cut (off)", "Copy (off)", "Paste (off)", "Delete (off)",
+                                 "-", "Select All", "-", "Find...", "Find Next (off)", "-",
+                                 "Validate (only) text", "Parse and update"}));
+        editor.miParseTest->trigger();
+        QCOMPARE(e.sink.messages.back().text, std::string("Parsing successfull"));
+        QCOMPARE(e.sink.messages.back().icon, MessageIcon::Information);
+
+        editor.actSelectAllJson->trigger();
+        QCOMPARE(Disabled(editor.TextMenu()),
+                 (QByteArrayList{"Undo (off)", "Paste (off)", "Find Next (off)"}));
+        editor.actDeleteJson->trigger();
+        QVERIFY(editor.TextModified());
+        QVERIFY(Disabled(editor.TextMenu()).indexOf("Undo (off)") < 0);
+        editor.actUndoJson->trigger();
+        QCOMPARE(QString::fromStdString(editor.GetJson()), QStringLiteral("[1] tail"));
+        editor.TextView()->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(editor.TextView(), QStringLiteral("["));
+        editor.miParseTest->trigger();
+        QVERIFY(e.sink.messages.back().text.starts_with("Failed to parse configuration.\n"));
+        editor.miUpdateTree->trigger();
+        QCOMPARE(e.sink.messages.size(), size_t(3));
+        QCOMPARE(Caption(editor, editor.Tree().Root()->Child(0)), QStringLiteral("[0]: 1"));
+    }
+
+    void findDialogAndFindNext()
+    {
+        ShownEditor e(R"({"volume2": 1, "x": {"volume": 3}, "y": [2.02]})");
+        TfrmJsonEditor& editor = e.editor;
+        TfrmJsonEditorTreeSearchDialog* dialog = editor.SearchDialog();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Find"));
+        QVERIFY(!editor.actFindNext->isEnabled());
+
+        // From the tree: "Search for" shows, each "Find next" moves on, the dialog stays open.
+        QList<JsonTreeNode*> found;
+        ModalAnswerer answer([&](QWidget*) {
+            QVERIFY(dialog->pnlSearchFor->isVisible());
+            dialog->edText->setText(QStringLiteral("volume"));
+            dialog->chbWholeWords->setChecked(true);
+            QTest::keyClick(dialog->edText, Qt::Key_Return);
+            found << editor.SelectedNode();
+            QTest::keyClick(dialog, Qt::Key_F3);
+            found << editor.SelectedNode();
+            dialog->btnCancel->click();
+        });
+        editor.ActionFindExecute();
+        QVERIFY(answer.answered());
+        JsonTreeNode* volume = Member(editor, "x")->Child(0);
+        QCOMPARE(found, (QList<JsonTreeNode*>{volume, volume}));
+        QVERIFY(editor.actFindNext->isEnabled());
+        QVERIFY(editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(Member(editor, "x"))));
+
+        // "2" finds the real within 1 %; no match leaves the selection and shows nothing.
+        JsonTreeSearch::Params p = editor.Search().GetParams();
+        p.text = QStringLiteral("2");
+        p.wholeWords = false;
+        p.searchFor = JsonTreeSearch::ValuesOnly;
+        editor.Search().SetParams(p);
+        editor.actFindNext->trigger();
+        QCOMPARE(editor.SelectedNode(), Member(editor, "y")->Child(0));
+        editor.actFindNext->trigger();
+        QCOMPARE(editor.SelectedNode(), Member(editor, "y")->Child(0));
+
+        // On the Text tab: no "Search for", and whole words stop at digits and letters.
+        editor.Tabs()->setCurrentIndex(kTextTab);
+        ModalAnswerer again([&](QWidget*) {
+            QVERIFY(!dialog->pnlSearchFor->isVisible());
+            QCOMPARE(dialog->edText->text(), QStringLiteral("2"));
+            dialog->edText->setText(QStringLiteral("volume"));
+            dialog->chbWholeWords->setChecked(true);
+            dialog->btnFindNext->click();
+            dialog->reject();
+        });
+        editor.ActionFindExecute();
+        QVERIFY(again.answered());
+        QCOMPARE(editor.TextView()->textCursor().selectionStart(), 22);
+        QCOMPARE(editor.TextView()->textCursor().selectedText(), QStringLiteral("volume"));
+        QTest::keyClick(editor.TextView(), Qt::Key_F3);
+        QCOMPARE(editor.TextView()->textCursor().selectionStart(), 22);
+        QVERIFY(e.sink.messages.empty());
     }
 };
 

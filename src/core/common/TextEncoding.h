@@ -5,17 +5,33 @@
 #include <string>
 #include <string_view>
 
-// Texts from devices are bytes: mostly UTF-8, but a device may hold single-byte (Latin-1) text. A
-// view shows them decoded and must give back exactly the bytes it was given, so the encoding is
-// chosen once per text: UTF-8 when every byte sequence is valid UTF-8, else Latin-1 (every byte
-// one character).
-enum class TextEncoding
+// Texts from devices are bytes: mostly UTF-8, but a device may hold a stray single-byte (Latin-1)
+// character among them. A view shows every well-formed UTF-8 sequence as its character and each
+// byte that is not part of one as a character of its own from a private range, so that the text goes
+// back out as exactly the bytes it came from while what the user types is stored as UTF-8.
+constexpr char16_t kStrayByteBase = 0xF700; // stray byte b (0x80..0xFF) shows as U+F700 + b
+
+// The character that stands for a stray byte, or 0 when `c` is an ordinary character.
+inline unsigned char StrayByteOf(QChar c)
 {
-    Utf8,
-    Latin1,
+    const char16_t u = c.unicode();
+    return u >= kStrayByteBase + 0x80 && u <= kStrayByteBase + 0xFF
+               ? static_cast<unsigned char>(u - kStrayByteBase)
+               : 0;
+}
+
+QString DecodeText(std::string_view bytes);
+// For views that only show a text: the same, but a stray byte shows as its Latin-1 character.
+QString DisplayText(std::string_view bytes);
+
+enum class LineBreaks
+{
+    AsTheyAre,
+    // A text view's paragraph and line separators become '\n'...
+    FromTextView,
+    // ... or "\r\n", for a text whose every line ended so.
+    FromTextViewCrLf,
 };
 
-// Decodes `bytes` and tells which encoding it chose.
-QString DecodeText(std::string_view bytes, TextEncoding& encoding);
-// A character that Latin-1 cannot hold becomes '?'.
-std::string EncodeText(const QString& text, TextEncoding encoding);
+// Stray-byte characters become their bytes again, everything else UTF-8 (a lone surrogate '?').
+std::string EncodeText(QStringView text, LineBreaks lineBreaks = LineBreaks::AsTheyAre);

@@ -10,6 +10,7 @@
 #include <bit>
 #include <charconv>
 #include <exception>
+#include <future>
 #include <new>
 #include <unordered_map>
 
@@ -191,6 +192,8 @@ JsonTree::JsonTree() : pool_(std::make_unique<NodePool>()) {}
 
 JsonTree::~JsonTree()
 {
+    if (disposal_.valid())
+        disposal_.wait();
     for (JsonTreeNode* node : top_.children_)
         Destroy(node);
 }
@@ -223,6 +226,21 @@ int JsonTree::ParseText(const std::string& text, std::string& errors)
     Json::Value value;
     if (ParseJson(text, value, errors) != 0)
         return -1;
+    // Freeing a large parsed value costs a fifth of the parse: the other core does it meanwhile.
+    struct Disposal
+    {
+        Json::Value& value;
+        std::future<void>& pending;
+        bool large;
+        ~Disposal()
+        {
+            if (!large)
+                return;
+            if (pending.valid())
+                pending.wait();
+            pending = std::async(std::launch::async, [v = std::move(value)]() mutable { v = Json::Value(); });
+        }
+    } disposal{value, disposal_, text.size() >= kBackgroundDisposal};
     if (observer_)
         observer_->BatchStarted();
     MarkStale();
@@ -498,6 +516,58 @@ JsonTreeNode* JsonTree::AppendChild(JsonTreeNode* parent, const JsonNode& payloa
 void JsonTree::DeleteNode(JsonTreeNode* node)
 {
     RemoveChildren(*node->parent_, node->row_, node->row_);
+}
+
+void JsonTree::DeleteChildren(JsonTreeNode* node, size_t first)
+{
+    if (first < node->children_.size())
+        RemoveChildren(*node, first, node->children_.size() - 1);
+}
+
+void JsonTree::CopyInto(JsonTreeNode& copy, const JsonTreeNode& source)
+{
+    copy.payload_ = source.payload_;
+    copy.payload_.stale = false;
+    if (source.frozenCaption_)
+        copy.frozenCaption_ = std::make_unique<std::string>(*source.frozenCaption_);
+    copy.children_.reserve(source.children_.size());
+    for (const JsonTreeNode* child : source.children_)
+        CopyInto(*AppendNew(copy), *child);
+}
+
+JsonTreeNode* JsonTree::AppendCopies(JsonTreeNode* parent, const JsonTreeNode& source, size_t count)
+{
+    if (count == 0)
+        return nullptr;
+    JsonTreeNode& container = parent ? *parent : top_;
+    const size_t first = container.children_.size();
+    if (observer_)
+        observer_->NodesAboutToBeInserted(parent, first, first + count - 1);
+    container.children_.reserve(first + count);
+    for (size_t i = 0; i < count; ++i)
+        CopyInto(*AppendNew(container), source);
+    if (observer_)
+        observer_->NodesInserted();
+    return container.children_[first];
+}
+
+void JsonTree::MoveNode(JsonTreeNode* node, JsonTreeNode* parent)
+{
+    JsonTreeNode& from = *node->parent_;
+    JsonTreeNode& to = parent ? *parent : top_;
+    const size_t row = node->row_;
+    if (&from == &to && row + 1 == to.children_.size())
+        return; // already the last child
+    if (observer_)
+        observer_->NodesAboutToBeMoved(ParentOf(&from), row, parent, to.children_.size());
+    from.children_.erase(from.children_.begin() + static_cast<std::ptrdiff_t>(row));
+    for (size_t r = row; r < from.children_.size(); ++r)
+        from.children_[r]->row_ = r;
+    to.children_.push_back(node);
+    node->parent_ = &to;
+    node->row_ = to.children_.size() - 1;
+    if (observer_)
+        observer_->NodesMoved();
 }
 
 void JsonTree::Clear()

@@ -4,6 +4,7 @@
 
 #include <json/value.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +72,14 @@ public:
     JsonTreeNode* AppendChild(JsonTreeNode* parent, const JsonNode& payload);
     // Deletes the node with its subtree; deleting the root leaves an empty tree.
     void DeleteNode(JsonTreeNode* node);
+    // Deletes the children of `node` from row `first` on, with their subtrees.
+    void DeleteChildren(JsonTreeNode* node, size_t first);
+    // Appends `count` deep copies of `source` (payload, caption and subtree) to `parent`; returns the
+    // first copy (nullptr for none). `parent` must not lie inside `source`'s subtree.
+    JsonTreeNode* AppendCopies(JsonTreeNode* parent, const JsonTreeNode& source, size_t count);
+    // Moves `node` with its subtree to the end of `parent`'s children. `parent` must not lie inside
+    // the node's subtree.
+    void MoveNode(JsonTreeNode* node, JsonTreeNode* parent);
     void Clear();
 
 private:
@@ -81,6 +90,7 @@ private:
     JsonTreeNode* AppendNew(JsonTreeNode& container);
     void Fill(JsonTreeNode& node, std::string_view name, const Json::Value& value);
     void Destroy(JsonTreeNode* node);
+    void CopyInto(JsonTreeNode& copy, const JsonTreeNode& source);
     void Update(JsonTreeNode& node, std::string_view name, const Json::Value& value);
     void UpdateArray(JsonTreeNode& node, const Json::Value& value);
     void UpdateObject(JsonTreeNode& node, const Json::Value& value);
@@ -91,4 +101,7 @@ private:
     std::unique_ptr<NodePool> pool_;
     JsonTreeNode top_; // hidden holder of the top-level nodes
     JsonTreeObserver* observer_ = nullptr;
+    // A large parsed value is freed on a thread of its own after the tree has taken it in.
+    static constexpr size_t kBackgroundDisposal = 256 * 1024;
+    std::future<void> disposal_;
 };

@@ -15,6 +15,9 @@ public:
     virtual void NodesInserted() = 0;
     virtual void NodesAboutToBeRemoved(JsonTreeNode* parent, size_t first, size_t last) = 0;
     virtual void NodesRemoved() = 0;
+    // One node moves to the end of `to` (`toRow` is the row count of `to` before the move).
+    virtual void NodesAboutToBeMoved(JsonTreeNode* from, size_t row, JsonTreeNode* to, size_t toRow) = 0;
+    virtual void NodesMoved() = 0;
     // The node's caption may have changed.
     virtual void NodeChanged(JsonTreeNode* node) = 0;
     // Around a re-parse, which may report many changes; NodeChanged calls in between may be

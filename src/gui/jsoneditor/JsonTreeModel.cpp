@@ -69,9 +69,7 @@ QVariant JsonTreeModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    const std::string caption = NodeFromIndex(index)->Caption();
-    TextEncoding encoding;
-    return DecodeText(caption, encoding);
+    return DecodeText(NodeFromIndex(index)->Caption());
 }
 
 Qt::ItemFlags JsonTreeModel::flags(const QModelIndex& index) const
@@ -101,6 +99,18 @@ void JsonTreeModel::NodesAboutToBeRemoved(JsonTreeNode* parent, size_t first, si
 void JsonTreeModel::NodesRemoved()
 {
     endRemoveRows();
+}
+
+void JsonTreeModel::NodesAboutToBeMoved(JsonTreeNode* from, size_t row, JsonTreeNode* to, size_t toRow)
+{
+    FlushChanges();
+    const int r = static_cast<int>(row);
+    beginMoveRows(IndexFromNode(from), r, r, IndexFromNode(to), static_cast<int>(toRow));
+}
+
+void JsonTreeModel::NodesMoved()
+{
+    endMoveRows();
 }
 
 void JsonTreeModel::NodeChanged(JsonTreeNode* node)

@@ -37,6 +37,8 @@ private:
     void NodesInserted() override;
     void NodesAboutToBeRemoved(JsonTreeNode* parent, size_t first, size_t last) override;
     void NodesRemoved() override;
+    void NodesAboutToBeMoved(JsonTreeNode* from, size_t row, JsonTreeNode* to, size_t toRow) override;
+    void NodesMoved() override;
     void NodeChanged(JsonTreeNode* node) override;
     void BatchStarted() override;
     void BatchFinished() override;

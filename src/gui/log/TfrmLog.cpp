@@ -185,8 +185,7 @@ void TfrmLog::AppendEntries(const LogLineQueue::Batch& entries)
         if (!atStart)
             run += QLatin1Char('\n');
         atStart = false;
-        TextEncoding encoding;
-        run += DecodeText(entry.text, encoding);
+        run += DisplayText(entry.text);
         if (!entry.text.empty() && entry.text.back() == '\n')
             run.chop(1);
     }

@@ -78,8 +78,7 @@ QVariant LogEntriesModel::data(const QModelIndex& index, int role) const
         case ColLevel:
             return QString::number(log_.Entry(entry).level);
         case ColMessage: {
-            TextEncoding encoding;
-            return DecodeText(log_.Text(entry), encoding);
+            return DisplayText(log_.Text(entry));
         }
         default:
             return {};

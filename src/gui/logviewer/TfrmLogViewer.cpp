@@ -409,8 +409,7 @@ int64_t TfrmLogViewer::FirstSelectedEntry() const
 void TfrmLogViewer::timerUpdateTextViewTimer()
 {
     timerUpdateTextView->stop();
-    TextEncoding encoding;
-    memo->setPlainText(DecodeText(EntriesText(log_, SelectedEntries()), encoding));
+    memo->setPlainText(DisplayText(EntriesText(log_, SelectedEntries())));
 }
 
 void TfrmLogViewer::miSetBookmarkClick()
