@@ -127,7 +127,7 @@ QString DisplayText(std::string_view bytes)
     QString text = DecodeText(bytes);
     for (QChar& c : text) {
         if (const unsigned char byte = StrayByteOf(c))
-            c = QChar(byte);
+            c = QChar(static_cast<char16_t>(byte));
     }
     return text;
 }
