@@ -387,6 +387,8 @@ void DevSim::Impl::ServeConnection(size_t device, int fd)
                 challenge = "WWW-Authenticate: Basic realm=" + Quoted(cfg.realm) + "\r\n";
             }
             req.status = 401;
+            if (!cfg.keepUploads)
+                std::string().swap(req.body);
             record(req);
             inProgress.End();
             if (!SendAll(*this, fd, Response(401, "text/html", std::string(), keepAlive, challenge)) ||
@@ -458,6 +460,10 @@ void DevSim::Impl::ServeConnection(size_t device, int fd)
         } else if (req.page == "upgrade_gong.php" || req.page == "upgrade.php") {
             req.hasUpload = simhttp::FindMultipartFile(req.Header("Content-Type"), req.body, "upgrade",
                                                        req.uploadFileName, req.uploadData);
+            if (!cfg.keepUploads) {
+                std::string().swap(req.body);
+                std::string().swap(req.uploadData);
+            }
             contentType = "text/plain";
             body = req.hasUpload ? cfg.uploadReply : std::string("ERROR: no file in field \"upgrade\"\r\n");
         } else if (req.page == "delete_gong.php" || req.page == "poweroff.php") {
