@@ -109,6 +109,10 @@ struct SimDeviceConfig
     std::string configUpdateReply;
     // What upgrade_gong.php and upgrade.php answer.
     std::string uploadReply = "OK\r\n";
+    // false: an upload is checked and then dropped instead of recorded (body and uploadData stay
+    // empty, also for a request refused for its credentials), so that many large firmware uploads
+    // do not pile up in memory.
+    bool keepUploads = true;
     // What log_raw.php answers.
     std::string rawLog = DefaultRawLog();
     // Answers that replace a page's own (page name -> body, with status 200), for error statuses

@@ -502,6 +502,10 @@ PageAnswer ServeUpload(Exchange& x)
     SimRequest& req = x.req;
     req.hasUpload = simhttp::FindMultipartFile(req.Header("Content-Type"), req.body, "upgrade",
                                                req.uploadFileName, req.uploadData);
+    if (!x.cfg.keepUploads) {
+        std::string().swap(req.body);
+        std::string().swap(req.uploadData);
+    }
     return {200, "text/plain",
             req.hasUpload ? x.cfg.uploadReply : std::string("ERROR: no file in field \"upgrade\"\r\n")};
 }
@@ -561,8 +565,11 @@ constexpr PageEntry kPages[] = {
 After Handle(Exchange& x)
 {
     Authenticate(x.impl, x.cfg, x.ha1, x.req);
-    if (!x.req.authenticated)
+    if (!x.req.authenticated) {
+        if (!x.cfg.keepUploads)
+            std::string().swap(x.req.body);
         return Answer(x, 401, "text/html", x.cfg.unauthorizedPage, Challenge(x.impl, x.cfg));
+    }
 
     if (x.cfg.faultPage.empty() || x.cfg.faultPage == x.req.page)
         for (const FaultEntry& entry : kFaults)
