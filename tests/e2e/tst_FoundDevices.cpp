@@ -279,7 +279,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE(screen->Found().size(), size_t(3));
-        QCOMPARE(screen->parentWidget(), w.pnlFindMain);
+        QCOMPARE(screen->parentWidget(), w.controls.pnlFindMain);
         QCOMPARE(sim.DiscoveryRequestCount(), before + 1);
         w.hide();
         w.show();

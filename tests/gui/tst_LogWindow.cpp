@@ -250,20 +250,20 @@ private slots:
         TfrmMain main(settings, devs, GetExeSiblingPath(".cfg"), &messages);
         LOG("before the first showing");
         ShowExposed(main);
-        QCOMPARE(main.frmLog->MaxLines(), 200u);
+        QCOMPARE(main.controls.frmLog->MaxLines(), 200u);
         for (int i = 0; i < 250; ++i)
             LOG("worker line %d", i);
-        QVERIFY(main.frmLog->isHidden());
-        main.actShowLog->trigger();
-        QVERIFY(main.frmLog->isVisible());
-        QTRY_COMPARE(main.frmLog->redMain->document()->blockCount(), 200);
-        const QStringList lines = ViewLines(*main.frmLog);
+        QVERIFY(main.controls.frmLog->isHidden());
+        main.controls.actShowLog->trigger();
+        QVERIFY(main.controls.frmLog->isVisible());
+        QTRY_COMPARE(main.controls.frmLog->redMain->document()->blockCount(), 200);
+        const QStringList lines = ViewLines(*main.controls.frmLog);
         QVERIFY(lines.first().endsWith(QStringLiteral("  worker line 50")));
         QVERIFY(lines.last().endsWith(QStringLiteral("  worker line 249")));
 
         // Opened again while open: still one window, brought to the front.
-        main.actShowLog->trigger();
-        QVERIFY(main.frmLog->isVisible());
+        main.controls.actShowLog->trigger();
+        QVERIFY(main.controls.frmLog->isVisible());
         main.close();
     }
 
@@ -278,11 +278,12 @@ private slots:
         TfrmMain main(settings, devs, GetExeSiblingPath(".cfg"), &messages);
         LOG("before the first showing");
         ShowExposed(main);
-        main.actShowLog->trigger();
-        QTRY_VERIFY(!main.frmLog->redMain->document()->isEmpty());
-        const QStringList lines = ViewLines(*main.frmLog);
+        main.controls.actShowLog->trigger();
+        QTRY_VERIFY(!main.controls.frmLog->redMain->document()->isEmpty());
+        const QStringList lines = ViewLines(*main.controls.frmLog);
         QVERIFY(lines.first().endsWith(QStringLiteral("  Application started")));
-        QVERIFY(!main.frmLog->redMain->toPlainText().contains(QStringLiteral("before the first showing")));
+        QVERIFY(!main.controls.frmLog->redMain->toPlainText().contains(
+            QStringLiteral("before the first showing")));
         main.close();
     }
 };

@@ -80,7 +80,7 @@ private slots:
             QCOMPARE(w.size(), QSize(800, 600));
             QVERIFY(!(w.windowFlags() & Qt::WindowStaysOnTopHint));
             QVERIFY(!w.isMaximized());
-            QCOMPARE(w.pages->count(), 0);
+            QCOMPARE(w.controls.pages->count(), 0);
             QCOMPARE(w.windowTitle(), QStringLiteral("LANSCOUT"));
             QVERIFY(messages.messages.empty()); // curl is on PATH, tmp exists
             w.close();
@@ -141,8 +141,8 @@ private slots:
 
             w.SetAppStatus(QStringLiteral("first"));
             w.SetAppStatus(QStringLiteral("second"));
-            QCOMPARE(w.statusPanel1->text(), QStringLiteral("second"));
-            QCOMPARE(w.statusPanel0->text(), QString());
+            QCOMPARE(w.controls.statusPanel1->text(), QStringLiteral("second"));
+            QCOMPARE(w.controls.statusPanel0->text(), QString());
             w.close();
         }
         CreateTempDirectory();
@@ -156,10 +156,10 @@ private slots:
             TfrmMain w(settings, devs, cfg.toStdString(), nullptr);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
-            QCOMPARE(w.frmAddDevice->Ip(), std::string("10.0.0.7"));
-            QCOMPARE(w.frmAddDevice->PortText(), std::string("8080"));
-            w.frmAddDevice->edIp->setText(QStringLiteral("127.0.0.9"));
-            w.frmAddDevice->edPort->setText(QStringLiteral("not a port"));
+            QCOMPARE(w.controls.frmAddDevice->Ip(), std::string("10.0.0.7"));
+            QCOMPARE(w.controls.frmAddDevice->PortText(), std::string("8080"));
+            w.controls.frmAddDevice->edIp->setText(QStringLiteral("127.0.0.9"));
+            w.controls.frmAddDevice->edPort->setText(QStringLiteral("not a port"));
             w.close();
         }
         Settings next;
@@ -178,9 +178,9 @@ private slots:
             form->setWindowTitle(QString::fromLatin1(caption));
             QCOMPARE(tabManager.AddForm(form), 0);
         }
-        QCOMPARE(w.pages->count(), 3);
-        QCOMPARE(w.pages->tabText(0), QStringLiteral("Configuration"));
-        QCOMPARE(w.pages->tabText(2), QStringLiteral("Upgrade"));
+        QCOMPARE(w.controls.pages->count(), 3);
+        QCOMPARE(w.controls.pages->tabText(0), QStringLiteral("Configuration"));
+        QCOMPARE(w.controls.pages->tabText(2), QStringLiteral("Upgrade"));
     }
 
     void exceptionFromUserActionShowsBoxAndGoesOn()

@@ -254,16 +254,16 @@ private slots:
         TfrmMain main(settings, devs, (dir.path() + QStringLiteral("/lanscout.cfg")).toStdString(),
                       &messages);
         main.show();
-        QVERIFY(!main.frmPing->isVisible());
-        main.miPing->trigger();
-        QVERIFY(main.frmPing->isVisible());
-        main.frmPing->close();
-        main.miPing->trigger();
-        QVERIFY(main.frmPing->isVisible());
-        QVERIFY(!main.frmTcpScanner->isVisible());
-        main.miTcpScanner->trigger();
-        QVERIFY(main.frmTcpScanner->isVisible());
-        QVERIFY(main.frmTcpScanner->isWindow());
+        QVERIFY(!main.controls.frmPing->isVisible());
+        main.controls.miPing->trigger();
+        QVERIFY(main.controls.frmPing->isVisible());
+        main.controls.frmPing->close();
+        main.controls.miPing->trigger();
+        QVERIFY(main.controls.frmPing->isVisible());
+        QVERIFY(!main.controls.frmTcpScanner->isVisible());
+        main.controls.miTcpScanner->trigger();
+        QVERIFY(main.controls.frmTcpScanner->isVisible());
+        QVERIFY(main.controls.frmTcpScanner->isWindow());
     }
 };
 

@@ -277,11 +277,11 @@ private slots:
         TfrmMain main(settings, devs, cfg.toStdString(), &messages);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QCOMPARE(main.frmLog->MaxLines(), 300u);
+        QCOMPARE(main.controls.frmLog->MaxLines(), 300u);
 
         // Cancel: nothing changed, but the current values are applied again, including ones that
         // were changed in memory behind the window's back.
-        main.frmLog->SetMaxLines(1000);
+        main.controls.frmLog->SetMaxLines(1000);
         settings.Logging.LogToFile = true;
         ModalAnswerer cancel([](QWidget* modal) {
             auto* d = qobject_cast<TfrmSettings*>(modal);
@@ -289,11 +289,11 @@ private slots:
             d->chbAlwaysOnTop->click();
             d->btnCancel->click();
         });
-        main.actShowSettings->trigger();
+        main.controls.actShowSettings->trigger();
         QVERIFY(cancel.answered());
         QVERIFY(!settings.frmMain.AlwaysOnTop);
         QVERIFY(!(main.windowFlags() & Qt::WindowStaysOnTopHint));
-        QCOMPARE(main.frmLog->MaxLines(), 300u);
+        QCOMPARE(main.controls.frmLog->MaxLines(), 300u);
         LOG("after cancel");
         QVERIFY(ReadAll(log).contains("  after cancel\n"));
 
@@ -307,11 +307,11 @@ private slots:
             PickCapacity(*d, QStringLiteral("200"));
             d->btnApply->click();
         });
-        main.actShowSettings->trigger();
+        main.controls.actShowSettings->trigger();
         QVERIFY(apply.answered());
         QVERIFY(main.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(main.isVisible());
-        QCOMPARE(main.frmLog->MaxLines(), 200u);
+        QCOMPARE(main.controls.frmLog->MaxLines(), 200u);
         LOG("after apply");
         QVERIFY(!ReadAll(log).contains("after apply"));
         main.close();
@@ -339,7 +339,7 @@ private slots:
             d->chbLogToFile->click();
             d->btnApply->click();
         });
-        main.actShowSettings->trigger();
+        main.controls.actShowSettings->trigger();
         QVERIFY(apply.answered());
         LOG("next line");
         const QByteArray text = ReadAll(log);
@@ -356,7 +356,7 @@ private slots:
         SelectedDevs devs;
         RecordingMessageSink messages;
         TfrmMain main(settings, devs, cfg.toStdString(), &messages);
-        TfrmAbout* about = main.frmAbout;
+        TfrmAbout* about = main.controls.frmAbout;
         QCOMPARE(about->windowTitle(), QStringLiteral("About"));
         QCOMPARE(about->ProductName->text(), QStringLiteral("LANSCOUT"));
         QVERIFY(about->ProductName->font().bold());
@@ -375,7 +375,7 @@ private slots:
                 QCOMPARE(modal, static_cast<QWidget*>(about));
                 QTest::keyClick(about, Qt::Key_Return);
             });
-            main.actShowAbout->trigger();
+            main.controls.actShowAbout->trigger();
             QVERIFY(ok.answered());
             QVERIFY(about->isHidden());
             QCOMPARE(about->lblBuildTimestamp->text(), QString::fromStdString(BuildTimestamp()));

@@ -73,33 +73,30 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
       settingsFile_(std::move(settingsFile)), messages_(messages)
 {
     g_mainWindow = this;
-    if (!messages_) {
-        ownMessages_ = std::make_unique<QtMessageSink>(this);
-        messages_ = ownMessages_.get();
-    }
+    messages_ = SinkOrOwnBoxes(messages_, ownMessages_, this);
     setWindowTitle(QString::fromLatin1(kAppCaption));
     setMinimumSize(700, 480);
     resize(929, 594);
     BuildLayout();
     BuildMenu();
 
-    openDialog = new QFileDialog(this);
-    saveDialog = new QFileDialog(this);
-    frmAddDevice = new TfrmAddDevice(this);
-    frmPassword = new TfrmPassword(this);
-    frmPing = new TfrmPing(nullptr, this);
-    frmTcpScanner = new TfrmTcpScanner(this);
-    devicesView =
-        new SelectedDevicesView(lvDevices, selectedDevs_, *messages_, *frmAddDevice, *frmPassword, this);
-    frmSettings = new TfrmSettings(this);
-    frmAbout = new TfrmAbout(this);
+    controls.openDialog = new QFileDialog(this);
+    controls.saveDialog = new QFileDialog(this);
+    controls.frmAddDevice = new TfrmAddDevice(this);
+    controls.frmPassword = new TfrmPassword(this);
+    controls.frmPing = new TfrmPing(nullptr, this);
+    controls.frmTcpScanner = new TfrmTcpScanner(this);
+    controls.devicesView = new SelectedDevicesView(controls.lvDevices, selectedDevs_, *messages_,
+                                                   *controls.frmAddDevice, *controls.frmPassword, this);
+    controls.frmSettings = new TfrmSettings(this);
+    controls.frmAbout = new TfrmAbout(this);
     logWindow_ = std::make_unique<TfrmLog>();
-    frmLog = logWindow_.get();
+    controls.frmLog = logWindow_.get();
 
-    tmrPoll = new QTimer(this);
-    tmrPoll->setInterval(200);
-    connect(tmrPoll, &QTimer::timeout, this, &TfrmMain::tmrPollTimer);
-    tmrPoll->start();
+    controls.tmrPoll = new QTimer(this);
+    controls.tmrPoll->setInterval(200);
+    connect(controls.tmrPoll, &QTimer::timeout, this, &TfrmMain::tmrPollTimer);
+    controls.tmrPoll->start();
 
     jobQueue_ = std::make_unique<JobQueue>();
 
@@ -123,99 +120,101 @@ void TfrmMain::BuildLayout()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    SplitterVertical = GreySplitter(Qt::Vertical, central);
-    SplitterVertical->setObjectName(QStringLiteral("SplitterVertical"));
+    controls.SplitterVertical = GreySplitter(Qt::Vertical, central);
+    controls.SplitterVertical->setObjectName(QStringLiteral("SplitterVertical"));
 
-    pnlFind = new QWidget(SplitterVertical);
-    pnlFind->setObjectName(QStringLiteral("pnlFind"));
-    pnlFind->setMinimumHeight(100);
-    auto* findLayout = new QVBoxLayout(pnlFind);
+    controls.pnlFind = new QWidget(controls.SplitterVertical);
+    controls.pnlFind->setObjectName(QStringLiteral("pnlFind"));
+    controls.pnlFind->setMinimumHeight(100);
+    auto* findLayout = new QVBoxLayout(controls.pnlFind);
     findLayout->setContentsMargins(0, 0, 0, 0);
     findLayout->setSpacing(0);
-    lblFoundDevices = new QLabel(QStringLiteral("Found devices (double-click to add to selected list):"));
-    lblFoundDevices->setObjectName(QStringLiteral("lblFoundDevices"));
-    pnlFindTop = HeaderStrip(pnlFind, 22, lblFoundDevices);
-    pnlFindTop->setObjectName(QStringLiteral("pnlFindTop"));
-    findLayout->addWidget(pnlFindTop);
-    pnlFindMain = new QWidget(pnlFind);
-    pnlFindMain->setObjectName(QStringLiteral("pnlFindMain"));
-    auto* findMainLayout = new QVBoxLayout(pnlFindMain);
+    controls.lblFoundDevices =
+        new QLabel(QStringLiteral("Found devices (double-click to add to selected list):"));
+    controls.lblFoundDevices->setObjectName(QStringLiteral("lblFoundDevices"));
+    controls.pnlFindTop = HeaderStrip(controls.pnlFind, 22, controls.lblFoundDevices);
+    controls.pnlFindTop->setObjectName(QStringLiteral("pnlFindTop"));
+    findLayout->addWidget(controls.pnlFindTop);
+    controls.pnlFindMain = new QWidget(controls.pnlFind);
+    controls.pnlFindMain->setObjectName(QStringLiteral("pnlFindMain"));
+    auto* findMainLayout = new QVBoxLayout(controls.pnlFindMain);
     findMainLayout->setContentsMargins(0, 0, 0, 0);
-    findLayout->addWidget(pnlFindMain, 1);
+    findLayout->addWidget(controls.pnlFindMain, 1);
 
-    pnlMain = new QWidget(SplitterVertical);
-    pnlMain->setObjectName(QStringLiteral("pnlMain"));
-    pnlMain->setMinimumHeight(100);
-    auto* mainLayout = new QVBoxLayout(pnlMain);
+    controls.pnlMain = new QWidget(controls.SplitterVertical);
+    controls.pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    controls.pnlMain->setMinimumHeight(100);
+    auto* mainLayout = new QVBoxLayout(controls.pnlMain);
     mainLayout->setContentsMargins(0, 0, 0, 0);
-    SplitterHorizontal = GreySplitter(Qt::Horizontal, pnlMain);
-    SplitterHorizontal->setObjectName(QStringLiteral("SplitterHorizontal"));
-    mainLayout->addWidget(SplitterHorizontal);
+    controls.SplitterHorizontal = GreySplitter(Qt::Horizontal, controls.pnlMain);
+    controls.SplitterHorizontal->setObjectName(QStringLiteral("SplitterHorizontal"));
+    mainLayout->addWidget(controls.SplitterHorizontal);
 
-    pnlDevices = new QWidget(SplitterHorizontal);
-    pnlDevices->setObjectName(QStringLiteral("pnlDevices"));
-    pnlDevices->setMinimumWidth(100);
-    auto* devicesLayout = new QVBoxLayout(pnlDevices);
+    controls.pnlDevices = new QWidget(controls.SplitterHorizontal);
+    controls.pnlDevices->setObjectName(QStringLiteral("pnlDevices"));
+    controls.pnlDevices->setMinimumWidth(100);
+    auto* devicesLayout = new QVBoxLayout(controls.pnlDevices);
     devicesLayout->setContentsMargins(0, 0, 0, 0);
     devicesLayout->setSpacing(0);
-    lblDevices = new QLabel(QStringLiteral("Selected devices (right-click to add manually):"));
-    lblDevices->setObjectName(QStringLiteral("lblDevices"));
-    pnlDevicesTop = HeaderStrip(pnlDevices, 21, lblDevices);
-    pnlDevicesTop->setObjectName(QStringLiteral("pnlDevicesTop"));
-    devicesLayout->addWidget(pnlDevicesTop);
-    lvDevices = new QTableView(pnlDevices);
-    lvDevices->setObjectName(QStringLiteral("lvDevices"));
-    devicesLayout->addWidget(lvDevices, 1);
+    controls.lblDevices = new QLabel(QStringLiteral("Selected devices (right-click to add manually):"));
+    controls.lblDevices->setObjectName(QStringLiteral("lblDevices"));
+    controls.pnlDevicesTop = HeaderStrip(controls.pnlDevices, 21, controls.lblDevices);
+    controls.pnlDevicesTop->setObjectName(QStringLiteral("pnlDevicesTop"));
+    devicesLayout->addWidget(controls.pnlDevicesTop);
+    controls.lvDevices = new QTableView(controls.pnlDevices);
+    controls.lvDevices->setObjectName(QStringLiteral("lvDevices"));
+    devicesLayout->addWidget(controls.lvDevices, 1);
 
-    pages = new QTabWidget(SplitterHorizontal);
-    pages->setObjectName(QStringLiteral("pages"));
-    tabManager.SetPages(pages);
+    controls.pages = new QTabWidget(controls.SplitterHorizontal);
+    controls.pages->setObjectName(QStringLiteral("pages"));
+    tabManager.SetPages(controls.pages);
 
-    SplitterHorizontal->setStretchFactor(0, 0);
-    SplitterHorizontal->setStretchFactor(1, 1);
-    SplitterHorizontal->setSizes({285, 640});
-    SplitterVertical->setStretchFactor(0, 0);
-    SplitterVertical->setStretchFactor(1, 1);
-    SplitterVertical->setSizes({177, 400});
-    outer->addWidget(SplitterVertical);
+    controls.SplitterHorizontal->setStretchFactor(0, 0);
+    controls.SplitterHorizontal->setStretchFactor(1, 1);
+    controls.SplitterHorizontal->setSizes({285, 640});
+    controls.SplitterVertical->setStretchFactor(0, 0);
+    controls.SplitterVertical->setStretchFactor(1, 1);
+    controls.SplitterVertical->setSizes({177, 400});
+    outer->addWidget(controls.SplitterVertical);
     setCentralWidget(central);
 
-    statusPanel0 = new QLabel(this);
-    statusPanel0->setMinimumWidth(60);
-    statusPanel1 = new QLabel(this);
-    statusPanel1->setMinimumWidth(50);
-    statusBar()->addWidget(statusPanel0);
-    statusBar()->addWidget(statusPanel1, 1);
+    controls.statusPanel0 = new QLabel(this);
+    controls.statusPanel0->setMinimumWidth(60);
+    controls.statusPanel1 = new QLabel(this);
+    controls.statusPanel1->setMinimumWidth(50);
+    statusBar()->addWidget(controls.statusPanel0);
+    statusBar()->addWidget(controls.statusPanel1, 1);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
 }
 
 void TfrmMain::BuildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    miLoadDeviceList =
+    controls.miLoadDeviceList =
         file->addAction(QStringLiteral("Load device list"), this, &TfrmMain::miLoadDeviceListClick);
-    miSaveDeviceList =
+    controls.miSaveDeviceList =
         file->addAction(QStringLiteral("Save device list"), this, &TfrmMain::miSaveDeviceListClick);
     file->addSeparator();
-    actFileExit =
+    controls.actFileExit =
         file->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("E&xit"));
-    actFileExit->setToolTip(QStringLiteral("Exit"));
-    actFileExit->setStatusTip(QStringLiteral("Quits the application"));
-    connect(actFileExit, &QAction::triggered, this, &QWidget::close);
+    controls.actFileExit->setToolTip(QStringLiteral("Exit"));
+    controls.actFileExit->setStatusTip(QStringLiteral("Quits the application"));
+    connect(controls.actFileExit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
-    actShowLog = view->addAction(QStringLiteral("Log"), this, &TfrmMain::actShowLogExecute);
+    controls.actShowLog = view->addAction(QStringLiteral("Log"), this, &TfrmMain::actShowLogExecute);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
-    miPing = tools->addAction(QStringLiteral("Ping"), this, &TfrmMain::miPingClick);
-    miTcpScanner = tools->addAction(QStringLiteral("TCP scanner"), this, &TfrmMain::miTcpScannerClick);
+    controls.miPing = tools->addAction(QStringLiteral("Ping"), this, &TfrmMain::miPingClick);
+    controls.miTcpScanner =
+        tools->addAction(QStringLiteral("TCP scanner"), this, &TfrmMain::miTcpScannerClick);
 
     QMenu* configuration = menuBar()->addMenu(QStringLiteral("Configuration"));
-    actShowSettings =
+    controls.actShowSettings =
         configuration->addAction(QStringLiteral("Settings"), this, &TfrmMain::actShowSettingsExecute);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    actShowAbout = help->addAction(QStringLiteral("About"), this, &TfrmMain::actShowAboutExecute);
+    controls.actShowAbout = help->addAction(QStringLiteral("About"), this, &TfrmMain::actShowAboutExecute);
 }
 
 void TfrmMain::FormCreate()
@@ -242,15 +241,15 @@ void TfrmMain::FormShow()
 {
     // First-showing steps, in order: the log window's callback, "Application started", the
     // found-devices screen, the add-device dialog's fields, the outside-program checks.
-    frmLog->SetMaxLines(settings_.Logging.MaxUiLogLines);
-    CLog::Instance()->SetCallback(&TfrmLog::Entry, frmLog);
+    controls.frmLog->SetMaxLines(settings_.Logging.MaxUiLogLines);
+    CLog::Instance()->SetCallback(&TfrmLog::Entry, controls.frmLog);
     LOG("Application started");
     if (foundDevicesScreen_) {
-        pnlFindMain->layout()->addWidget(foundDevicesScreen_);
+        controls.pnlFindMain->layout()->addWidget(foundDevicesScreen_);
         foundDevicesScreen_->show(); // its first search starts
     }
-    frmAddDevice->LoadDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
-                               settings_.DefaultDevice.Password);
+    controls.frmAddDevice->LoadDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
+                                        settings_.DefaultDevice.Password);
     CheckOutsidePrograms();
 }
 
@@ -293,8 +292,8 @@ void TfrmMain::FormCloseQuery()
         geometry.AppPositionY = pos().y();
         geometry.AppPositionX = pos().x();
     }
-    frmAddDevice->StoreDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
-                                settings_.DefaultDevice.Password);
+    controls.frmAddDevice->StoreDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
+                                         settings_.DefaultDevice.Password);
     settings_.Write(settingsFile_);
 }
 
@@ -305,7 +304,7 @@ void TfrmMain::FormDestroy()
 
 void TfrmMain::SetAppStatus(const QString& text)
 {
-    statusPanel1->setText(text);
+    controls.statusPanel1->setText(text);
 }
 
 void TfrmMain::SetAppStatus(const std::string& text)
@@ -315,7 +314,7 @@ void TfrmMain::SetAppStatus(const std::string& text)
 
 QString TfrmMain::AppStatus() const
 {
-    return statusPanel1->text();
+    return controls.statusPanel1->text();
 }
 
 void TfrmMain::ApplyLogFile()
@@ -336,45 +335,45 @@ void TfrmMain::ApplyAlwaysOnTop()
 
 void TfrmMain::tmrPollTimer()
 {
-    devicesView->tmrPollTimer();
+    controls.devicesView->tmrPollTimer();
 }
 
 void TfrmMain::miLoadDeviceListClick()
 {
-    DeviceListFiles::Load(selectedDevs_, *messages_, *openDialog, settings_.DeviceListDir);
+    DeviceListFiles::Load(selectedDevs_, *messages_, *controls.openDialog, settings_.DeviceListDir);
 }
 
 void TfrmMain::miSaveDeviceListClick()
 {
-    DeviceListFiles::Save(selectedDevs_, *messages_, *saveDialog, settings_.DeviceListDir);
+    DeviceListFiles::Save(selectedDevs_, *messages_, *controls.saveDialog, settings_.DeviceListDir);
 }
 
 void TfrmMain::actShowLogExecute()
 {
-    frmLog->ShowAndRaise();
+    controls.frmLog->ShowAndRaise();
 }
 
 void TfrmMain::miPingClick()
 {
-    ShowToolWindow(frmPing);
+    ShowToolWindow(controls.frmPing);
 }
 
 void TfrmMain::miTcpScannerClick()
 {
-    ShowToolWindow(frmTcpScanner);
+    ShowToolWindow(controls.frmTcpScanner);
 }
 
 void TfrmMain::actShowSettingsExecute()
 {
-    frmSettings->SetSettings(&settings_);
-    frmSettings->exec();
+    controls.frmSettings->SetSettings(&settings_);
+    controls.frmSettings->exec();
     // Whatever closed the dialog, the values now current take effect.
     ApplyAlwaysOnTop();
     ApplyLogFile();
-    frmLog->SetMaxLines(settings_.Logging.MaxUiLogLines);
+    controls.frmLog->SetMaxLines(settings_.Logging.MaxUiLogLines);
 }
 
 void TfrmMain::actShowAboutExecute()
 {
-    frmAbout->exec();
+    controls.frmAbout->exec();
 }

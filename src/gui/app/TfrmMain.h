@@ -56,41 +56,45 @@ public:
     // The one main window of the process (null before it exists and after it is gone).
     static TfrmMain* Instance();
 
-    // Panes and controls that later screens plug into.
-    QWidget* pnlFind = nullptr;
-    QWidget* pnlFindTop = nullptr;
-    QLabel* lblFoundDevices = nullptr;
-    QWidget* pnlFindMain = nullptr;
-    QSplitter* SplitterVertical = nullptr;
-    QWidget* pnlMain = nullptr;
-    QWidget* pnlDevices = nullptr;
-    QWidget* pnlDevicesTop = nullptr;
-    QLabel* lblDevices = nullptr;
-    QTableView* lvDevices = nullptr;
-    QSplitter* SplitterHorizontal = nullptr;
-    QTabWidget* pages = nullptr;
-    QLabel* statusPanel0 = nullptr;
-    QLabel* statusPanel1 = nullptr;
-    QTimer* tmrPoll = nullptr;
-    QFileDialog* openDialog = nullptr;
-    QFileDialog* saveDialog = nullptr;
-    TfrmAddDevice* frmAddDevice = nullptr;
-    TfrmPassword* frmPassword = nullptr;
-    TfrmSettings* frmSettings = nullptr;
-    TfrmAbout* frmAbout = nullptr;
-    TfrmLog* frmLog = nullptr; // a window of its own, owned by this one
-    TfrmPing* frmPing = nullptr;
-    TfrmTcpScanner* frmTcpScanner = nullptr;
-    SelectedDevicesView* devicesView = nullptr;
+    // Panes, controls and windows that later screens plug into.
+    struct Controls
+    {
+        QWidget* pnlFind = nullptr;
+        QWidget* pnlFindTop = nullptr;
+        QLabel* lblFoundDevices = nullptr;
+        QWidget* pnlFindMain = nullptr;
+        QSplitter* SplitterVertical = nullptr;
+        QWidget* pnlMain = nullptr;
+        QWidget* pnlDevices = nullptr;
+        QWidget* pnlDevicesTop = nullptr;
+        QLabel* lblDevices = nullptr;
+        QTableView* lvDevices = nullptr;
+        QSplitter* SplitterHorizontal = nullptr;
+        QTabWidget* pages = nullptr;
+        QLabel* statusPanel0 = nullptr;
+        QLabel* statusPanel1 = nullptr;
+        QTimer* tmrPoll = nullptr;
+        QFileDialog* openDialog = nullptr;
+        QFileDialog* saveDialog = nullptr;
+        TfrmAddDevice* frmAddDevice = nullptr;
+        TfrmPassword* frmPassword = nullptr;
+        TfrmSettings* frmSettings = nullptr;
+        TfrmAbout* frmAbout = nullptr;
+        TfrmLog* frmLog = nullptr; // a window of its own, owned by this one
+        TfrmPing* frmPing = nullptr;
+        TfrmTcpScanner* frmTcpScanner = nullptr;
+        SelectedDevicesView* devicesView = nullptr;
 
-    QAction* miLoadDeviceList = nullptr;
-    QAction* miSaveDeviceList = nullptr;
-    QAction* actFileExit = nullptr;
-    QAction* actShowLog = nullptr;
-    QAction* miPing = nullptr;
-    QAction* miTcpScanner = nullptr;
-    QAction* actShowSettings = nullptr;
-    QAction* actShowAbout = nullptr;
+        QAction* miLoadDeviceList = nullptr;
+        QAction* miSaveDeviceList = nullptr;
+        QAction* actFileExit = nullptr;
+        QAction* actShowLog = nullptr;
+        QAction* miPing = nullptr;
+        QAction* miTcpScanner = nullptr;
+        QAction* actShowSettings = nullptr;
+        QAction* actShowAbout = nullptr;
+    };
+    Controls controls;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -15,3 +15,11 @@ void QtMessageSink::ShowMessage(const std::string& caption, const std::string& t
                     owner_.data());
     box.exec();
 }
+
+MessageSink* SinkOrOwnBoxes(MessageSink* given, std::unique_ptr<MessageSink>& own, QWidget* owner)
+{
+    if (given)
+        return given;
+    own = std::make_unique<QtMessageSink>(owner);
+    return own.get();
+}

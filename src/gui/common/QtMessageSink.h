@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 // Shows core messages as modal message boxes with an OK button, owned by the given window.
 class QtMessageSink : public MessageSink
 {
@@ -15,3 +17,7 @@ public:
 private:
     QPointer<QWidget> owner_;
 };
+
+// A screen's sink: the one it was given (tests give a recorder), else boxes owned by the screen,
+// kept in own.
+MessageSink* SinkOrOwnBoxes(MessageSink* given, std::unique_ptr<MessageSink>& own, QWidget* owner);

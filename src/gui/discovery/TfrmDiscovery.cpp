@@ -48,10 +48,7 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
     : QWidget(parent), client_(client), selectedDevs_(selectedDevs), settings_(settings), messages_(messages)
 {
     setWindowTitle(QString::fromLatin1(kCaption));
-    if (!messages_) {
-        ownMessages_ = std::make_unique<QtMessageSink>(this);
-        messages_ = ownMessages_.get();
-    }
+    messages_ = SinkOrOwnBoxes(messages_, ownMessages_, this);
 
     model_ = new FoundDevicesModel(found_, this);
     lvDevices = new QTableView(this);

@@ -55,10 +55,7 @@ TfrmLogViewer::TfrmLogViewer(SelectedDevs& selectedDevs, JobQueue& queue, Messag
 {
     setWindowTitle(QStringLiteral("Log viewer"));
     setMinimumSize(550, 350);
-    if (!messages_) {
-        ownMessages_ = std::make_unique<QtMessageSink>(this);
-        messages_ = ownMessages_.get();
-    }
+    messages_ = SinkOrOwnBoxes(messages_, ownMessages_, this);
     model_ = new LogEntriesModel(log_, visible_, this);
     BuildControls();
     tabManager.AddForm(this);

@@ -7,22 +7,10 @@
 
 #include <algorithm>
 
-namespace {
-
-MessageSink& SinkOrOwn(MessageSink* messages, std::unique_ptr<MessageSink>& own, QWidget* owner)
-{
-    if (messages)
-        return *messages;
-    own = std::make_unique<QtMessageSink>(owner);
-    return *own;
-}
-
-} // namespace
-
 OperationScreen::OperationScreen(const char* caption, SelectedDevs& selectedDevs, JobQueue& queue,
                                  MessageSink* messages, QWidget* parent)
     : QWidget(parent), selectedDevs_(selectedDevs), queue_(queue),
-      messages_(SinkOrOwn(messages, ownMessages_, this))
+      messages_(*SinkOrOwnBoxes(messages, ownMessages_, this))
 {
     setWindowTitle(QString::fromLatin1(caption));
 }

@@ -20,10 +20,7 @@ TfrmPing::TfrmPing(MessageSink* messages, QWidget* parent)
       btnStart(new QPushButton(u"Start ping"_s, this)), grpReplies(new QGroupBox(u"Replies:"_s, this)),
       lvReply(NewOneColumnList(grpReplies)), StatusBar1(new QStatusBar(this))
 {
-    if (!messages) {
-        ownMessages_ = std::make_unique<QtMessageSink>(this);
-        messages = ownMessages_.get();
-    }
+    messages = SinkOrOwnBoxes(messages, ownMessages_, this);
     run_ = new PingRun(*messages, kCaption, this);
 
     setWindowTitle(QString::fromLatin1(kCaption));
