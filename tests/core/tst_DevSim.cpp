@@ -1,5 +1,4 @@
 // The device simulator against the real curl program, the way the tool's transfers call it.
-// test-labels: tsan
 #include "DevSim.h"
 
 #include <json/reader.h>

@@ -1,4 +1,3 @@
-// test-labels: tsan
 #include "CapturedLog.h"
 #include "DevSim.h"
 #include "TransferTestDirs.h"

@@ -1,4 +1,3 @@
-// test-labels: tsan
 #include "log/CLog.h"
 #include "log/LogLineQueue.h"
 

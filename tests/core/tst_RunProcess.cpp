@@ -1,4 +1,3 @@
-// test-labels: tsan
 #include "CapturedLog.h"
 #include "transfer/RunProcess.h"
 

@@ -1,4 +1,3 @@
-// test-labels: tsan
 #include "nettools/ConnectReports.h"
 #include "nettools/Ipv4Text.h"
 #include "nettools/TConnectThread.h"

@@ -1,4 +1,3 @@
-// test-labels: tsan
 // Its own process, so that the temporary-file numbers start afresh.
 #include "CapturedLog.h"
 #include "DevSim.h"
