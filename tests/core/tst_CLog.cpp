@@ -133,6 +133,7 @@ private slots:
         const int threads = 4, perThread = 200;
         const std::string filler(1500, 'y');
         std::vector<std::thread> pool;
+        pool.reserve(threads);
         for (int t = 0; t < threads; ++t)
             pool.emplace_back([t, &filler] {
                 for (int i = 0; i < perThread; ++i)

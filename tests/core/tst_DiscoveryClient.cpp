@@ -69,6 +69,7 @@ SimDeviceConfig At(const std::string& ip, SimDiscoveryFault fault = SimDiscovery
 std::vector<std::string> Ips(const std::vector<DevInfo>& devices)
 {
     std::vector<std::string> ips;
+    ips.reserve(devices.size());
     for (const auto& d : devices)
         ips.push_back(d.ip);
     return ips;

@@ -129,6 +129,7 @@ private slots:
 
         // The first 16 went in order to workers 0 to 15; then no worker was free.
         std::vector<std::string> expected;
+        expected.reserve(20);
         for (int i = 0; i < 20 - addedWhileBusy; ++i)
             expected.push_back("JobQueue: adding job " + Ptr(batch.jobs[i].get()));
         for (int i = 0; i < 16; ++i) {

@@ -157,6 +157,7 @@ private slots:
 
         std::atomic<int> running{kThreads};
         std::vector<std::thread> threads;
+        threads.reserve(kThreads);
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([t, &running] {
                 for (int i = 0; i < kLines; ++i)

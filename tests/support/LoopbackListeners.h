@@ -76,7 +76,8 @@ inline FullBacklog::FullBacklog(const char* address, quint16 port)
         return;
     // One connection fills a backlog of 0.
     filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    connect(filler_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    // Non-blocking: it is still connecting when connect returns.
+    (void)connect(filler_, reinterpret_cast<sockaddr*>(&at), sizeof at);
     pollfd watch{filler_, POLLOUT, 0};
     ok_ = poll(&watch, 1, 2000) == 1;
 }

@@ -82,7 +82,7 @@ public:
     // True while an operation runs; set it with ScopedBool so nested operations keep it set.
     bool operating = false;
     // The password of loaded entries whose file names none: the DefaultDevice.Password setting.
-    std::string defaultPassword = Settings::_DefaultDevice{}.Password;
+    std::string defaultPassword = Settings::DefaultDeviceSettings{}.Password;
 
 private:
     void Show(const std::string& text, bool warning);

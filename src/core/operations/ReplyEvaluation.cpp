@@ -39,7 +39,8 @@ std::optional<DeviceOutcome> TransferFailure(int jobResult, const std::string& r
 // compact JSON, "[]" when there is none.
 std::string ReplyMessage(const Json::Value& root)
 {
-    const Json::Value* msg = root.isObject() ? root.find("msg", "msg" + 3) : nullptr;
+    static constexpr char kMsg[] = "msg";
+    const Json::Value* msg = root.isObject() ? root.find(kMsg, kMsg + sizeof(kMsg) - 1) : nullptr;
     if (!msg || msg->isNull())
         return "[]";
     if (msg->isString())

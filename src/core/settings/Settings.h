@@ -8,7 +8,7 @@
 class Settings
 {
 public:
-    struct _frmMain
+    struct MainWindowSettings
     {
         int AppPositionX = 30;
         int AppPositionY = 30;
@@ -18,7 +18,7 @@ public:
         bool AlwaysOnTop = false;
     } frmMain;
 
-    struct _Logging
+    struct LoggingSettings
     {
         bool LogToFile = false;
         bool Flush = false;         // stored only
@@ -26,17 +26,17 @@ public:
         unsigned int MaxUiLogLines = 5000;
     } Logging;
 
-    struct _Network
+    struct NetworkSettings
     {
         std::string BindAddress;
     } Network;
 
-    struct _Discovery
+    struct DiscoverySettings
     {
         bool SearchPeriodically = false;
     } Discovery;
 
-    struct _DefaultDevice
+    struct DefaultDeviceSettings
     {
         std::string IP = "192.168.1.250";
         int Port = 80;

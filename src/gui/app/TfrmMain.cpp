@@ -283,7 +283,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::FormCloseQuery()
 {
-    Settings::_frmMain& geometry = settings_.frmMain;
+    Settings::MainWindowSettings& geometry = settings_.frmMain;
     geometry.Maximized = isMaximized();
     if (!geometry.Maximized) {
         // Position of the frame, size of the client area: what FormCreate restores.

@@ -31,7 +31,7 @@
 
 namespace {
 
-QAction* MenuItem(QWidget* owner, QMenu* menu, const char* caption, QKeySequence shortcut)
+QAction* MenuItem(QWidget* owner, QMenu* menu, const char* caption, const QKeySequence& shortcut)
 {
     auto* action = new QAction(QString::fromLatin1(caption), owner);
     action->setShortcut(shortcut);
@@ -201,6 +201,7 @@ void TfrmDiscovery::miAddToSelectedClick()
     // The devices are taken before the first one is added: a duplicate's warning box runs the event
     // loop, and a periodic search may replace the result meanwhile.
     std::vector<DevInfo> chosen;
+    chosen.reserve(rows.size());
     for (int row : rows)
         chosen.push_back(found_[static_cast<size_t>(row)]);
     for (const DevInfo& info : chosen)

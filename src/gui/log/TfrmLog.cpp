@@ -166,7 +166,7 @@ void TfrmLog::AppendEntries(const LogLineQueue::Batch& entries)
     size_t bytes = 0;
     for (size_t i = skipped; i < entries.size(); ++i)
         bytes += entries[i].text.size();
-    run.reserve(static_cast<qsizetype>(bytes + 1));
+    run.reserve(static_cast<qsizetype>(bytes) + 1);
     uint32_t runColour = LogLineQueue::kWindowTextColour;
     QTextCharFormat format;
     const auto insertRun = [&] {
