@@ -67,6 +67,7 @@ public:
         if (CreatePrivateTempDirectory("cli-") != 1)
             err << kProgram << ": warning: the temporary directory " << GetTempDir()
                 << " cannot be made; transfers will fail" << std::endl;
+        LOG("%s", DescribeFileLocations(kLineTransferFiles).c_str());
     }
     ~PrivateTempDir() { RemovePrivateTempDirectory(); }
     PrivateTempDir(const PrivateTempDir&) = delete;

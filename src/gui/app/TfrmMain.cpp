@@ -231,6 +231,7 @@ void TfrmMain::FormShow()
     // First-showing steps, in order: the log window's callback, "Application started", the
     // found-devices screen, the add-device dialog's fields, the outside-program checks.
     LOG("Application started");
+    LOG("%s", DescribeFileLocations(kLineAllFiles).c_str());
     if (foundDevicesScreen_) {
         pnlFindMain->layout()->addWidget(foundDevicesScreen_);
         foundDevicesScreen_->show(); // its first search starts
@@ -306,7 +307,7 @@ QString TfrmMain::AppStatus() const
 
 void TfrmMain::ApplyLogFile()
 {
-    CLog::Instance()->SetLogFile(settings_.Logging.LogToFile ? GetExeSiblingPath(".log") : std::string());
+    CLog::Instance()->SetLogFile(settings_.Logging.LogToFile ? GetLogFilePath() : std::string());
 }
 
 void TfrmMain::ApplyAlwaysOnTop()
