@@ -51,9 +51,9 @@ void SetFrom(const std::string& executablePath)
     s.exePath = executablePath;
     const size_t slash = executablePath.find_last_of('/');
     s.appDir = (slash == std::string::npos) ? std::string("./") : executablePath.substr(0, slash + 1);
-    s.location = access(s.appDir.c_str(), W_OK) == 0 && !IsSystemProgramDir(s.appDir)
-                     ? kFilesBesideExecutable
-                     : kFilesInUserDirectories;
+    // A directory that is not there yet (a test's) is made with tmp/ as before.
+    const bool writable = access(s.appDir.c_str(), W_OK) == 0 || errno == ENOENT;
+    s.location = writable && !IsSystemProgramDir(s.appDir) ? kFilesBesideExecutable : kFilesInUserDirectories;
     s.tempDir.clear();
     s.fallbackDir.clear();
     s.privateTempDir.clear();
