@@ -282,7 +282,8 @@ private slots:
         const std::string line = DescribeFileLocations(kLineAllFiles);
         const std::string expected =
             (beside ? "Files beside the executable in " + appDir
-                    : "Files in the user's directories (" + appDir + " is not writable)") +
+                    : "Files in the user's directories (" + appDir +
+                          (appDir.starts_with(base) ? " is not writable)" : " holds installed programs)")) +
             ": settings " + GetSettingsFilePath() + ", log " + GetLogFilePath() + ", temporary directory " +
             tmp + ", curl " + GetCurlPath();
         QCOMPARE(line, expected);

@@ -297,9 +297,11 @@ UserDirsResult CreateUserDirectories()
 
 std::string DescribeFileLocations(FileLocationLine kind)
 {
-    std::string line = GetFileLocation() == kFilesBesideExecutable
-                           ? "Files beside the executable in " + GetAppDir()
-                           : "Files in the user's directories (" + GetAppDir() + " is not writable)";
+    std::string line =
+        GetFileLocation() == kFilesBesideExecutable
+            ? "Files beside the executable in " + GetAppDir()
+            : "Files in the user's directories (" + GetAppDir() +
+                  (IsSystemProgramDir(GetAppDir()) ? " holds installed programs)" : " is not writable)");
     line += ": ";
     if (kind == kLineAllFiles)
         line += "settings " + GetSettingsFilePath() + ", log " + GetLogFilePath() + ", ";
