@@ -228,8 +228,8 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::FormShow()
 {
-    // First-showing steps, in order: the log window's callback, "Application started", the
-    // found-devices screen, the add-device dialog's fields, the outside-program checks.
+    // First-showing steps, in order: the log window's callback, "Application started" and where the
+    // files are, the found-devices screen, the add-device dialog's fields, the outside-program checks.
     LOG("Application started");
     LOG("%s", DescribeFileLocations(kLineAllFiles).c_str());
     if (foundDevicesScreen_) {
