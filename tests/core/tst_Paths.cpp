@@ -286,7 +286,7 @@ private slots:
                           (appDir.starts_with(base) ? " is not writable)" : " holds installed programs)")) +
             ": settings " + GetSettingsFilePath() + ", log " + GetLogFilePath() + ", temporary directory " +
             tmp + ", curl " + GetCurlPath();
-        QCOMPARE(line, expected);
+        QCOMPARE(QString::fromStdString(line), QString::fromStdString(expected));
         QCOMPARE(DescribeFileLocations(kLineTransferFiles).find("settings"), std::string::npos);
         RemovePrivateTempDirectory();
         if (appDir.starts_with(base))
