@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libgl-dev libjsoncpp-dev curl
   clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev libbenchmark-dev hyperfine
   iproute2 util-linux xvfb xauth ccache
+  help2man desktop-file-utils dpkg-dev
 )
 
 missing=()

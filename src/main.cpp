@@ -13,6 +13,7 @@
 #include "operations/TfrmDeviceUpgrade.h"
 #include "operations/TfrmWwwPassword.h"
 #include "paths/Paths.h"
+#include "paths/TerminationCleanup.h"
 #include "settings/Settings.h"
 
 #include <QScreen>
@@ -23,16 +24,23 @@
 
 int main(int argc, char** argv)
 {
+    // The end of a desktop session (SIGTERM, SIGHUP) or Ctrl+C closes the main window as its user
+    // would, settings written.
+    CloseOnTerminationSignals();
     // Process start: paths and the temporary directory, before anything reads settings. Two copies
     // started from one directory would number their transfer files alike and post or read each
     // other's: each run works in a private directory inside it, removed at exit.
+    // A copy installed for everybody keeps the user's files in the user's own directories.
     CreatePrivateTempDirectory("gui-");
+    CreateUserDirectories();
 
     srand(static_cast<unsigned>(time(nullptr)));
     LanscoutApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kAppCaption));
+    // The installed desktop entry: desktops find its name and icon for the window through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lanscout"));
 
-    const std::string settingsFile = GetExeSiblingPath(".cfg");
+    const std::string settingsFile = GetSettingsFilePath();
     RemoveStaleAtomicFiles(settingsFile);
     try {
         const QSize screen =
@@ -59,6 +67,7 @@ int main(int argc, char** argv)
         new TfrmDeviceCommands(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
         new TfrmWwwPassword(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
         new TfrmLogViewer(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
+        TerminationCloser closer(&frmMain, [&frmMain] { frmMain.close(); });
         frmMain.show();
         app.exec();
     } catch (const std::exception& e) {

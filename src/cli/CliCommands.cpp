@@ -133,6 +133,7 @@ public:
         if (CreatePrivateTempDirectory("cli-") != kTempDirReady)
             err << kProgram << ": warning: the temporary directory " << GetTempDir()
                 << " cannot be made; transfers will fail" << std::endl;
+        LOG("%s", DescribeFileLocations(kLineTransferFiles).c_str());
     }
     ~PrivateTempDir() { RemovePrivateTempDirectory(); }
     PrivateTempDir(const PrivateTempDir&) = delete;

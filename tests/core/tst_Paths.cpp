@@ -202,6 +202,115 @@ private slots:
         QVERIFY(!QFile::exists(QString::fromStdString(staleFile)));
         QVERIFY(QFile::exists(QString::fromStdString(liveFile)));
     }
+
+    // Where settings, log and transfer files go: beside a copy the user may write, else in the
+    // user's own directories.
+    void fileLocations_data()
+    {
+        QTest::addColumn<QString>("exeDir"); // "writable", "read-only" or a fixed path
+        QTest::addColumn<QString>("configHome");
+        QTest::addColumn<QString>("stateHome");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("copy in a writable directory")
+            << QStringLiteral("writable") << QString() << QString() << true;
+        QTest::newRow("installed below /usr")
+            << QStringLiteral("/usr/lib/lanscout-test/") << QString() << QString() << false;
+        QTest::newRow("installed, read-only directory")
+            << QStringLiteral("read-only") << QString() << QString() << false;
+        QTest::newRow("XDG variables") << QStringLiteral("/usr/bin/") << QStringLiteral("cfg")
+                                       << QStringLiteral("state/deeper") << false;
+        QTest::newRow("relative XDG variables are ignored")
+            << QStringLiteral("/usr/bin/") << QStringLiteral("./cfg") << QStringLiteral("state") << false;
+    }
+    void fileLocations()
+    {
+        QFETCH(QString, exeDir);
+        QFETCH(QString, configHome);
+        QFETCH(QString, stateHome);
+        QFETCH(bool, beside);
+        if (exeDir == QStringLiteral("read-only") && geteuid() == 0)
+            QSKIP("root may write any directory");
+        QTemporaryDir root;
+        const std::string base = root.path().toStdString() + "/";
+        std::string appDir = exeDir.toStdString();
+        if (exeDir == QStringLiteral("writable") || exeDir == QStringLiteral("read-only")) {
+            appDir = base + "app/";
+            QCOMPARE(mkdir(appDir.c_str(), exeDir == QStringLiteral("writable") ? 0700 : 0500), 0);
+        }
+        const std::string home = base + "home";
+        qputenv("HOME", QByteArray::fromStdString(home));
+        qputenv("XDG_RUNTIME_DIR", root.path().toUtf8());
+        // A relative value stays as given; an absolute one is made below the test's directory.
+        auto setXdg = [&](const char* name, const QString& value) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value.startsWith(QLatin1Char('.'))
+                                  ? value.toUtf8()
+                                  : QByteArray::fromStdString(base) + value.toUtf8());
+        };
+        setXdg("XDG_CONFIG_HOME", configHome);
+        setXdg("XDG_STATE_HOME", stateHome);
+        const std::string config = configHome.isEmpty() || configHome.startsWith(QLatin1Char('.'))
+                                       ? home + "/.config/lanscout/"
+                                       : base + configHome.toStdString() + "/lanscout/";
+        const std::string state = stateHome.isEmpty() ? home + "/.local/state/lanscout/"
+                                                      : base + stateHome.toStdString() + "/lanscout/";
+
+        InitPaths(appDir + "lanscout");
+        CapturedLog log;
+        QCOMPARE(GetFileLocation(), beside ? kFilesBesideExecutable : kFilesInUserDirectories);
+        QCOMPARE(GetSettingsFilePath(), beside ? appDir + "lanscout.cfg" : config + "lanscout.cfg");
+        QCOMPARE(GetLogFilePath(), beside ? appDir + "lanscout.log" : state + "lanscout.log");
+        QCOMPARE(CreateUserDirectories(), kUserDirsReady);
+        QCOMPARE(DirectoryExists(config), !beside);
+        QCOMPARE(DirectoryExists(state), !beside);
+        if (!beside) {
+            struct stat st
+            {
+            };
+            QCOMPARE(stat(state.c_str(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, 0700u);
+        }
+
+        // The transfers: tmp/ beside the copy; a private directory in the runtime directory for an
+        // installed one, without trying tmp/ first.
+        QCOMPARE(CreatePrivateTempDirectory("gui-"), kTempDirReady);
+        const std::string tmp = GetTempDir();
+        QVERIFY2(tmp.starts_with(beside ? appDir + "tmp/gui-" : base + "lanscout-"), tmp.c_str());
+        QVERIFY2(log.Text().find("refused") == std::string::npos, log.Text().c_str());
+        const std::string line = DescribeFileLocations(kLineAllFiles);
+        const std::string expected =
+            (beside ? "Files beside the executable in " + appDir
+                    : "Files in the user's directories (" + appDir +
+                          (appDir.starts_with(base) ? " is not writable)" : " holds installed programs)")) +
+            ": settings " + GetSettingsFilePath() + ", log " + GetLogFilePath() + ", temporary directory " +
+            tmp + ", curl " + GetCurlPath();
+        QCOMPARE(QString::fromStdString(line), QString::fromStdString(expected));
+        QCOMPARE(DescribeFileLocations(kLineTransferFiles).find("settings"), std::string::npos);
+        RemovePrivateTempDirectory();
+        if (appDir.starts_with(base))
+            QCOMPARE(chmod(appDir.c_str(), 0700), 0);
+        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+            qunsetenv(name);
+    }
+
+    // An installed copy takes the curl on PATH, also when a file of that name lies beside it.
+    void installedCopyTakesCurlFromPath()
+    {
+        if (geteuid() == 0)
+            QSKIP("root may write any directory");
+        QTemporaryDir root;
+        const std::string appDir = root.path().toStdString() + "/";
+        QFile beside(QString::fromStdString(appDir + "curl"));
+        QVERIFY(beside.open(QIODevice::WriteOnly));
+        beside.close();
+        QCOMPARE(chmod(appDir.c_str(), 0500), 0);
+        InitPaths(appDir + "lanscout");
+        const std::string curl = GetCurlPath();
+        QVERIFY2(curl != appDir + "curl" && FileExists(curl), curl.c_str());
+        QCOMPARE(chmod(appDir.c_str(), 0700), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPaths)

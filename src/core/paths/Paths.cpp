@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,7 +26,18 @@ struct PathState
     std::string tempDir;        // empty: "<app dir>tmp/"; else the checked one or the fallback
     std::string fallbackDir;    // the private fallback directory, when tmp/ was refused
     std::string privateTempDir; // empty: the shared one
+    FileLocation location = kFilesBesideExecutable;
 };
+
+// The programs' directory of an installed copy: nobody's files belong there, root's neither.
+bool IsSystemProgramDir(const std::string& dir)
+{
+#ifdef LANSCOUT_INSTALL_BINDIR
+    if (dir == std::string(LANSCOUT_INSTALL_BINDIR) + "/")
+        return true;
+#endif
+    return dir.starts_with("/usr/") || dir == "/bin/" || dir == "/sbin/";
+}
 
 PathState& State()
 {
@@ -39,6 +51,9 @@ void SetFrom(const std::string& executablePath)
     s.exePath = executablePath;
     const size_t slash = executablePath.find_last_of('/');
     s.appDir = (slash == std::string::npos) ? std::string("./") : executablePath.substr(0, slash + 1);
+    // A directory that is not there yet (a test's) is made with tmp/ as before.
+    const bool writable = access(s.appDir.c_str(), W_OK) == 0 || errno == ENOENT;
+    s.location = writable && !IsSystemProgramDir(s.appDir) ? kFilesBesideExecutable : kFilesInUserDirectories;
     s.tempDir.clear();
     s.fallbackDir.clear();
     s.privateTempDir.clear();
@@ -192,6 +207,29 @@ std::string FallbackParent()
     return "/tmp/";
 }
 
+// An absolute directory from the environment, else home + fallback; ends with '/'.
+std::string XdgDir(const char* variable, const char* fallback)
+{
+    const char* value = getenv(variable);
+    std::string dir;
+    if (value && value[0] == '/') {
+        dir = value;
+    } else {
+        const char* home = getenv("HOME");
+        if (!home || home[0] != '/') {
+            const passwd* pw = getpwuid(getuid());
+            home = pw && pw->pw_dir ? pw->pw_dir : "/";
+        }
+        dir = home;
+        if (!dir.ends_with('/'))
+            dir += '/';
+        dir += fallback;
+    }
+    if (!dir.ends_with('/'))
+        dir += '/';
+    return dir + "lanscout/";
+}
+
 std::string FindOnPath(const std::string& name)
 {
     const char* path = getenv("PATH");
@@ -221,6 +259,54 @@ void InitPaths(const std::string& executablePath)
     PathState& s = State();
     std::call_once(s.once, [] {});
     SetFrom(executablePath);
+}
+
+FileLocation GetFileLocation()
+{
+    return Ready().location;
+}
+
+std::string GetSettingsFilePath()
+{
+    if (GetFileLocation() == kFilesBesideExecutable)
+        return GetExeSiblingPath(".cfg");
+    return XdgDir("XDG_CONFIG_HOME", ".config") + "lanscout.cfg";
+}
+
+std::string GetLogFilePath()
+{
+    if (GetFileLocation() == kFilesBesideExecutable)
+        return GetExeSiblingPath(".log");
+    return XdgDir("XDG_STATE_HOME", ".local/state") + "lanscout.log";
+}
+
+UserDirsResult CreateUserDirectories()
+{
+    if (GetFileLocation() == kFilesBesideExecutable)
+        return kUserDirsReady;
+    UserDirsResult result = kUserDirsReady;
+    for (const std::string& file : {GetSettingsFilePath(), GetLogFilePath()}) {
+        const std::string dir = file.substr(0, file.find_last_of('/') + 1);
+        if (!MakeDirs(dir)) {
+            LOG("ERROR: Failed to create directory %s: %s", EscapeControlChars(dir).c_str(), strerror(errno));
+            result = kUserDirsFailed;
+        }
+    }
+    return result;
+}
+
+std::string DescribeFileLocations(FileLocationLine kind)
+{
+    std::string line =
+        GetFileLocation() == kFilesBesideExecutable
+            ? "Files beside the executable in " + GetAppDir()
+            : "Files in the user's directories (" + GetAppDir() +
+                  (IsSystemProgramDir(GetAppDir()) ? " holds installed programs)" : " is not writable)");
+    line += ": ";
+    if (kind == kLineAllFiles)
+        line += "settings " + GetSettingsFilePath() + ", log " + GetLogFilePath() + ", ";
+    line += "temporary directory " + GetTempDir() + ", " + GetCurlName() + " " + GetCurlPath();
+    return EscapeControlChars(line);
 }
 
 std::string GetExePath()
@@ -257,13 +343,15 @@ TempDirResult CreateTempDirectory()
     Ready();
     if (!s.fallbackDir.empty())
         return kTempDirReady;
-    const std::string dir = s.appDir + "tmp/";
-    const std::string refused = MakeOrCheckPrivateDir(dir);
-    if (refused.empty()) {
-        s.tempDir = dir;
-        return kTempDirReady;
+    if (s.location == kFilesBesideExecutable) {
+        const std::string dir = s.appDir + "tmp/";
+        const std::string refused = MakeOrCheckPrivateDir(dir);
+        if (refused.empty()) {
+            s.tempDir = dir;
+            return kTempDirReady;
+        }
+        LOG("Temporary directory %s refused: %s", EscapeControlChars(dir).c_str(), refused.c_str());
     }
-    LOG("Temporary directory %s refused: %s", EscapeControlChars(dir).c_str(), refused.c_str());
     s.fallbackDir = MakeOwnDir(FallbackParent(), "lanscout-");
     if (s.fallbackDir.empty()) {
         LOG("ERROR: Failed to create temporary directory!");
@@ -308,7 +396,7 @@ std::string GetCurlName()
 std::string GetCurlPath()
 {
     const std::string beside = GetAppDir() + GetCurlName();
-    if (FileExists(beside))
+    if (GetFileLocation() == kFilesBesideExecutable && FileExists(beside))
         return beside;
     const std::string onPath = FindOnPath(GetCurlName());
     return onPath.empty() ? beside : onPath;

@@ -2,12 +2,50 @@
 
 #include <string>
 
-// Locations beside the executable: the application directory, the temporary directory of the
-// transfers and the outside programs. Computed once at start and only read afterwards.
+// Locations of the tool's files: the application directory, the settings and log file, the temporary
+// directory of the transfers and the outside programs. Computed once at start and only read afterwards.
 
 // Computes the application directory from the executable's path (done from /proc/self/exe when
 // nobody called it before first use). Tests call it to give a process its own directory.
 void InitPaths(const std::string& executablePath);
+
+// Where the settings file, the log file and the temporary directory live. A copy of the tool in a
+// directory that this user may write keeps them beside itself. A copy installed for everybody (its
+// directory not writable by this user, below /usr, or the directory it was installed to) uses the
+// user's own directories instead, and the curl on PATH.
+enum FileLocation : int
+{
+    kFilesBesideExecutable = 0,
+    kFilesInUserDirectories = 1,
+};
+FileLocation GetFileLocation();
+
+// The settings file: "<exe name>.cfg" beside the executable, or
+// "$XDG_CONFIG_HOME/lanscout/lanscout.cfg" (default "~/.config/lanscout/lanscout.cfg").
+std::string GetSettingsFilePath();
+// The log file: "<exe name>.log" beside the executable, or
+// "$XDG_STATE_HOME/lanscout/lanscout.log" (default "~/.local/state/lanscout/lanscout.log").
+std::string GetLogFilePath();
+
+// Result of CreateUserDirectories.
+enum UserDirsResult : int
+{
+    kUserDirsFailed = 0,
+    kUserDirsReady = 1,
+};
+// Creates the directories of the settings and log file (with missing parents, new ones owner only)
+// when they are the user's; beside the executable there is nothing to create. Failures are logged.
+UserDirsResult CreateUserDirectories();
+
+// What the start-up log line names: the transfer files only (a program without settings), or the
+// settings and log file as well.
+enum FileLocationLine : int
+{
+    kLineTransferFiles = 0,
+    kLineAllFiles = 1,
+};
+// One line for the log: which directory is in use and why, with the files of that kind.
+std::string DescribeFileLocations(FileLocationLine kind);
 
 // Full path of the running executable.
 std::string GetExePath();
@@ -25,7 +63,8 @@ enum TempDirResult : int
     kTempDirReady = 1,
 };
 
-// Makes the temporary directory ready: "<app dir>tmp/" with any missing parents, owner only. An
+// Makes the temporary directory ready: "<app dir>tmp/" with any missing parents, owner only. With
+// kFilesInUserDirectories it is the private directory described below from the start. An
 // existing one is checked, never trusted: a link, a directory of another user, or one that group or
 // others may write is refused (logged), and a private directory made under $XDG_RUNTIME_DIR (or
 // $TMPDIR, or /tmp) is used instead, which GetTempDir() names from then on and which goes at exit
@@ -44,7 +83,8 @@ TempDirResult CreatePrivateTempDirectory(const std::string& prefix);
 void RemovePrivateTempDirectory();
 
 // The transfer program: "curl" beside the executable when present, else the one found on PATH;
-// when neither exists, the path beside the executable (which then does not exist).
+// when neither exists, the path beside the executable (which then does not exist). With
+// kFilesInUserDirectories only the one on PATH counts.
 std::string GetCurlPath();
 // Name of the transfer program as messages spell it.
 std::string GetCurlName();

@@ -2,7 +2,13 @@
 
 #include "paths/Paths.h"
 
+#include <QMetaObject>
+#include <QObject>
+
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +25,37 @@ sigset_t TerminationSignals()
     return set;
 }
 
+struct Closer
+{
+    std::mutex mutex;
+    QObject* context = nullptr;
+    std::function<void()> close;
+};
+
+Closer& TheCloser()
+{
+    static Closer closer;
+    return closer;
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+void WriteSignalNumber(int sig)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+int ReadSignalNumber()
+{
+    unsigned char byte = 0;
+    while (read(g_signalPipe[0], &byte, 1) != 1) {
+    }
+    return byte;
+}
+
 } // namespace
 
 void EndCleanlyOnTerminationSignals()
@@ -33,4 +70,48 @@ void EndCleanlyOnTerminationSignals()
         RemovePrivateTempDirectory();
         _exit(128 + sig);
     }).detach();
+}
+
+void CloseOnTerminationSignals()
+{
+    // A handler that passes the signal on through a pipe, not a blocked mask: the programs this one
+    // starts (a terminal, a browser) inherit a mask but not a handler.
+    if (pipe2(g_signalPipe, O_CLOEXEC) != 0)
+        return;
+    struct sigaction action
+    {
+    };
+    action.sa_handler = WriteSignalNumber;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &action, nullptr);
+    std::thread([] {
+        int sig = ReadSignalNumber();
+        Closer& closer = TheCloser();
+        std::unique_lock lock(closer.mutex);
+        if (closer.context) {
+            QMetaObject::invokeMethod(closer.context, closer.close, Qt::QueuedConnection);
+            lock.unlock();
+            sig = ReadSignalNumber();
+        }
+        RemovePrivateTempDirectory();
+        _exit(128 + sig);
+    }).detach();
+}
+
+TerminationCloser::TerminationCloser(QObject* context, std::function<void()> close)
+{
+    Closer& closer = TheCloser();
+    std::lock_guard lock(closer.mutex);
+    closer.context = context;
+    closer.close = std::move(close);
+}
+
+TerminationCloser::~TerminationCloser()
+{
+    Closer& closer = TheCloser();
+    std::lock_guard lock(closer.mutex);
+    closer.context = nullptr;
+    closer.close = nullptr;
 }

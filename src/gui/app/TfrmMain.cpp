@@ -239,11 +239,12 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::FormShow()
 {
-    // First-showing steps, in order: the log window's callback, "Application started", the
-    // found-devices screen, the add-device dialog's fields, the outside-program checks.
+    // First-showing steps, in order: the log window's callback, "Application started" and where the
+    // files are, the found-devices screen, the add-device dialog's fields, the outside-program checks.
     controls.frmLog->SetMaxLines(settings_.Logging.MaxUiLogLines);
     CLog::Instance()->SetCallback(&TfrmLog::Entry, controls.frmLog);
     LOG("Application started");
+    LOG("%s", DescribeFileLocations(kLineAllFiles).c_str());
     if (foundDevicesScreen_) {
         controls.pnlFindMain->layout()->addWidget(foundDevicesScreen_);
         foundDevicesScreen_->show(); // its first search starts
@@ -319,7 +320,7 @@ QString TfrmMain::AppStatus() const
 
 void TfrmMain::ApplyLogFile()
 {
-    CLog::Instance()->SetLogFile(settings_.Logging.LogToFile ? GetExeSiblingPath(".log") : std::string());
+    CLog::Instance()->SetLogFile(settings_.Logging.LogToFile ? GetLogFilePath() : std::string());
 }
 
 void TfrmMain::ApplyAlwaysOnTop()
