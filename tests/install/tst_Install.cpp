@@ -263,9 +263,12 @@ private slots:
         QTest::addColumn<QString>("words");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("commands") << QStringLiteral("lanscout-cli ''")
-                                  << QStringList{QStringLiteral("config-fetch"),
-                                                 QStringLiteral("config-update"), QStringLiteral("discover"),
-                                                 QStringLiteral("--help")};
+                                  << QStringList{
+                                         QStringLiteral("config-fetch"), QStringLiteral("config-update"),
+                                         QStringLiteral("discover"),     QStringLiteral("gong-delete"),
+                                         QStringLiteral("gong-upload"),  QStringLiteral("log-fetch"),
+                                         QStringLiteral("password"),     QStringLiteral("poweroff"),
+                                         QStringLiteral("upgrade"),      QStringLiteral("--help")};
         QTest::newRow("command prefix")
             << QStringLiteral("lanscout-cli config-u") << QStringList{QStringLiteral("config-update")};
         QTest::newRow("options of a command")
