@@ -28,8 +28,8 @@ DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const s
                                 JsonRuleOptions options = {});
 
 // Rule for "poweroff.php": a reply cut off by the device going down (kTransferNoReply,
-// kTransferCutShort) counts as "OK" (logged as ignored); any other failure is logged with curl's code; a complete reply is judged like any JSON
-// reply.
+// kTransferCutShort) counts as "OK" (logged as ignored); any other failure is logged with curl's code; a
+// complete reply is judged like any JSON reply.
 DeviceOutcome EvaluatePoweroffReply(int jobResult, const std::string& reply, const std::string& ip,
                                     const std::string& port);
 
