@@ -47,7 +47,7 @@ void Usage(FILE* out)
             "                       server-error (500), close (no answer, as a device that powers off),\n"
             "                       cut (reply cut short), never-answer, endless, slow-answer (the\n"
             "                       page's answer --delay-ms after the request, an upload's whole file,\n"
-            "                       arrived)\n"
+            "                       arrived), drip (2 bytes of reply every half second)\n"
             "  --log-lines N        log_raw.php answers a generated log of N entries (a third of them\n"
             "                       with continuation lines)\n"
             "  --log-file FILE      log_raw.php answers the bytes of FILE\n"
