@@ -7,7 +7,7 @@ class QPushButton;
 
 // The about box: the application title, the version of this build and when it was built. The
 // texts are set once, when the box is made.
-class TfrmAbout : public QDialog
+class TfrmAbout final : public QDialog
 {
     Q_OBJECT
 public:

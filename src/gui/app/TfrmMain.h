@@ -31,7 +31,7 @@ class Settings;
 
 // The main window: found devices on top, the selected devices and the operation tabs below, the
 // status line at the bottom. Later screens plug into the panes and steps named here.
-class TfrmMain : public QMainWindow, public AppStatusSink
+class TfrmMain final : public QMainWindow, public AppStatusSink
 {
     Q_OBJECT
 public:

@@ -16,7 +16,7 @@ class QTabWidget;
 // logging and the log window's capacity. Each showing edits a working copy of the Settings object
 // handed in; only "Apply" copies the whole working copy back. "Cancel" and the close box change
 // nothing. The caller applies the visible effects after the dialog has closed.
-class TfrmSettings : public QDialog
+class TfrmSettings final : public QDialog
 {
     Q_OBJECT
 public:

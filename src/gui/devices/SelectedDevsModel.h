@@ -8,7 +8,7 @@ class SelectedDevs;
 
 // The selected-devices list as table rows, read straight from the list (no copy). Entries added or
 // removed through SelectedDevs show at once; field changes show on the next Refresh.
-class SelectedDevsModel : public QAbstractTableModel, private SelectedDevsListener
+class SelectedDevsModel final : public QAbstractTableModel, private SelectedDevsListener
 {
     Q_OBJECT
 public:

@@ -12,7 +12,7 @@ class QPushButton;
 // Asks for the address, HTTP port and web password of a device added by hand. Created once; the
 // fields keep what was last typed, and the owner carries them between runs (LoadDefaults at the
 // first showing of the main window, StoreDefaults when it closes). Nothing typed is checked here.
-class TfrmAddDevice : public QDialog
+class TfrmAddDevice final : public QDialog
 {
     Q_OBJECT
 public:

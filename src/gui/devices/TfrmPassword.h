@@ -10,7 +10,7 @@ class QPushButton;
 
 // Asks for a new web password for the selected devices. Enter in the field accepts; any text,
 // the empty one included, is taken as typed.
-class TfrmPassword : public QDialog
+class TfrmPassword final : public QDialog
 {
     Q_OBJECT
 public:

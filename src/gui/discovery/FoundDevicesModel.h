@@ -7,7 +7,7 @@
 #include <vector>
 
 // The found-devices list over the screen's copy of the latest search result; holds no rows itself.
-class FoundDevicesModel : public QAbstractTableModel
+class FoundDevicesModel final : public QAbstractTableModel
 {
     Q_OBJECT
 public:

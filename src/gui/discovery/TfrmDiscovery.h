@@ -25,7 +25,7 @@ class Settings;
 // The found-devices screen: runs discovery searches, lists the devices found, and acts on them
 // (add to the selected list, open in the browser, copy the MAC, hand the address to the SSH client
 // or the softphone). It has no window of its own; the main window embeds it in its upper pane.
-class TfrmDiscovery : public QWidget
+class TfrmDiscovery final : public QWidget
 {
     Q_OBJECT
 public:

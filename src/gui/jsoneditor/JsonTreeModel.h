@@ -13,7 +13,7 @@ class JsonTreeNode;
 // Item model over a JsonTree, one column, one row per node, the node's caption as display text.
 // Indexes point at the tree's own nodes, so a node that survives a re-parse keeps its index (and with
 // it its expansion and selection in a view). The model follows the tree's changes as they happen.
-class JsonTreeModel : public QAbstractItemModel, private JsonTreeObserver
+class JsonTreeModel final : public QAbstractItemModel, private JsonTreeObserver
 {
     Q_OBJECT
 public:

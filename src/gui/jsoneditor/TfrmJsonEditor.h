@@ -30,7 +30,7 @@ class TfrmJsonEditorTreeSearchDialog;
 // panel to its right). The two views are kept in step lazily: tree edits rewrite the text when the
 // Text tab is shown or the document is taken; typed text is parsed into the tree (in place) when the
 // Tree tab is shown.
-class TfrmJsonEditor : public QWidget, private ContainerTypeChooser
+class TfrmJsonEditor final : public QWidget, private ContainerTypeChooser
 {
     Q_OBJECT
 public:

@@ -9,7 +9,7 @@ class QRadioButton;
 
 // Asks whether a scalar node that is to get children becomes an object or an array. There is one
 // for the whole application, so the last choice is offered again; its title bar has no close button.
-class TfrmJsonEditorChangeParentDialog : public QDialog, public ContainerTypeChooser
+class TfrmJsonEditorChangeParentDialog final : public QDialog, public ContainerTypeChooser
 {
     Q_OBJECT
 public:

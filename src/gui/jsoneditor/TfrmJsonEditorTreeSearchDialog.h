@@ -15,7 +15,7 @@ class QWidget;
 
 // The find dialog. It keeps the search parameters from one use to the next; "Find next" (the
 // button, Enter, F3) stores them and runs the editor's search, and the dialog stays open.
-class TfrmJsonEditorTreeSearchDialog : public QDialog
+class TfrmJsonEditorTreeSearchDialog final : public QDialog
 {
     Q_OBJECT
 public:

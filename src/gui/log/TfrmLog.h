@@ -15,7 +15,7 @@ class QTimer;
 // (Entry, any thread): lines wait in a bounded queue, and every 500 ms while the window is visible
 // the GUI thread moves them into a read-only view that keeps at most MaxLines() lines. Closing the
 // window only hides it; lines keep arriving.
-class TfrmLog : public QWidget
+class TfrmLog final : public QWidget
 {
     Q_OBJECT
 public:

@@ -10,7 +10,7 @@ class DeviceLog;
 
 // The visible entries of a device log as table rows. It holds no texts: a row's cells are made from
 // the log when the view draws the row.
-class LogEntriesModel : public QAbstractTableModel
+class LogEntriesModel final : public QAbstractTableModel
 {
     Q_OBJECT
 public:

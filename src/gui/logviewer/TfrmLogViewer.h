@@ -28,7 +28,7 @@ class SelectedDevs;
 // The "Log viewer" tab: fetches the raw log of the first selected device and shows its entries in a
 // virtual list, with level, text and bookmark filters, bookmark navigation, the text view of the
 // selected entries and the retransmission finder.
-class TfrmLogViewer : public QWidget
+class TfrmLogViewer final : public QWidget
 {
     Q_OBJECT
 public:

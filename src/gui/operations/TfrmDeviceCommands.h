@@ -6,7 +6,7 @@ class QPushButton;
 
 // The "Commands" tab: powers every selected device off, at once and without asking (the devices
 // may be switched off by scripts and by staff who know what they do).
-class TfrmDeviceCommands : public OperationScreen
+class TfrmDeviceCommands final : public OperationScreen
 {
     Q_OBJECT
 public:

@@ -7,7 +7,7 @@ class TfrmJsonEditor;
 
 // The "Configuration" tab: fetches the configuration of the first selected device into the JSON
 // editor and posts the edited configuration to every selected device.
-class TfrmDeviceConfig : public OperationScreen
+class TfrmDeviceConfig final : public OperationScreen
 {
     Q_OBJECT
 public:

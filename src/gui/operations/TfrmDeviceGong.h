@@ -13,7 +13,7 @@ class QToolButton;
 
 // The "Gong file" tab: uploads the gong file (a WAVE file, the setting GongFile) to every selected
 // device, or tells every device to delete its current user gong.
-class TfrmDeviceGong : public OperationScreen
+class TfrmDeviceGong final : public OperationScreen
 {
     Q_OBJECT
 public:

@@ -13,7 +13,7 @@ class QToolButton;
 
 // The "Upgrade" tab: uploads a firmware archive (7z, the setting UpgradeFile) to every selected
 // device. curl reads the archive itself, so its size costs the tool no memory.
-class TfrmDeviceUpgrade : public OperationScreen
+class TfrmDeviceUpgrade final : public OperationScreen
 {
     Q_OBJECT
 public:

@@ -9,7 +9,7 @@ class QPushButton;
 // The "Change password" tab: changes the password of the web interface of every selected device.
 // The three password boxes are masked (a check box reveals them); nothing typed here is stored or
 // logged, and the devices' passwords in the selected-devices list stay as they are.
-class TfrmWwwPassword : public OperationScreen
+class TfrmWwwPassword final : public OperationScreen
 {
     Q_OBJECT
 public:

@@ -16,7 +16,7 @@ class QTableWidget;
 // The ping tool window: pings the host in edHost up to four times and lists one row per answer,
 // or the error that ended the run. The window stays responsive while a request waits; pressing
 // "Start ping" again clears the list and starts over.
-class TfrmPing : public ToolWindow
+class TfrmPing final : public ToolWindow
 {
     Q_OBJECT
 public:

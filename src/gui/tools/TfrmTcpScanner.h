@@ -19,7 +19,7 @@ class TIPAddress;
 
 // The TCP scanner window: tries the addresses from the start to the stop address, one at a time,
 // each on a TConnectThread of its own, and lists those that accept a connection on the port.
-class TfrmTcpScanner : public ToolWindow
+class TfrmTcpScanner final : public ToolWindow
 {
     Q_OBJECT
 public:
