@@ -415,7 +415,9 @@ After CutShort(Exchange& x)
     return After::Close;
 }
 
-After Endless(Exchange& x)
+// 200 with no announced length: the body then ends only when the connection does. chunk goes out
+// every pauseMs (0: at once) until the peer closes or Stop begins.
+After OpenEndedBody(Exchange& x, const std::string& chunk, int pauseMs)
 {
     x.Record();
     x.inProgress.End();
@@ -423,23 +425,19 @@ After Endless(Exchange& x)
                  "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                  "Connection: close\r\n\r\n"))
         return After::Close;
-    const std::string chunk(64 * 1024, 'x');
-    while (SendAll(x.impl, x.fd, chunk)) {
+    while (SendAll(x.impl, x.fd, chunk) && (pauseMs == 0 || x.impl.Sleep(pauseMs))) {
     }
     return After::Close;
 }
 
+After Endless(Exchange& x)
+{
+    return OpenEndedBody(x, std::string(64 * 1024, 'x'), 0);
+}
+
 After Drip(Exchange& x)
 {
-    x.Record();
-    x.inProgress.End();
-    if (!SendAll(x.impl, x.fd,
-                 "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                 "Connection: close\r\n\r\n"))
-        return After::Close;
-    while (SendAll(x.impl, x.fd, "xx") && x.impl.Sleep(500)) {
-    }
-    return After::Close;
+    return OpenEndedBody(x, "xx", 500);
 }
 
 After NeverAnswer(Exchange& x)
