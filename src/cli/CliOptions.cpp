@@ -479,6 +479,6 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
 
 std::string CliHelpText(CliCommand command)
 {
-    const CommandSpec* spec = FindCommand(command);
-    return spec ? CommandHelp(*spec) : OverviewHelp();
+    const CommandSpec* entry = FindCommand(command);
+    return entry ? CommandHelp(*entry) : OverviewHelp();
 }
