@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // "<thread> <index>" of a line that went through the log, or {-1, -1}.
@@ -93,12 +91,13 @@ private slots:
         QTest::addColumn<QString>("takes"); // the numbers each take gives, takes separated by '|'
 
         QTest::newRow("wrapped, then reused storage")
-            << 5u << u"p8 t p2 t p7 t t"_s << u"3,4,5,6,7|8,9|12,13,14,15,16|"_s;
-        QTest::newRow("limit lowered while wrapped") << 5u << u"p8 m3 t p1 t"_s << u"5,6,7|8"_s;
+            << 5u << QStringLiteral("p8 t p2 t p7 t t") << QStringLiteral("3,4,5,6,7|8,9|12,13,14,15,16|");
+        QTest::newRow("limit lowered while wrapped")
+            << 5u << QStringLiteral("p8 m3 t p1 t") << QStringLiteral("5,6,7|8");
         QTest::newRow("limit raised while full")
-            << 3u << u"p5 m5 p2 t p9 t"_s << u"2,3,4,5,6|11,12,13,14,15"_s;
+            << 3u << QStringLiteral("p5 m5 p2 t p9 t") << QStringLiteral("2,3,4,5,6|11,12,13,14,15");
         QTest::newRow("limit lowered below the taken storage")
-            << 6u << u"p6 t m2 p5 t"_s << u"0,1,2,3,4,5|9,10"_s;
+            << 6u << QStringLiteral("p6 t m2 p5 t") << QStringLiteral("0,1,2,3,4,5|9,10");
     }
     void sequences()
     {

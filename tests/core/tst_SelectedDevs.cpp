@@ -6,8 +6,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 SelectedDev Dev(const std::string& ip, const std::string& port, const std::string& password = "sesam")
@@ -77,20 +75,24 @@ private slots:
         QTest::addColumn<bool>("warning");
 
         QTest::newRow("empty list") << QStringList() << -1 << QString::fromLatin1(kNoDevice) << false;
-        QTest::newRow("abc second") << QStringList{u"80"_s, u"abc"_s, u"0"_s} << -2
-                                    << u"Invalid port (abc) for selected device #2"_s << true;
-        QTest::newRow("0") << QStringList{u"0"_s} << -2 << u"Invalid port (0) for selected device #1"_s
-                           << true;
-        QTest::newRow("65536") << QStringList{u"65536"_s} << -2
-                               << u"Invalid port (65536) for selected device #1"_s << true;
-        QTest::newRow("empty text") << QStringList{u""_s} << -2 << u"Invalid port () for selected device #1"_s
+        QTest::newRow("abc second") << QStringList{QStringLiteral("80"), QStringLiteral("abc"),
+                                                   QStringLiteral("0")}
+                                    << -2 << QStringLiteral("Invalid port (abc) for selected device #2")
                                     << true;
-        QTest::newRow("spaces") << QStringList{u" 80"_s} << -2
-                                << u"Invalid port ( 80) for selected device #1"_s << true;
-        QTest::newRow("beyond int") << QStringList{u"4294967376"_s} << -2
-                                    << u"Invalid port (4294967376) for selected device #1"_s << true;
+        QTest::newRow("0") << QStringList{QStringLiteral("0")} << -2
+                           << QStringLiteral("Invalid port (0) for selected device #1") << true;
+        QTest::newRow("65536") << QStringList{QStringLiteral("65536")} << -2
+                               << QStringLiteral("Invalid port (65536) for selected device #1") << true;
+        QTest::newRow("empty text") << QStringList{QStringLiteral("")} << -2
+                                    << QStringLiteral("Invalid port () for selected device #1") << true;
+        QTest::newRow("spaces") << QStringList{QStringLiteral(" 80")} << -2
+                                << QStringLiteral("Invalid port ( 80) for selected device #1") << true;
+        QTest::newRow("beyond int") << QStringList{QStringLiteral("4294967376")} << -2
+                                    << QStringLiteral("Invalid port (4294967376) for selected device #1")
+                                    << true;
         QTest::newRow("65535 and 080")
-            << QStringList{u"65535"_s, u"080"_s, u"1"_s} << 0 << QString() << false;
+            << QStringList{QStringLiteral("65535"), QStringLiteral("080"), QStringLiteral("1")} << 0
+            << QString() << false;
     }
     void validate()
     {
@@ -128,9 +130,10 @@ private slots:
         QCOMPARE(list.Add(Dev("192.168.1.5", "080")), 0);
         QCOMPARE(list.Add(Dev("192.168.001.5", "80")), 0);
 
-        QCOMPARE(Describe(list),
-                 (QStringList{u"192.168.1.5:80 admin/sesam"_s, u"192.168.1.5:8080 admin/sesam"_s,
-                              u"192.168.1.5:080 admin/sesam"_s, u"192.168.001.5:80 admin/sesam"_s}));
+        QCOMPARE(Describe(list), (QStringList{QStringLiteral("192.168.1.5:80 admin/sesam"),
+                                              QStringLiteral("192.168.1.5:8080 admin/sesam"),
+                                              QStringLiteral("192.168.1.5:080 admin/sesam"),
+                                              QStringLiteral("192.168.001.5:80 admin/sesam")}));
         QCOMPARE(sink.messages.size(), size_t(1));
         QCOMPARE(sink.messages[0].caption, std::string("Selected devices"));
         QCOMPARE(sink.messages[0].text, std::string("Device 192.168.1.5:80 is already added to list"));
@@ -146,8 +149,8 @@ private slots:
     {
         QTest::addColumn<QString>("reportedPort");
         QTest::addColumn<QString>("port");
-        QTest::newRow("no port") << QString() << u"80"_s;
-        QTest::newRow("8080") << u"8080"_s << u"8080"_s;
+        QTest::newRow("no port") << QString() << QStringLiteral("80");
+        QTest::newRow("8080") << QStringLiteral("8080") << QStringLiteral("8080");
     }
     void foundDeviceGetsPortAndPassword()
     {
@@ -177,14 +180,16 @@ private slots:
 
         list.Remove({0, 3, 2, 3, 7, -1});
 
-        QCOMPARE(Describe(list), (QStringList{u"10.0.0.2:80 admin/sesam"_s, u"10.0.0.5:80 admin/sesam"_s}));
-        QCOMPARE(log.events, (QStringList{u"remove? 3-3"_s, u"remove"_s, u"remove? 2-2"_s, u"remove"_s,
-                                          u"remove? 0-0"_s, u"remove"_s}));
+        QCOMPARE(Describe(list), (QStringList{QStringLiteral("10.0.0.2:80 admin/sesam"),
+                                              QStringLiteral("10.0.0.5:80 admin/sesam")}));
+        QCOMPARE(log.events, (QStringList{QStringLiteral("remove? 3-3"), QStringLiteral("remove"),
+                                          QStringLiteral("remove? 2-2"), QStringLiteral("remove"),
+                                          QStringLiteral("remove? 0-0"), QStringLiteral("remove")}));
         QCOMPARE(list.changeCounter, 1);
 
         list.Clear();
         QVERIFY(list.devs.empty());
-        QCOMPARE(log.events.mid(6), (QStringList{u"reset?"_s, u"reset"_s}));
+        QCOMPARE(log.events.mid(6), (QStringList{QStringLiteral("reset?"), QStringLiteral("reset")}));
         list.RemoveListener(&log);
     }
 
@@ -245,7 +250,8 @@ private slots:
         QCOMPARE(ReadFile(path), text);
         QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"list.json"_s});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("list.json")});
     }
 
     void unwritableFileFails()
@@ -263,21 +269,24 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QStringList>("entries");
 
-        const QStringList before{u"1.1.1.1:80 admin/sesam"_s, u"1.1.1.2:80 admin/sesam"_s,
-                                 u"1.1.1.3:80 admin/sesam"_s};
+        const QStringList before{QStringLiteral("1.1.1.1:80 admin/sesam"),
+                                 QStringLiteral("1.1.1.2:80 admin/sesam"),
+                                 QStringLiteral("1.1.1.3:80 admin/sesam")};
 
         QTest::newRow("defaults for User and Password")
             << QByteArray(R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1", "httpPort": "80"}}]})") << 0
-            << QStringList{u"10.0.0.1:80 admin/sesam"_s};
+            << QStringList{QStringLiteral("10.0.0.1:80 admin/sesam")};
         QTest::newRow("number port, comment")
             << QByteArray(
                    "// saved by hand\n"
                    R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1", "httpPort": 8080}, "User": "u", "Password": "p"}]})")
-            << 0 << QStringList{u"10.0.0.1:8080 u/p"_s};
+            << 0 << QStringList{QStringLiteral("10.0.0.1:8080 u/p")};
         QTest::newRow("duplicates kept")
             << QByteArray(R"({"Devs": [{"DevInfo": {"ip": "10.0.0.1", "httpPort": "80"}},
                                        {"DevInfo": {"ip": "10.0.0.1", "httpPort": "80"}}]})")
-            << 0 << QStringList{u"10.0.0.1:80 admin/sesam"_s, u"10.0.0.1:80 admin/sesam"_s};
+            << 0
+            << QStringList{QStringLiteral("10.0.0.1:80 admin/sesam"),
+                           QStringLiteral("10.0.0.1:80 admin/sesam")};
         QTest::newRow("empty array") << QByteArray(R"({"Devs": []})") << 0 << QStringList();
 
         QTest::newRow("missing file") << QByteArray() << 2 << before;
@@ -316,7 +325,8 @@ private slots:
         QCOMPARE(list.LoadFromFile(path.toStdString()), result);
         QCOMPARE(Describe(list), entries);
         QCOMPARE(list.changeCounter, result == 0 ? 1 : 0);
-        QCOMPARE(log.events, result == 0 ? (QStringList{u"reset?"_s, u"reset"_s}) : QStringList());
+        QCOMPARE(log.events, result == 0 ? (QStringList{QStringLiteral("reset?"), QStringLiteral("reset")})
+                                         : QStringList());
         list.RemoveListener(&log);
     }
 

@@ -54,9 +54,9 @@ private slots:
         LoopbackListeners listeners;
         const quint16 listening = listeners.Listen("127.0.0.2");
         QVERIFY(listening != 0);
-        if (port == QLatin1String("P"))
+        if (port == QStringLiteral("P"))
             port = QString::number(listening);
-        else if (port == QLatin1String("P+65536"))
+        else if (port == QStringLiteral("P+65536"))
             port = QString::number(listening + 65536);
         QCOMPARE(TryTcpConnect(address.toStdString(), port.toStdString(), 1000000), result);
         QTRY_COMPARE(listeners.Accepted(), result == ConnectResult::Connected ? 1 : 0);

@@ -21,8 +21,6 @@
 #include <QTest>
 #include <QTimer>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 SelectedDev Entry(const DevSim& sim, size_t device, const std::string& password = "sesam")
@@ -298,10 +296,11 @@ private slots:
         QStringList captions;
         for (QAction* action : screen.pmEntries->actions())
             captions << action->text();
-        QCOMPARE(captions,
-                 (QStringList{u"Set bookmark"_s, u"Clear bookmark"_s, u"Toggle bookmark"_s,
-                              u"Clear text filter and center on selected"_s,
-                              u"Clear all filters and center on selected"_s, u"Find retransmissions"_s}));
+        QCOMPARE(captions, (QStringList{QStringLiteral("Set bookmark"), QStringLiteral("Clear bookmark"),
+                                        QStringLiteral("Toggle bookmark"),
+                                        QStringLiteral("Clear text filter and center on selected"),
+                                        QStringLiteral("Clear all filters and center on selected"),
+                                        QStringLiteral("Find retransmissions")}));
 
         screen.LoadLog("0 01 00:00:00.000   a\nX\n1 01 00:00:00.000   b\nX\n0 02 00:00:00.000   c\nX\n",
                        false);

@@ -187,7 +187,7 @@ private slots:
         TfrmTcpScanner scanner;
         scanner.show();
         Scan(scanner, start.toLatin1().constData(), stop.toLatin1().constData(),
-             port == QLatin1String("P") ? QString::number(listening) : port);
+             port == QStringLiteral("P") ? QString::number(listening) : port);
         QCOMPARE(scanner.Found(), found);
         QCOMPARE(listeners.Accepted(), attempts);
         // The last address launched, and no attempt left.

@@ -21,8 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 SelectedDev Dev(const std::string& ip, const std::string& port = "80", const std::string& password = "sesam")
@@ -119,7 +117,7 @@ void CloseDialog(QDialog* dialog, QLineEdit* field, QPushButton* ok, QPushButton
 // Types the name into the open file dialog, as a user would, and presses its accept button.
 void ChooseFile(QFileDialog& dialog, const QString& path)
 {
-    auto* name = dialog.findChild<QLineEdit*>(u"fileNameEdit"_s);
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(name);
     name->setText(path);
     static_cast<QDialog&>(dialog).accept();
@@ -142,9 +140,9 @@ private slots:
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         QCOMPARE(model->columnCount(), 3);
-        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), u"IP:port"_s);
-        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), u"Serial #"_s);
-        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), u"Status"_s);
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("IP:port"));
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Serial #"));
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Status"));
 
         SelectedDev a = Dev("10.0.0.1", "8080");
         a.devInfo.serialNumber = "SN1";
@@ -152,15 +150,15 @@ private slots:
         f.devs.Add(Dev("10.0.0.2"));
         f.devs.Add(Dev("10.0.0.3"));
         QCOMPARE(model->rowCount(), 3);
-        QCOMPARE(model->index(0, 0).data().toString(), u"10.0.0.1:8080"_s);
-        QCOMPARE(model->index(0, 1).data().toString(), u"SN1"_s);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("10.0.0.1:8080"));
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("SN1"));
 
         // An operation writes results and statuses, then marks the change.
         f.devs.devs[1].result = -1;
         f.devs.devs[1].status = "ERROR - timeout";
         ++f.devs.changeCounter;
         f.controller.tmrPollTimer();
-        QCOMPARE(model->index(1, 2).data().toString(), u"ERROR - timeout"_s);
+        QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("ERROR - timeout"));
         QCOMPARE(model->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 34, 34));
         QVERIFY(!model->index(0, 0).data(Qt::BackgroundRole).isValid());
         f.devs.devs[1].result = 0;
@@ -168,7 +166,7 @@ private slots:
 
         f.devs.Remove({0, 2});
         QCOMPARE(model->rowCount(), 1);
-        QCOMPARE(model->index(0, 0).data().toString(), u"10.0.0.2:80"_s);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("10.0.0.2:80"));
 
         // Entries changed behind the model's back: rows beyond the list read empty until the poll.
         f.devs.devs.clear();
@@ -181,7 +179,7 @@ private slots:
         f.devs.devs.push_back(Dev("10.0.0.9"));
         f.devs.Add(Dev("10.0.0.10"));
         QCOMPARE(model->rowCount(), 2);
-        QCOMPARE(model->index(1, 0).data().toString(), u"10.0.0.10:80"_s);
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("10.0.0.10:80"));
 
         f.devs.Clear();
         QCOMPARE(model->rowCount(), 0);
@@ -200,7 +198,7 @@ private slots:
         QVERIFY(!f.controller.tmrPollTimer());
         QCOMPARE(redraws.size(), 1);
         QCOMPARE(f.devs.changeCounter, 0);
-        QCOMPARE(f.controller.model()->index(0, 2).data().toString(), u"step 9"_s);
+        QCOMPARE(f.controller.model()->index(0, 2).data().toString(), QStringLiteral("step 9"));
     }
 
     void deleteSelectedWithDelKey()
@@ -213,7 +211,8 @@ private slots:
 
         QTest::keyClick(&f.view, Qt::Key_Delete);
 
-        QCOMPARE(Addresses(f.devs), (QStringList{u"10.0.0.2:80"_s, u"10.0.0.5:80"_s}));
+        QCOMPARE(Addresses(f.devs),
+                 (QStringList{QStringLiteral("10.0.0.2:80"), QStringLiteral("10.0.0.5:80")}));
         QVERIFY(!f.view.selectionModel()->hasSelection());
         QVERIFY(f.windowMessages.messages.empty());
     }
@@ -238,7 +237,7 @@ private slots:
             {
                 ScopedBool inner(f.devs.operating);
             }
-            if (action == u"Load"_s)
+            if (action == QStringLiteral("Load"))
                 DeviceListFiles::Load(f.devs, f.windowMessages, openDialog, deviceListDir);
             for (QAction* a : f.controller.popupSelectedDevices->actions()) {
                 if (a->text() == action)
@@ -250,8 +249,10 @@ private slots:
         QCOMPARE(f.windowMessages.messages[0].caption, std::string("LANSCOUT"));
         QCOMPARE(f.windowMessages.messages[0].text, kRefused);
         QCOMPARE(f.windowMessages.messages[0].icon, MessageIcon::Information);
-        QCOMPARE(Addresses(f.devs), (QStringList{u"10.0.0.1:80"_s, u"10.0.0.2:80"_s, u"10.0.0.3:80"_s}));
-        QCOMPARE(Passwords(f.devs), (QStringList{u"pw1"_s, u"pw2"_s, u"pw3"_s}));
+        QCOMPARE(Addresses(f.devs), (QStringList{QStringLiteral("10.0.0.1:80"), QStringLiteral("10.0.0.2:80"),
+                                                 QStringLiteral("10.0.0.3:80")}));
+        QCOMPARE(Passwords(f.devs),
+                 (QStringList{QStringLiteral("pw1"), QStringLiteral("pw2"), QStringLiteral("pw3")}));
     }
 
     void menuShortcuts()
@@ -267,7 +268,7 @@ private slots:
     {
         QTest::addColumn<Close>("how");
         QTest::addColumn<QStringList>("added");
-        QTest::newRow("OK") << Close::Ok << QStringList{u"10.0.0.7:70000 p w"_s};
+        QTest::newRow("OK") << Close::Ok << QStringList{QStringLiteral("10.0.0.7:70000 p w")};
         QTest::newRow("Cancel") << Close::Cancel << QStringList();
         QTest::newRow("Escape") << Close::Escape << QStringList();
         QTest::newRow("close box") << Close::CloseBox << QStringList();
@@ -282,9 +283,9 @@ private slots:
         bool openAfterEnter = false;
         ModalAnswerer answer([&](QWidget* w) {
             QCOMPARE(w, &f.frmAddDevice);
-            f.frmAddDevice.edIp->setText(u"10.0.0.7"_s);
-            f.frmAddDevice.edPort->setText(u"70000"_s);
-            f.frmAddDevice.edPassword->setText(u"p w"_s);
+            f.frmAddDevice.edIp->setText(QStringLiteral("10.0.0.7"));
+            f.frmAddDevice.edPort->setText(QStringLiteral("70000"));
+            f.frmAddDevice.edPassword->setText(QStringLiteral("p w"));
             CloseDialog(&f.frmAddDevice, f.frmAddDevice.edIp, f.frmAddDevice.btnOk, f.frmAddDevice.btnCancel,
                         how);
             if (how == Close::EnterInField) {
@@ -311,15 +312,19 @@ private slots:
         QTest::addColumn<Close>("how");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("passwords");
-        const QStringList unchanged{u"pw1"_s, u"pw2"_s, u"pw3"_s, u"pw4"_s, u"pw5"_s};
-        QTest::newRow("OK") << Close::Ok << u"new"_s
-                            << QStringList{u"pw1"_s, u"new"_s, u"pw3"_s, u"new"_s, u"pw5"_s};
+        const QStringList unchanged{QStringLiteral("pw1"), QStringLiteral("pw2"), QStringLiteral("pw3"),
+                                    QStringLiteral("pw4"), QStringLiteral("pw5")};
+        QTest::newRow("OK") << Close::Ok << QStringLiteral("new")
+                            << QStringList{QStringLiteral("pw1"), QStringLiteral("new"),
+                                           QStringLiteral("pw3"), QStringLiteral("new"),
+                                           QStringLiteral("pw5")};
         QTest::newRow("Enter with empty text")
             << Close::EnterInField << QString()
-            << QStringList{u"pw1"_s, QString(), u"pw3"_s, QString(), u"pw5"_s};
-        QTest::newRow("Cancel") << Close::Cancel << u"new"_s << unchanged;
-        QTest::newRow("Escape") << Close::Escape << u"new"_s << unchanged;
-        QTest::newRow("close box") << Close::CloseBox << u"new"_s << unchanged;
+            << QStringList{QStringLiteral("pw1"), QString(), QStringLiteral("pw3"), QString(),
+                           QStringLiteral("pw5")};
+        QTest::newRow("Cancel") << Close::Cancel << QStringLiteral("new") << unchanged;
+        QTest::newRow("Escape") << Close::Escape << QStringLiteral("new") << unchanged;
+        QTest::newRow("close box") << Close::CloseBox << QStringLiteral("new") << unchanged;
     }
     void setPassword()
     {
@@ -339,7 +344,7 @@ private slots:
         f.controller.miDevicePassword->trigger();
 
         QVERIFY(answer.answered());
-        QCOMPARE(offered, u"pw2"_s);
+        QCOMPARE(offered, QStringLiteral("pw2"));
         QCOMPARE(Passwords(f.devs), passwords);
         QVERIFY(f.windowMessages.messages.empty());
     }
@@ -362,18 +367,18 @@ private slots:
         QVERIFY(!noDialog.answered());
         QCOMPARE(Texts(f.windowMessages), std::vector<std::string>(2, "Select devices to set password(s)."));
         QCOMPARE(f.windowMessages.messages[0].caption, std::string("LANSCOUT"));
-        QCOMPARE(Passwords(f.devs), (QStringList{u"pw1"_s, u"pw2"_s}));
+        QCOMPARE(Passwords(f.devs), (QStringList{QStringLiteral("pw1"), QStringLiteral("pw2")}));
     }
 
     void defaultDeviceRoundTrip_data()
     {
         QTest::addColumn<QString>("portText");
         QTest::addColumn<int>("port");
-        QTest::newRow("8080") << u"8080"_s << 8080;
-        QTest::newRow("not a number") << u"80a"_s << 80;
+        QTest::newRow("8080") << QStringLiteral("8080") << 8080;
+        QTest::newRow("not a number") << QStringLiteral("80a") << 80;
         QTest::newRow("empty") << QString() << 80;
-        QTest::newRow("beyond int") << u"99999999999"_s << 80;
-        QTest::newRow("above 65535 is still a number") << u"70000"_s << 70000;
+        QTest::newRow("beyond int") << QStringLiteral("99999999999") << 80;
+        QTest::newRow("above 65535 is still a number") << QStringLiteral("70000") << 70000;
     }
     void defaultDeviceRoundTrip()
     {
@@ -381,13 +386,13 @@ private slots:
         QFETCH(int, port);
         TfrmAddDevice dialog;
         dialog.LoadDefaults("10.0.0.7", 8080, "sesam");
-        QCOMPARE(dialog.edIp->text(), u"10.0.0.7"_s);
-        QCOMPARE(dialog.edPort->text(), u"8080"_s);
-        QCOMPARE(dialog.edPassword->text(), u"sesam"_s);
+        QCOMPARE(dialog.edIp->text(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(dialog.edPort->text(), QStringLiteral("8080"));
+        QCOMPARE(dialog.edPassword->text(), QStringLiteral("sesam"));
 
-        dialog.edIp->setText(u"host.local"_s);
+        dialog.edIp->setText(QStringLiteral("host.local"));
         dialog.edPort->setText(portText);
-        dialog.edPassword->setText(u"\u00e4x"_s);
+        dialog.edPassword->setText(QStringLiteral("\u00e4x"));
         std::string ip, password;
         int storedPort = 0;
         dialog.StoreDefaults(ip, storedPort, password);
@@ -416,10 +421,10 @@ private slots:
     void deviceListFiles()
     {
         QTemporaryDir tmp;
-        const QString lists = tmp.filePath(u"lists"_s);
+        const QString lists = tmp.filePath(QStringLiteral("lists"));
         QVERIFY(QDir().mkpath(lists));
         Fixture f(2);
-        std::string deviceListDir = tmp.filePath(u"no such dir"_s).toStdString();
+        std::string deviceListDir = tmp.filePath(QStringLiteral("no such dir")).toStdString();
         QFileDialog openDialog, saveDialog;
         openDialog.setOption(QFileDialog::DontUseNativeDialog);
         saveDialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -427,11 +432,11 @@ private slots:
         // Saved while an operation runs, under a name typed without extension.
         {
             ScopedBool operating(f.devs.operating);
-            ModalAnswerer answer([&](QWidget*) { ChooseFile(saveDialog, lists + u"/site"_s); });
+            ModalAnswerer answer([&](QWidget*) { ChooseFile(saveDialog, lists + QStringLiteral("/site")); });
             DeviceListFiles::Save(f.devs, f.windowMessages, saveDialog, deviceListDir);
             QVERIFY(answer.answered());
         }
-        QVERIFY(QFile::exists(lists + u"/site.json"_s));
+        QVERIFY(QFile::exists(lists + QStringLiteral("/site.json")));
         QCOMPARE(QString::fromStdString(deviceListDir), lists);
 
         // Loaded back into a changed list; the dialog starts where the list was saved.
@@ -440,19 +445,20 @@ private slots:
         {
             ModalAnswerer answer([&](QWidget*) {
                 startDir = openDialog.directory().absolutePath();
-                ChooseFile(openDialog, lists + u"/site.json"_s);
+                ChooseFile(openDialog, lists + QStringLiteral("/site.json"));
             });
             DeviceListFiles::Load(f.devs, f.windowMessages, openDialog, deviceListDir);
             QVERIFY(answer.answered());
         }
         QCOMPARE(startDir, lists);
-        QCOMPARE(Addresses(f.devs), (QStringList{u"10.0.0.1:80"_s, u"10.0.0.2:80"_s}));
+        QCOMPARE(Addresses(f.devs),
+                 (QStringList{QStringLiteral("10.0.0.1:80"), QStringLiteral("10.0.0.2:80")}));
         QVERIFY(f.windowMessages.messages.empty());
 
         // A corrupt file keeps the list; its directory becomes the start directory all the same.
-        const QString other = tmp.filePath(u"other"_s);
+        const QString other = tmp.filePath(QStringLiteral("other"));
         QVERIFY(QDir().mkpath(other));
-        QFile corrupt(other + u"/bad.json"_s);
+        QFile corrupt(other + QStringLiteral("/bad.json"));
         QVERIFY(corrupt.open(QIODevice::WriteOnly));
         corrupt.write("{\"Devs\": [{\"User\": {}}]}");
         corrupt.close();
@@ -461,14 +467,15 @@ private slots:
             DeviceListFiles::Load(f.devs, f.windowMessages, openDialog, deviceListDir);
         }
         QCOMPARE(QString::fromStdString(deviceListDir), other);
-        QCOMPARE(Addresses(f.devs), (QStringList{u"10.0.0.1:80"_s, u"10.0.0.2:80"_s}));
+        QCOMPARE(Addresses(f.devs),
+                 (QStringList{QStringLiteral("10.0.0.1:80"), QStringLiteral("10.0.0.2:80")}));
 
         // The directory disappears between the choice and the write.
-        const QString gone = tmp.filePath(u"gone"_s);
+        const QString gone = tmp.filePath(QStringLiteral("gone"));
         QVERIFY(QDir().mkpath(gone));
         {
             ModalAnswerer answer([&](QWidget*) {
-                ChooseFile(saveDialog, gone + u"/list.json"_s);
+                ChooseFile(saveDialog, gone + QStringLiteral("/list.json"));
                 QDir(gone).removeRecursively();
             });
             DeviceListFiles::Save(f.devs, f.windowMessages, saveDialog, deviceListDir);
@@ -484,7 +491,8 @@ private slots:
         QCOMPARE(Texts(f.windowMessages), (std::vector<std::string>{"Failed to open/load device list file.",
                                                                     "Failed to save device list file."}));
         QCOMPARE(f.windowMessages.messages[1].caption, std::string("LANSCOUT"));
-        QCOMPARE(Addresses(f.devs), (QStringList{u"10.0.0.1:80"_s, u"10.0.0.2:80"_s}));
+        QCOMPARE(Addresses(f.devs),
+                 (QStringList{QStringLiteral("10.0.0.1:80"), QStringLiteral("10.0.0.2:80")}));
     }
 };
 

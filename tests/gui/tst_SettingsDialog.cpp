@@ -92,7 +92,7 @@ private slots:
             QStringList items;
             for (int i = 0; i < d.cmbMaxUiLogLines->count(); ++i)
                 items << d.cmbMaxUiLogLines->itemText(i);
-            QCOMPARE(items, QString::fromLatin1("100 200 500 1000 2000 5000 10000").split(QLatin1Char(' ')));
+            QCOMPARE(items, QStringLiteral("100 200 500 1000 2000 5000 10000").split(QLatin1Char(' ')));
             QVERIFY(!d.cmbMaxUiLogLines->isEditable());
             QVERIFY(d.size().width() >= 341 && d.size().height() >= 251);
             QCOMPARE(d.minimumSize(), d.maximumSize());

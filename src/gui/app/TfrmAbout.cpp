@@ -11,26 +11,24 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 TfrmAbout::TfrmAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       ProgramIcon(new QLabel(this)), ProductName(new QLabel(QCoreApplication::applicationName(), this)),
-      lblVersionCaption(new QLabel(u"Version"_s, this)),
+      lblVersionCaption(new QLabel(QStringLiteral("Version"), this)),
       lblVersion(new QLabel(QString::fromStdString(AppVersion()), this)),
-      lblBuiltCaption(new QLabel(u"Built"_s, this)),
+      lblBuiltCaption(new QLabel(QStringLiteral("Built"), this)),
       lblBuildTimestamp(new QLabel(QString::fromStdString(BuildTimestamp()), this)),
-      OKButton(new QPushButton(u"OK"_s, this))
+      OKButton(new QPushButton(QStringLiteral("OK"), this))
 {
-    setWindowTitle(u"About"_s);
-    setObjectName(u"frmAbout"_s);
+    setWindowTitle(QStringLiteral("About"));
+    setObjectName(QStringLiteral("frmAbout"));
     ProgramIcon->setFixedSize(65, 57);
     QFont bold = ProductName->font();
     bold.setBold(true);
     ProductName->setFont(bold);
-    lblVersion->setObjectName(u"lblVersion"_s);
-    lblBuildTimestamp->setObjectName(u"lblBuildTimestamp"_s);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblBuildTimestamp->setObjectName(QStringLiteral("lblBuildTimestamp"));
     lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblBuildTimestamp->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -14,8 +14,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 const unsigned kCapacities[] = {100, 200, 500, 1000, 2000, 5000, 10000};
@@ -26,24 +24,25 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       pcGeneral(new QTabWidget(this)), tsGeneral(new QWidget), tsLogging(new QWidget),
-      chbAlwaysOnTop(new QCheckBox(u"Window always on top"_s, tsGeneral)),
-      lblBindAddress(new QLabel(u"Bind address"_s, tsGeneral)), edBindAddress(new QComboBox(tsGeneral)),
-      chbLogToFile(new QCheckBox(u"Log to file"_s, tsLogging)),
-      lblUiCapacity(new QLabel(u"Visible (buffered) log lines in log window:"_s, tsLogging)),
-      cmbMaxUiLogLines(new QComboBox(tsLogging)), btnApply(new QPushButton(u"Apply"_s, this)),
-      btnCancel(new QPushButton(u"Cancel"_s, this))
+      chbAlwaysOnTop(new QCheckBox(QStringLiteral("Window always on top"), tsGeneral)),
+      lblBindAddress(new QLabel(QStringLiteral("Bind address"), tsGeneral)),
+      edBindAddress(new QComboBox(tsGeneral)),
+      chbLogToFile(new QCheckBox(QStringLiteral("Log to file"), tsLogging)),
+      lblUiCapacity(new QLabel(QStringLiteral("Visible (buffered) log lines in log window:"), tsLogging)),
+      cmbMaxUiLogLines(new QComboBox(tsLogging)), btnApply(new QPushButton(QStringLiteral("Apply"), this)),
+      btnCancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
-    setWindowTitle(u"Settings"_s);
-    setObjectName(u"frmSettings"_s);
-    pcGeneral->setObjectName(u"pcGeneral"_s);
-    edBindAddress->setObjectName(u"edBindAddress"_s);
-    cmbMaxUiLogLines->setObjectName(u"cmbMaxUiLogLines"_s);
+    setWindowTitle(QStringLiteral("Settings"));
+    setObjectName(QStringLiteral("frmSettings"));
+    pcGeneral->setObjectName(QStringLiteral("pcGeneral"));
+    edBindAddress->setObjectName(QStringLiteral("edBindAddress"));
+    cmbMaxUiLogLines->setObjectName(QStringLiteral("cmbMaxUiLogLines"));
 
     // Free text is allowed; a chosen entry puts its plain address into the field.
     edBindAddress->setEditable(true);
     edBindAddress->setInsertPolicy(QComboBox::NoInsert);
     edBindAddress->setCompleter(nullptr);
-    edBindAddress->lineEdit()->setPlaceholderText(u"any local address"_s);
+    edBindAddress->lineEdit()->setPlaceholderText(QStringLiteral("any local address"));
     edBindAddress->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     edBindAddress->setMinimumContentsLength(26);
     lblBindAddress->setBuddy(edBindAddress);
@@ -64,8 +63,8 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     logging->setRowStretch(2, 1);
     logging->setColumnStretch(2, 1);
 
-    pcGeneral->addTab(tsGeneral, u"General"_s);
-    pcGeneral->addTab(tsLogging, u"Logging"_s);
+    pcGeneral->addTab(tsGeneral, QStringLiteral("General"));
+    pcGeneral->addTab(tsLogging, QStringLiteral("Logging"));
 
     // Both check boxes share one click handler, which takes only the stay-on-top state; the file
     // logging box is read at "Apply".

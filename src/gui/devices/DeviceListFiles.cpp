@@ -9,14 +9,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 void SetUpCommon(QFileDialog& dialog)
 {
-    dialog.setNameFilters({u"JSON files (*.json)"_s, u"All files (*)"_s});
-    dialog.setDefaultSuffix(u"json"_s);
+    dialog.setNameFilters({QStringLiteral("JSON files (*.json)"), QStringLiteral("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("json"));
 }
 
 } // namespace

@@ -14,18 +14,16 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& devs, MessageSink& messages,
                                          TfrmAddDevice& frmAddDevice, TfrmPassword& frmPassword,
                                          QObject* parent)
     : QObject(parent), popupSelectedDevices(new QMenu(lvDevices)),
-      miAddDevice(new QAction(u"Add device"_s, lvDevices)),
-      miDevicePassword(new QAction(u"Password..."_s, lvDevices)),
-      miDeleteSelectedDevices(new QAction(u"Delete selected"_s, lvDevices)),
-      miClearAllSelectedDevices(new QAction(u"Clear whole list"_s, lvDevices)), lvDevices_(lvDevices),
-      devs_(devs), messages_(messages), frmAddDevice_(frmAddDevice), frmPassword_(frmPassword),
-      model_(new SelectedDevsModel(devs, this))
+      miAddDevice(new QAction(QStringLiteral("Add device"), lvDevices)),
+      miDevicePassword(new QAction(QStringLiteral("Password..."), lvDevices)),
+      miDeleteSelectedDevices(new QAction(QStringLiteral("Delete selected"), lvDevices)),
+      miClearAllSelectedDevices(new QAction(QStringLiteral("Clear whole list"), lvDevices)),
+      lvDevices_(lvDevices), devs_(devs), messages_(messages), frmAddDevice_(frmAddDevice),
+      frmPassword_(frmPassword), model_(new SelectedDevsModel(devs, this))
 {
     lvDevices_->setModel(model_);
     lvDevices_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -4,8 +4,6 @@
 
 #include <QColor>
 
-using namespace Qt::StringLiterals;
-
 SelectedDevsModel::SelectedDevsModel(SelectedDevs& devs, QObject* parent)
     : QAbstractTableModel(parent), devs_(devs), rows_(static_cast<int>(devs.devs.size()))
 {
@@ -80,11 +78,11 @@ QVariant SelectedDevsModel::headerData(int section, Qt::Orientation orientation,
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case ColAddress:
-        return u"IP:port"_s;
+        return QStringLiteral("IP:port");
     case ColSerial:
-        return u"Serial #"_s;
+        return QStringLiteral("Serial #");
     case ColStatus:
-        return u"Status"_s;
+        return QStringLiteral("Status");
     default:
         return {};
     }

@@ -11,20 +11,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 TfrmAddDevice::TfrmAddDevice(QWidget* parent)
-    : QDialog(parent), lblIp(new QLabel(u"IP/address"_s, this)), edIp(new QLineEdit(this)),
-      lblPort(new QLabel(u"Port"_s, this)), edPort(new QLineEdit(this)),
-      lblPassword(new QLabel(u"Password"_s, this)), edPassword(new QLineEdit(this)),
-      chbShowPassword(new QCheckBox(u"Show"_s, this)), btnOk(new QPushButton(u"OK"_s, this)),
-      btnCancel(new QPushButton(u"Cancel"_s, this))
+    : QDialog(parent), lblIp(new QLabel(QStringLiteral("IP/address"), this)), edIp(new QLineEdit(this)),
+      lblPort(new QLabel(QStringLiteral("Port"), this)), edPort(new QLineEdit(this)),
+      lblPassword(new QLabel(QStringLiteral("Password"), this)), edPassword(new QLineEdit(this)),
+      chbShowPassword(new QCheckBox(QStringLiteral("Show"), this)),
+      btnOk(new QPushButton(QStringLiteral("OK"), this)),
+      btnCancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
-    setWindowTitle(u"Add device"_s);
-    setObjectName(u"frmAddDevice"_s);
-    edIp->setObjectName(u"edIp"_s);
-    edPort->setObjectName(u"edPort"_s);
-    edPassword->setObjectName(u"edPassword"_s);
+    setWindowTitle(QStringLiteral("Add device"));
+    setObjectName(QStringLiteral("frmAddDevice"));
+    edIp->setObjectName(QStringLiteral("edIp"));
+    edPort->setObjectName(QStringLiteral("edPort"));
+    edPassword->setObjectName(QStringLiteral("edPassword"));
     MakeRevealable(edPassword, chbShowPassword);
     lblIp->setBuddy(edIp);
     lblPort->setBuddy(edPort);

@@ -8,16 +8,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 TfrmPassword::TfrmPassword(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      edPassword(new QLineEdit(this)), chbShowPassword(new QCheckBox(u"Show"_s, this)),
-      btnOk(new QPushButton(u"OK"_s, this)), btnCancel(new QPushButton(u"Cancel"_s, this))
+      edPassword(new QLineEdit(this)), chbShowPassword(new QCheckBox(QStringLiteral("Show"), this)),
+      btnOk(new QPushButton(QStringLiteral("OK"), this)),
+      btnCancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
-    setWindowTitle(u"Password"_s);
-    setObjectName(u"frmPassword"_s);
-    edPassword->setObjectName(u"edPassword"_s);
+    setWindowTitle(QStringLiteral("Password"));
+    setObjectName(QStringLiteral("frmPassword"));
+    edPassword->setObjectName(QStringLiteral("edPassword"));
     MakeRevealable(edPassword, chbShowPassword);
 
     auto* field = new QHBoxLayout;

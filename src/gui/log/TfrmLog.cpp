@@ -18,8 +18,6 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 constexpr unsigned kInitialMaxLines = 1000;
@@ -35,16 +33,17 @@ QColor EntryColour(uint32_t colour, const QWidget* view)
 
 TfrmLog::TfrmLog(QWidget* parent)
     : QWidget(parent, Qt::Window), redMain(new QPlainTextEdit(this)),
-      btnClear(new QPushButton(u"Clear"_s, this)), chbAutoScroll(new QCheckBox(u"Auto Scroll"_s, this)),
-      tmrUpdate(new QTimer(this)), popupMain(new QMenu(this)), miCopy(popupMain->addAction(u"&Copy"_s)),
+      btnClear(new QPushButton(QStringLiteral("Clear"), this)),
+      chbAutoScroll(new QCheckBox(QStringLiteral("Auto Scroll"), this)), tmrUpdate(new QTimer(this)),
+      popupMain(new QMenu(this)), miCopy(popupMain->addAction(QStringLiteral("&Copy"))),
       queue_(kInitialMaxLines)
 {
-    setWindowTitle(u"Log"_s);
-    setObjectName(u"frmLog"_s);
+    setWindowTitle(QStringLiteral("Log"));
+    setObjectName(QStringLiteral("frmLog"));
     // An open log window does not keep the tool running once the main window has closed.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    redMain->setObjectName(u"redMain"_s);
+    redMain->setObjectName(QStringLiteral("redMain"));
     redMain->setReadOnly(true);
     redMain->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // The view is bounded to the maximum lines; an undo history of the insertions would not be.
@@ -59,8 +58,8 @@ TfrmLog::TfrmLog(QWidget* parent)
             [this](const QPoint& pos) { popupMain->popup(redMain->viewport()->mapToGlobal(pos)); });
     connect(miCopy, &QAction::triggered, this, &TfrmLog::miCopyClick);
 
-    btnClear->setObjectName(u"btnClear"_s);
-    chbAutoScroll->setObjectName(u"chbAutoScroll"_s);
+    btnClear->setObjectName(QStringLiteral("btnClear"));
+    chbAutoScroll->setObjectName(QStringLiteral("chbAutoScroll"));
     chbAutoScroll->setChecked(true);
     connect(btnClear, &QPushButton::clicked, this, &TfrmLog::btnClearClick);
 

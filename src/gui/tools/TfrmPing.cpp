@@ -13,23 +13,23 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 TfrmPing::TfrmPing(MessageSink* messages, QWidget* parent)
-    : ToolWindow(parent), lblHost(new QLabel(u"IP:"_s, this)), edHost(new QLineEdit(u"192.168.1.1"_s, this)),
-      btnStart(new QPushButton(u"Start ping"_s, this)), grpReplies(new QGroupBox(u"Replies:"_s, this)),
-      lvReply(NewOneColumnList(grpReplies)), StatusBar1(new QStatusBar(this))
+    : ToolWindow(parent), lblHost(new QLabel(QStringLiteral("IP:"), this)),
+      edHost(new QLineEdit(QStringLiteral("192.168.1.1"), this)),
+      btnStart(new QPushButton(QStringLiteral("Start ping"), this)),
+      grpReplies(new QGroupBox(QStringLiteral("Replies:"), this)), lvReply(NewOneColumnList(grpReplies)),
+      StatusBar1(new QStatusBar(this))
 {
     messages = SinkOrOwnBoxes(messages, ownMessages_, this);
     run_ = new PingRun(*messages, kCaption, this);
 
     setWindowTitle(QString::fromLatin1(kCaption));
-    setObjectName(u"frmPing"_s);
-    edHost->setObjectName(u"edHost"_s);
-    btnStart->setObjectName(u"btnStart"_s);
-    lvReply->setObjectName(u"lvReply"_s);
+    setObjectName(QStringLiteral("frmPing"));
+    edHost->setObjectName(QStringLiteral("edHost"));
+    btnStart->setObjectName(QStringLiteral("btnStart"));
+    lvReply->setObjectName(QStringLiteral("lvReply"));
     lblHost->setBuddy(edHost);
-    QFont courier(u"Courier"_s);
+    QFont courier(QStringLiteral("Courier"));
     courier.setStyleHint(QFont::TypeWriter);
     courier.setBold(true);
     edHost->setFont(courier);

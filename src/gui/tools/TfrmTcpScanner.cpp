@@ -17,29 +17,29 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
     : ToolWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      ipStart(new TIPAddress(this)), ipStop(new TIPAddress(this)), edPort(new QLineEdit(u"5002"_s, this)),
-      edConnectionTimeout(new QLineEdit(u"1000"_s, this)), btnStart(new QPushButton(u"Start scan"_s, this)),
-      grpFound(new QGroupBox(u"Found open ports:"_s, this)), lvFound(NewOneColumnList(grpFound)),
+      ipStart(new TIPAddress(this)), ipStop(new TIPAddress(this)),
+      edPort(new QLineEdit(QStringLiteral("5002"), this)),
+      edConnectionTimeout(new QLineEdit(QStringLiteral("1000"), this)),
+      btnStart(new QPushButton(QStringLiteral("Start scan"), this)),
+      grpFound(new QGroupBox(QStringLiteral("Found open ports:"), this)), lvFound(NewOneColumnList(grpFound)),
       StatusBar1(new QStatusBar(this)), statusPanel0(new QLabel(StatusBar1)),
       statusPanel1(new QLabel(StatusBar1)), tmrNewConnect(new QTimer(this)),
       reports_(std::make_shared<ConnectReports>()),
       reportsNotifier_(new QSocketNotifier(reports_->Fd(), QSocketNotifier::Read, this))
 {
-    setWindowTitle(u"TCP scanner"_s);
-    setObjectName(u"frmTcpScanner"_s);
-    ipStart->setObjectName(u"ipStart"_s);
-    ipStop->setObjectName(u"ipStop"_s);
-    edPort->setObjectName(u"edPort"_s);
-    edConnectionTimeout->setObjectName(u"edConnectionTimeout"_s);
-    btnStart->setObjectName(u"btnStart"_s);
-    lvFound->setObjectName(u"lvFound"_s);
-    ipStart->SetText(u"192.168.1.1"_s);
-    ipStop->SetText(u"192.168.1.254"_s);
+    setWindowTitle(QStringLiteral("TCP scanner"));
+    setObjectName(QStringLiteral("frmTcpScanner"));
+    ipStart->setObjectName(QStringLiteral("ipStart"));
+    ipStop->setObjectName(QStringLiteral("ipStop"));
+    edPort->setObjectName(QStringLiteral("edPort"));
+    edConnectionTimeout->setObjectName(QStringLiteral("edConnectionTimeout"));
+    btnStart->setObjectName(QStringLiteral("btnStart"));
+    lvFound->setObjectName(QStringLiteral("lvFound"));
+    ipStart->SetText(QStringLiteral("192.168.1.1"));
+    ipStop->SetText(QStringLiteral("192.168.1.254"));
 
     auto* groupLayout = new QVBoxLayout(grpFound);
     groupLayout->addWidget(lvFound);
@@ -57,10 +57,10 @@ TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
         fields->addWidget(label, row, 0);
         fields->addWidget(field, row, 1);
     };
-    addRow(0, u"Start IP address"_s, ipStart);
-    addRow(1, u"Stop IP address"_s, ipStop);
-    addRow(2, u"Port"_s, edPort);
-    addRow(3, u"Connection timeout [ms]"_s, edConnectionTimeout);
+    addRow(0, QStringLiteral("Start IP address"), ipStart);
+    addRow(1, QStringLiteral("Stop IP address"), ipStop);
+    addRow(2, QStringLiteral("Port"), edPort);
+    addRow(3, QStringLiteral("Connection timeout [ms]"), edConnectionTimeout);
     fields->addWidget(btnStart, 4, 1, Qt::AlignRight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 0);
@@ -95,7 +95,7 @@ void TfrmTcpScanner::tmrNewConnectTimer()
         return;
     if (!scan_.Launched(*target))
         tmrNewConnect->stop();
-    statusPanel0->setText(QString::fromStdString(address) + u"..."_s);
+    statusPanel0->setText(QString::fromStdString(address) + QStringLiteral("..."));
     ShowThreads();
 }
 
@@ -127,7 +127,7 @@ void TfrmTcpScanner::AttemptFinished()
 
 void TfrmTcpScanner::ShowThreads()
 {
-    statusPanel1->setText(u"Threads: "_s + QString::number(scan_.Running()));
+    statusPanel1->setText(QStringLiteral("Threads: ") + QString::number(scan_.Running()));
 }
 
 QStringList TfrmTcpScanner::Found() const
