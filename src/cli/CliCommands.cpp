@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "CliCancel.h"
 #include "CliMessageSink.h"
 #include "CliOptions.h"
 #include "CliProgress.h"
@@ -256,6 +257,7 @@ int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, Selecte
         WarnWithoutCurl(err);
         JobQueue queue;
         CliProgress progress(queue, err, 1, env.progress);
+        CliCancel cancel(queue, err);
         result = FetchConfig(devs, queue, reply);
     }
     if (!result)
@@ -313,6 +315,7 @@ int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedD
         WarnWithoutCurl(err);
         JobQueue queue;
         CliProgress progress(queue, err, devs.devs.size(), env.progress);
+        CliCancel cancel(queue, err);
         ran = run(devs, queue);
     }
     if (!ran)

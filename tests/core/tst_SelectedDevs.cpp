@@ -193,6 +193,29 @@ private slots:
         list.RemoveListener(&log);
     }
 
+    // The list's entries compared with the device list file last loaded or saved.
+    void unsavedChanges()
+    {
+        QTemporaryDir dir;
+        const std::string file = dir.filePath(QStringLiteral("list.json")).toStdString();
+        SelectedDevs list;
+        QVERIFY(!list.HasUnsavedChanges()); // an empty list loses nothing
+        list.Add(Dev("10.0.0.1", "80"));
+        QVERIFY(list.HasUnsavedChanges());
+        QCOMPARE(list.SaveToFile(file), SelectedDevs::kListSaved);
+        QVERIFY(!list.HasUnsavedChanges());
+        list.devs[0].status = "OK"; // results are no part of the file
+        QVERIFY(!list.HasUnsavedChanges());
+        list.devs[0].password = "other";
+        QVERIFY(list.HasUnsavedChanges());
+        QCOMPARE(list.LoadFromFile(file), SelectedDevs::kListLoaded);
+        QVERIFY(!list.HasUnsavedChanges());
+        list.devs[0].status = "OK";
+        QCOMPARE(list.RemoveSucceeded(), size_t(1));
+        QVERIFY(list.HasUnsavedChanges());
+        QVERIFY(list.devs.empty());
+    }
+
     void writtenFile_data()
     {
         QTest::addColumn<bool>("withDevice");

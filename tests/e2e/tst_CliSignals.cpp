@@ -1,4 +1,5 @@
-// The command-line tool ended by a signal while a transfer runs: nothing of it stays behind.
+// The command-line tool ended by a signal while a transfer runs: nothing of it stays behind; the
+// first Ctrl+C only cancels what has not started.
 #include "DevSim.h"
 
 #include <QDir>
@@ -49,12 +50,15 @@ private slots:
     void terminationLeavesNoCurlAndNoFiles_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::addColumn<int>("count");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 1;
+        // The first Ctrl+C cancels (nothing waits here), the second ends the program.
+        QTest::newRow("SIGINT twice") << int(SIGINT) << 2;
     }
     void terminationLeavesNoCurlAndNoFiles()
     {
         QFETCH(int, signal);
+        QFETCH(int, count);
         DevSim sim;
         sim.SetDiscoveryEnabled(false);
         SimDeviceConfig config;
@@ -81,6 +85,13 @@ private slots:
         const QDir tmp(dir.filePath(QStringLiteral("tmp")));
         QCOMPARE(tmp.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 
+        QByteArray err;
+        for (int i = 1; i < count; ++i) {
+            kill(static_cast<pid_t>(process.processId()), signal);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (err += process.readAllStandardError()).contains("cancelled 0 waiting devices"), 10000);
+        }
+        QVERIFY(!process.waitForFinished(500)); // the running fetch goes on
         kill(static_cast<pid_t>(process.processId()), signal);
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -88,6 +99,55 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Running(curl.first()), 10000);
         QVERIFY(tmp.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out.json"))));
+    }
+
+    // Ctrl+C during an operation on 40 slow devices: the 16 running transfers end as usual, the 24
+    // devices not started yet get -1 and "ERROR - cancelled", and nothing is left in tmp/.
+    void firstInterruptCancelsWhatHasNotStarted()
+    {
+        constexpr int kDevices = 40;
+        constexpr int kRunning = 16; // the queue's workers
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        for (int i = 0; i < kDevices; ++i) {
+            SimDeviceConfig config;
+            config.httpFault = SimHttpFault::SlowAnswer;
+            config.delayMs = 2000;
+            sim.AddDevice(config);
+        }
+        QVERIFY(sim.Start());
+
+        QTemporaryDir dir;
+        const QString cli = dir.filePath(QStringLiteral("lanscout-cli"));
+        QVERIFY(QFile::copy(QStringLiteral(LANSCOUT_CLI_PATH), cli));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANSCOUT_PASSWORD"), QStringLiteral("sesam"));
+        process.setProcessEnvironment(env);
+        QStringList args{QStringLiteral("poweroff")};
+        QStringList expected;
+        for (size_t i = 0; i < kDevices; ++i) {
+            const QString device = QString::fromStdString(sim.Ip(i) + ":" + std::to_string(sim.HttpPort(i)));
+            args << QStringLiteral("--device") << device;
+            expected << device + (i < kRunning ? QStringLiteral("\t0\tOK")
+                                               : QStringLiteral("\t-1\tERROR - cancelled"));
+        }
+        process.start(cli, args);
+        QVERIFY(process.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(Children(process.processId(), "curl").size(), kRunning, 30000);
+
+        kill(static_cast<pid_t>(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1); // devices failed
+        QCOMPARE(
+            QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            expected);
+        QVERIFY(process.readAllStandardError().contains("cancelled 24 waiting devices"));
+        for (size_t i = 0; i < kDevices; ++i)
+            QCOMPARE(sim.Requests(i).empty(), i >= kRunning);
+        const QDir tmp(dir.filePath(QStringLiteral("tmp")));
+        QVERIFY(tmp.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
     }
 };
 

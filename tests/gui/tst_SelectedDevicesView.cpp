@@ -220,8 +220,8 @@ private slots:
     void refusedWhileOperating_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char* action :
-             {"Add device", "Password...", "Delete selected", "Clear whole list", "Load"})
+        for (const char* action : {"Add device", "Password...", "Delete selected", "Clear whole list",
+                                   "Remove devices with status OK", "Load"})
             QTest::newRow(action) << QString::fromLatin1(action);
     }
     void refusedWhileOperating()
@@ -253,6 +253,58 @@ private slots:
                                                  QStringLiteral("10.0.0.3:80")}));
         QCOMPARE(Passwords(f.devs),
                  (QStringList{QStringLiteral("pw1"), QStringLiteral("pw2"), QStringLiteral("pw3")}));
+    }
+
+    // Keeps the failed ones for the next press; the device list file is the undo, so a list with
+    // unsaved changes asks first.
+    void removeOkDevices_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("saved list: no question") << true << false << true;
+        QTest::newRow("unsaved, Yes") << false << true << true;
+        QTest::newRow("unsaved, No") << false << false << false;
+    }
+    void removeOkDevices()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, answer);
+        QFETCH(bool, removed);
+        Fixture f(4);
+        QTemporaryDir dir;
+        if (saved)
+            QCOMPARE(f.devs.SaveToFile(dir.filePath(QStringLiteral("list.json")).toStdString()),
+                     SelectedDevs::kListSaved);
+        // OK; failed; cancelled; never run (no status).
+        f.devs.devs[0].status = "OK";
+        f.devs.devs[1].result = SelectedDev::kResultFailed;
+        f.devs.devs[1].status = "ERROR - error status in JSON";
+        f.devs.devs[2].result = -1;
+        f.devs.devs[2].status = "ERROR - cancelled";
+        f.windowMessages.confirmAnswer = answer;
+
+        f.controller.miRemoveOkDevices->trigger();
+
+        QCOMPARE(f.windowMessages.messages.size(), size_t(saved ? 0 : 1));
+        if (!saved)
+            QCOMPARE(f.windowMessages.messages[0].text,
+                     std::string("The device list has changes that are not saved to a device list file.\n"
+                                 "Remove the device with status OK anyway?"));
+        QStringList expected{QStringLiteral("10.0.0.2:80"), QStringLiteral("10.0.0.3:80"),
+                             QStringLiteral("10.0.0.4:80")};
+        if (!removed)
+            expected.prepend(QStringLiteral("10.0.0.1:80"));
+        QCOMPARE(Addresses(f.devs), expected);
+
+        // Nothing left to remove: said so, nothing asked.
+        f.windowMessages.messages.clear();
+        if (removed) {
+            f.controller.miRemoveOkDevices->trigger();
+            QCOMPARE(f.windowMessages.messages.size(), size_t(1));
+            QCOMPARE(f.windowMessages.messages[0].text, std::string("No device has status OK."));
+            QCOMPARE(Addresses(f.devs), expected);
+        }
     }
 
     void menuShortcuts()

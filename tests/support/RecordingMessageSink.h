@@ -24,7 +24,15 @@ public:
             onShow();
     }
 
+    // A question is recorded like a message (icon None) and answered with confirmAnswer.
+    bool Confirm(const std::string& caption, const std::string& text) override
+    {
+        ShowMessage(caption, text, MessageIcon::None);
+        return confirmAnswer;
+    }
+
     std::vector<Message> messages;
+    bool confirmAnswer = false;
     // Runs while a message is "open", to look at what the user could do meanwhile.
     std::function<void()> onShow;
 };

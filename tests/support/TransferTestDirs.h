@@ -16,7 +16,7 @@ public:
         if (!dir_.isValid())
             return;
         InitPaths(AppDir() + "lanscout");
-        ok_ = CreateTempDirectory() == 1;
+        ok_ = CreateTempDirectory() == kTempDirReady;
     }
     bool Ok() const { return ok_; }
     std::string AppDir() const { return dir_.path().toStdString() + "/"; }

@@ -17,4 +17,12 @@ class MessageSink
 public:
     virtual ~MessageSink() = default;
     virtual void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
+    // Asks a question with the answers Yes and No (No the default); true for Yes. A sink without a
+    // user to ask answers No, so nothing is done unasked.
+    virtual bool Confirm(const std::string& caption, const std::string& text)
+    {
+        (void)caption;
+        (void)text;
+        return false;
+    }
 };

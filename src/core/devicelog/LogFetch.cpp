@@ -4,5 +4,5 @@
 
 std::optional<int> FetchLog(SelectedDevs& devs, JobQueue& queue, std::string& reply)
 {
-    return FetchFromFirstDevice(devs, queue, &FetchLogJob, reply);
+    return FetchFromFirstDevice(devs, queue, "Log fetch", &FetchLogJob, reply);
 }

@@ -58,7 +58,10 @@ void Notify(const std::vector<SelectedDevsListener*>& listeners,
 
 } // namespace
 
-SelectedDevs::SelectedDevs(MessageSink* sink) : sink_(sink) {}
+SelectedDevs::SelectedDevs(MessageSink* sink) : sink_(sink)
+{
+    savedText_ = ToJsonText(); // an empty list has nothing to lose
+}
 
 void SelectedDevs::AddListener(SelectedDevsListener* listener)
 {
@@ -140,6 +143,35 @@ void SelectedDevs::Clear()
     ++changeCounter;
 }
 
+namespace {
+
+bool Succeeded(const SelectedDev& dev)
+{
+    return dev.result == SelectedDev::kResultOk && !dev.status.empty();
+}
+
+} // namespace
+
+size_t SelectedDevs::RemoveSucceeded()
+{
+    std::vector<int> positions;
+    for (size_t i = 0; i < devs.size(); ++i)
+        if (Succeeded(devs[i]))
+            positions.push_back(static_cast<int>(i));
+    Remove(positions);
+    return positions.size();
+}
+
+size_t SelectedDevs::CountSucceeded() const
+{
+    return static_cast<size_t>(std::count_if(devs.begin(), devs.end(), Succeeded));
+}
+
+bool SelectedDevs::HasUnsavedChanges() const
+{
+    return ToJsonText() != savedText_;
+}
+
 SelectedDevs::LoadResult SelectedDevs::LoadFromFile(const std::string& fileName)
 {
     QFile file(QString::fromStdString(fileName));
@@ -148,7 +180,10 @@ SelectedDevs::LoadResult SelectedDevs::LoadFromFile(const std::string& fileName)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return kListUnreadable;
-    return LoadFromText(bytes.toStdString());
+    const LoadResult result = LoadFromText(bytes.toStdString());
+    if (result == kListLoaded)
+        savedText_ = ToJsonText();
+    return result;
 }
 
 SelectedDevs::LoadResult SelectedDevs::LoadFromText(const std::string& text)
@@ -202,5 +237,8 @@ SelectedDevs::SaveResult SelectedDevs::SaveToFile(const std::string& fileName) c
         return kListNotSaved;
     }
     // The file holds passwords: owner only, and never left half written.
-    return WriteFileAtomically(fileName, text) ? kListSaved : kListNotSaved;
+    if (!WriteFileAtomically(fileName, text))
+        return kListNotSaved;
+    savedText_ = text;
+    return kListSaved;
 }

@@ -62,6 +62,13 @@ public:
     // Removes the entries at the given positions; positions beyond the end are ignored.
     void Remove(std::vector<int> positions);
     void Clear();
+    // Removes the entries whose last operation succeeded (result kResultOk with a status), so that
+    // the next run goes to the failed ones only. Returns how many were removed.
+    size_t RemoveSucceeded();
+    size_t CountSucceeded() const;
+    // True when the entries (addresses, credentials) differ from the device list file last loaded
+    // or saved (from an empty list when there was none).
+    bool HasUnsavedChanges() const;
 
     // Replaces the list with the entries of a device list file, all or nothing: on failure the list
     // is unchanged. Shows no message.
@@ -89,4 +96,5 @@ private:
 
     MessageSink* sink_;
     std::vector<SelectedDevsListener*> listeners_;
+    mutable std::string savedText_; // ToJsonText when the list was last loaded or saved
 };

@@ -4,12 +4,12 @@
 
 std::optional<int> FetchConfig(SelectedDevs& devs, JobQueue& queue, std::string& reply)
 {
-    return FetchFromFirstDevice(devs, queue, &FetchConfigJob, reply);
+    return FetchFromFirstDevice(devs, queue, "Configuration fetch", &FetchConfigJob, reply);
 }
 
 bool UpdateConfig(SelectedDevs& devs, JobQueue& queue,
                   const std::function<std::optional<std::string>()>& prepareInput)
 {
-    return RunOnSelectedDevices<PostJobDesc>(devs, queue, prepareInput,
+    return RunOnSelectedDevices<PostJobDesc>(devs, queue, "Configuration update", prepareInput,
                                              JsonReplyRule("Failed to POST config to %s:%s"));
 }

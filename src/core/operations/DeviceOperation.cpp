@@ -10,8 +10,8 @@ void PrepareDevice(const SelectedDev& dev, Device& device)
     device.password = dev.password;
 }
 
-std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, JobFunction fetch,
-                                        std::string& reply)
+std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, const std::string& operation,
+                                        JobFunction fetch, std::string& reply)
 {
     ScopedBool operating(devs.operating);
     if (devs.Validate() != SelectedDevs::kListUsable)
@@ -24,12 +24,14 @@ std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, Job
     PrepareDevice(devs.devs.front(), device);
     Job job(fetch, &device, &reply);
     queue.Add(&job);
-    WaitForJobs({&job}, queue);
+    WaitForJobs({&job}, queue, operation);
 
     // The operating flag kept the list as it was: the first entry is still the one fetched from.
     if (!devs.devs.empty()) {
         devs.devs.front().result = job.result;
-        devs.devs.front().status = job.result == kTransferOk ? "OK" : "ERROR";
+        devs.devs.front().status = job.WasCancelled()          ? kCancelledStatus
+                                   : job.result == kTransferOk ? "OK"
+                                                               : "ERROR";
     }
     ++devs.changeCounter;
     return job.result;

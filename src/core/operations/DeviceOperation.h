@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The status of a device whose job was cancelled before a worker took it.
+inline constexpr const char* kCancelledStatus = "ERROR - cancelled";
+
 // Decides a device's result and status from its job's result code and reply.
 using ReplyEvaluator =
     std::function<DeviceOutcome(int jobResult, const std::string& reply, const SelectedDev& dev)>;
@@ -25,9 +28,11 @@ void PrepareDevice(const SelectedDev& dev, Device& device);
 // device's result and status (only after the last job has ended). The list stays unchangeable
 // (operating) for the whole run, also when operations nest. prepareInput runs after the list was
 // validated and gives the text every job gets (nothing: the screen refused to go on, having said
-// why). Returns false when the operation did not start.
+// why). operation names the run in the queue's progress. A device whose job was cancelled before
+// it started (JobQueue::CancelWaiting) gets Job::kCancelled and kCancelledStatus unevaluated.
+// Returns false when the operation did not start.
 template <class Desc>
-bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue,
+bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::string& operation,
                           const std::function<std::optional<std::string>()>& prepareInput,
                           const ReplyEvaluator& evaluate)
 {
@@ -56,10 +61,13 @@ bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue,
         jobs.push_back(&desc.job);
     }
 
-    WaitForJobs(jobs, queue);
+    WaitForJobs(jobs, queue, operation);
 
     for (size_t i = 0; i < count && i < devs.devs.size(); ++i) {
-        const DeviceOutcome outcome = evaluate(descriptors[i].job.result, descriptors[i].reply, devs.devs[i]);
+        const Job& job = descriptors[i].job;
+        const DeviceOutcome outcome = job.WasCancelled()
+                                          ? DeviceOutcome{Job::kCancelled, kCancelledStatus}
+                                          : evaluate(job.result, descriptors[i].reply, devs.devs[i]);
         devs.devs[i].result = outcome.result;
         devs.devs[i].status = outcome.status;
     }
@@ -68,10 +76,11 @@ bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue,
 }
 
 // Fetches page from the first selected device (after validating the whole list). The device's
-// result is the transfer's code unchanged and its status "OK" or "ERROR"; the other devices keep
-// theirs. Returns the result code, or nothing when validation refused to start.
-std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, JobFunction fetch,
-                                        std::string& reply);
+// result is the transfer's code unchanged and its status "OK" or "ERROR" (kCancelledStatus when
+// the fetch was cancelled before it started); the other devices keep theirs. Returns the result
+// code, or nothing when validation refused to start.
+std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, const std::string& operation,
+                                        JobFunction fetch, std::string& reply);
 
 // Rule A with the given failure line ("... to %s:%s" with address and port text; see
 // JsonRuleOptions for the pages that tell more).

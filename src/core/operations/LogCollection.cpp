@@ -12,7 +12,7 @@ bool CollectLogs(SelectedDevs& devs, JobQueue& queue, const LogStore& store)
 {
     static const std::string kNoInput;
     return RunOnSelectedDevices<LogJobDesc>(
-        devs, queue, []() -> std::optional<std::string> { return kNoInput; },
+        devs, queue, "Log collection", []() -> std::optional<std::string> { return kNoInput; },
         [&store](int jobResult, const std::string& reply, const SelectedDev& dev) -> DeviceOutcome {
             if (jobResult != kTransferOk)
                 return {jobResult, "ERROR"};

@@ -16,26 +16,27 @@ std::function<std::optional<std::string>()> Input(const std::string& text)
 
 bool UploadGong(SelectedDevs& devs, JobQueue& queue, const std::string& gongFile)
 {
-    return RunOnSelectedDevices<GongJobDesc>(devs, queue, Input(gongFile),
+    return RunOnSelectedDevices<GongJobDesc>(devs, queue, "Gong upload", Input(gongFile),
                                              TextReplyRule("Failed to POST config to %s:%s"));
 }
 
 bool DeleteGong(SelectedDevs& devs, JobQueue& queue, const std::string& gongPath)
 {
-    return RunOnSelectedDevices<GongDeleteJobDesc>(devs, queue, Input(gongPath),
+    return RunOnSelectedDevices<GongDeleteJobDesc>(devs, queue, "Gong delete", Input(gongPath),
                                                    JsonReplyRule("Failed to POST delete gong to %s:%s"));
 }
 
 bool UpgradeFirmware(SelectedDevs& devs, JobQueue& queue, const std::string& archive)
 {
-    return RunOnSelectedDevices<JobDesc>(devs, queue, Input(archive),
+    return RunOnSelectedDevices<JobDesc>(devs, queue, "Firmware upgrade", Input(archive),
                                          TextReplyRule("Failed to POST config to %s:%s"));
 }
 
 bool Poweroff(SelectedDevs& devs, JobQueue& queue)
 {
     static const std::string kEmptyBody;
-    return RunOnSelectedDevices<PoweroffJobDesc>(devs, queue, Input(kEmptyBody), PoweroffReplyRule());
+    return RunOnSelectedDevices<PoweroffJobDesc>(devs, queue, "Power off", Input(kEmptyBody),
+                                                 PoweroffReplyRule());
 }
 
 bool UpdateWebPassword(SelectedDevs& devs, JobQueue& queue, const WebPasswordChange& change,
@@ -45,7 +46,7 @@ bool UpdateWebPassword(SelectedDevs& devs, JobQueue& queue, const WebPasswordCha
     options.failureLineHasCode = true;
     options.statusWithMessage = true;
     return RunOnSelectedDevices<AuthUpdateJobDesc>(
-        devs, queue,
+        devs, queue, "Password change",
         [&]() -> std::optional<std::string> {
             if (change.next != change.nextAgain) {
                 messages.ShowMessage(kWebPasswordCaption, kWebPasswordMismatchText, MessageIcon::Warning);

@@ -38,6 +38,31 @@ Closer& TheCloser()
     return closer;
 }
 
+struct Interrupt
+{
+    std::mutex mutex;
+    std::function<void()> interrupt;
+    bool used = false;
+};
+
+Interrupt& TheInterrupt()
+{
+    static Interrupt interrupt;
+    return interrupt;
+}
+
+// Signal thread: true when sig was taken by a living TerminationInterrupt (its first SIGINT).
+bool TakeInterrupt(int sig)
+{
+    Interrupt& interrupt = TheInterrupt();
+    std::lock_guard lock(interrupt.mutex);
+    if (sig != SIGINT || !interrupt.interrupt || interrupt.used)
+        return false;
+    interrupt.used = true;
+    interrupt.interrupt();
+    return true;
+}
+
 int g_signalPipe[2] = {-1, -1};
 
 void WriteSignalNumber(int sig)
@@ -65,8 +90,10 @@ void EndCleanlyOnTerminationSignals()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread([set] {
         int sig = 0;
-        while (sigwait(&set, &sig) != 0) {
-        }
+        do {
+            while (sigwait(&set, &sig) != 0) {
+            }
+        } while (TakeInterrupt(sig));
         RemovePrivateTempDirectory();
         _exit(128 + sig);
     }).detach();
@@ -114,4 +141,19 @@ TerminationCloser::~TerminationCloser()
     std::lock_guard lock(closer.mutex);
     closer.context = nullptr;
     closer.close = nullptr;
+}
+
+TerminationInterrupt::TerminationInterrupt(std::function<void()> interrupt)
+{
+    Interrupt& state = TheInterrupt();
+    std::lock_guard lock(state.mutex);
+    state.interrupt = std::move(interrupt);
+    state.used = false;
+}
+
+TerminationInterrupt::~TerminationInterrupt()
+{
+    Interrupt& state = TheInterrupt();
+    std::lock_guard lock(state.mutex);
+    state.interrupt = nullptr;
 }

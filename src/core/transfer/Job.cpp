@@ -26,3 +26,10 @@ void Job::Run()
     // Nothing may touch the job after this store: its owner may destroy it as soon as it sees Done.
     state_.store(Done, std::memory_order_release);
 }
+
+void Job::Cancel()
+{
+    result = kCancelled;
+    cancelled_ = true;
+    state_.store(Done, std::memory_order_release);
+}

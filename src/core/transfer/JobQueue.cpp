@@ -10,7 +10,7 @@
 JobQueue::JobQueue()
 {
     for (auto& worker : workers_)
-        worker = std::make_unique<ThreadWorker>([this] { JobFinished(); });
+        worker = std::make_unique<ThreadWorker>([this] { JobsFinished(1); });
 }
 
 JobQueue::~JobQueue()
@@ -72,11 +72,28 @@ QAbstractEventDispatcher* JobQueue::SetWakeTarget(QAbstractEventDispatcher* disp
     return wakeTarget_.exchange(dispatcher, std::memory_order_acq_rel);
 }
 
-void JobQueue::JobFinished()
+size_t JobQueue::CancelWaiting()
+{
+    size_t cancelled = 0;
+    {
+        ScopedLock<Mutex> lock(mutex_);
+        cancelled = waiting_.size();
+        for (Job* job : waiting_)
+            job->Cancel();
+        waiting_.clear();
+    }
+    if (cancelled > 0) {
+        LOG("JobQueue: %zu waiting jobs cancelled", cancelled);
+        JobsFinished(cancelled);
+    }
+    return cancelled;
+}
+
+void JobQueue::JobsFinished(uint64_t count)
 {
     {
         ScopedLock<Mutex> lock(finishedMutex_);
-        ++finished_;
+        finished_ += count;
         finishedChanged_.notify_all();
     }
     // wakeUp is thread-safe and is remembered when the loop is not blocked at that moment.

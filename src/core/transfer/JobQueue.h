@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Mutex.h"
+#include "transfer/OperationProgress.h"
 
 #include <array>
 #include <atomic>
@@ -34,6 +35,14 @@ public:
     // Hands as many waiting jobs to idle workers as there are; never waits for a job.
     void Dispatch();
 
+    // Any thread: ends every job that waits for a worker unrun (Job::Cancel) and wakes the waiting
+    // loops; jobs that workers run already go on to their end (an upload is never cut in the
+    // middle). Jobs added later run as usual. Returns how many jobs were cancelled.
+    size_t CancelWaiting();
+
+    // What the operations that wait for this queue report, for a progress display.
+    OperationProgress& Progress() { return progress_; }
+
     const ThreadWorker* GetWorker(int slot) const { return workers_[static_cast<size_t>(slot)].get(); }
 
     // For waiting loops: how many jobs have finished so far, and a wait (at most bound) until that
@@ -45,7 +54,7 @@ public:
     QAbstractEventDispatcher* SetWakeTarget(QAbstractEventDispatcher* dispatcher);
 
 private:
-    void JobFinished();
+    void JobsFinished(uint64_t count);
 
     Mutex mutex_; // guards waiting_
     std::deque<Job*> waiting_;
@@ -54,6 +63,7 @@ private:
     std::condition_variable_any finishedChanged_;
     uint64_t finished_ = 0;
     std::atomic<QAbstractEventDispatcher*> wakeTarget_{nullptr};
+    OperationProgress progress_;
 
     std::array<std::unique_ptr<ThreadWorker>, kWorkerCount> workers_;
 };

@@ -7,14 +7,16 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
-bool AllDone(const std::vector<Job*>& jobs)
+size_t CountDone(const std::vector<Job*>& jobs)
 {
+    size_t done = 0;
     for (const Job* job : jobs)
-        if (!job->IsDone())
-            return false;
-    return true;
+        done += job->IsDone() ? 1 : 0;
+    return done;
 }
 
 // Points the queue's wake-ups at this loop while it waits; an outer waiter gets its own back.
@@ -36,15 +38,26 @@ private:
 
 } // namespace
 
-void WaitForJobs(const std::vector<Job*>& jobs, JobQueue& queue)
+void WaitForJobs(const std::vector<Job*>& jobs, JobQueue& queue, const std::string& operation)
 {
+    std::optional<OperationProgress::Scope> progress;
+    if (!operation.empty())
+        progress.emplace(queue.Progress(), operation, jobs.size());
+    // Counts the jobs done and tells the progress; true when all are.
+    const auto allDone = [&] {
+        const size_t done = CountDone(jobs);
+        if (progress)
+            progress->SetDone(done);
+        return done == jobs.size();
+    };
+
     QAbstractEventDispatcher* dispatcher =
         QCoreApplication::instance() ? QAbstractEventDispatcher::instance() : nullptr;
     if (!dispatcher) {
         for (;;) {
             const uint64_t seen = queue.FinishedCount();
             queue.Dispatch();
-            if (AllDone(jobs))
+            if (allDone())
                 return;
             queue.WaitForFinished(seen, std::chrono::milliseconds(100));
         }
@@ -56,7 +69,7 @@ void WaitForJobs(const std::vector<Job*>& jobs, JobQueue& queue)
     backstop.start(100);
     for (;;) {
         queue.Dispatch();
-        if (AllDone(jobs))
+        if (allDone())
             return;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 class Job;
@@ -17,10 +18,15 @@ class JobQueue;
 //   while one listens is skipped; the running one serves both.
 // - the button (BtnController): the pressed button is disabled until its handler ends, so the same
 //   operation cannot be started inside itself.
+// Cancelling (JobQueue::CancelWaiting, the Cancel button, Esc, the CLI's first Ctrl+C) is no guard:
+// it ends the jobs no worker has taken yet, of every waiting operation, and each wait then sees them
+// done; running transfers end on their own.
 
 // Waits until every one of jobs is done, the way every operation waits: it hands waiting jobs to
 // workers (JobQueue::Dispatch) and lets the calling thread's Qt events run meanwhile, so other
 // actions - another waiting operation included - can run inside it. It blocks between passes
 // until a job finishes or an event arrives, so it keeps no processor busy. Without an event loop in
-// the calling thread it only waits for the jobs.
-void WaitForJobs(const std::vector<Job*>& jobs, JobQueue& queue);
+// the calling thread it only waits for the jobs. operation names the wait in the queue's progress
+// (JobQueue::Progress) while it runs, counting the jobs done; an empty name keeps it out of it.
+// A job cancelled meanwhile (JobQueue::CancelWaiting) counts as done.
+void WaitForJobs(const std::vector<Job*>& jobs, JobQueue& queue, const std::string& operation = {});

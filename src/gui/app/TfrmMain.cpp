@@ -1,5 +1,6 @@
 #include "app/TfrmMain.h"
 
+#include "app/OperationProgressPanel.h"
 #include "app/TabManager.h"
 #include "app/TfrmAbout.h"
 #include "app/TfrmSettings.h"
@@ -99,6 +100,8 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     controls.tmrPoll->start();
 
     jobQueue_ = std::make_unique<JobQueue>();
+    controls.progressPanel = new OperationProgressPanel(*jobQueue_, this);
+    statusBar()->addPermanentWidget(controls.progressPanel);
 
     FormCreate();
 }
@@ -106,6 +109,8 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
 TfrmMain::~TfrmMain()
 {
     FormDestroy();
+    delete controls.progressPanel; // it follows the queue's progress
+    controls.progressPanel = nullptr;
     jobQueue_.reset(); // waits for running jobs; waiting ones are dropped
     if (g_mainWindow == this) {
         g_mainWindow = nullptr;

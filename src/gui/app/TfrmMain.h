@@ -8,6 +8,7 @@
 #include <string>
 
 class JobQueue;
+class OperationProgressPanel;
 class MessageSink;
 class QAction;
 class QFileDialog;
@@ -73,6 +74,7 @@ public:
         QTabWidget* pages = nullptr;
         QLabel* statusPanel0 = nullptr;
         QLabel* statusPanel1 = nullptr;
+        OperationProgressPanel* progressPanel = nullptr; // destroyed before the job queue
         QTimer* tmrPoll = nullptr;
         QFileDialog* openDialog = nullptr;
         QFileDialog* saveDialog = nullptr;

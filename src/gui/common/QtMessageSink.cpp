@@ -16,6 +16,14 @@ void QtMessageSink::ShowMessage(const std::string& caption, const std::string& t
     box.exec();
 }
 
+bool QtMessageSink::Confirm(const std::string& caption, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, owner_.data());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 MessageSink* SinkOrOwnBoxes(MessageSink* given, std::unique_ptr<MessageSink>& own, QWidget* owner)
 {
     if (given)

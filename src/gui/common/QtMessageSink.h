@@ -13,6 +13,7 @@ class QtMessageSink : public MessageSink
 public:
     explicit QtMessageSink(QWidget* owner = nullptr) : owner_(owner) {}
     void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon) override;
+    bool Confirm(const std::string& caption, const std::string& text) override;
 
 private:
     QPointer<QWidget> owner_;

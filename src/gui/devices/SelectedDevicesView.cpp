@@ -22,6 +22,7 @@ SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& de
       miDevicePassword(new QAction(QStringLiteral("Password..."), lvDevices)),
       miDeleteSelectedDevices(new QAction(QStringLiteral("Delete selected"), lvDevices)),
       miClearAllSelectedDevices(new QAction(QStringLiteral("Clear whole list"), lvDevices)),
+      miRemoveOkDevices(new QAction(QStringLiteral("Remove devices with status OK"), lvDevices)),
       lvDevices_(lvDevices), devs_(devs), messages_(messages), frmAddDevice_(frmAddDevice),
       frmPassword_(frmPassword), model_(new SelectedDevsModel(devs, this))
 {
@@ -42,8 +43,8 @@ SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& de
     // Shortcuts act only while the list has the focus, so Del in another screen's field stays there.
     miAddDevice->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     miDeleteSelectedDevices->setShortcut(QKeySequence(Qt::Key_Delete));
-    for (QAction* action :
-         {miAddDevice, miDevicePassword, miDeleteSelectedDevices, miClearAllSelectedDevices}) {
+    for (QAction* action : {miAddDevice, miDevicePassword, miDeleteSelectedDevices, miClearAllSelectedDevices,
+                            miRemoveOkDevices}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         lvDevices_->addAction(action);
         popupSelectedDevices->addAction(action);
@@ -54,6 +55,7 @@ SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& de
             &SelectedDevicesView::miDeleteSelectedDevicesClick);
     connect(miClearAllSelectedDevices, &QAction::triggered, this,
             &SelectedDevicesView::miClearAllSelectedDevicesClick);
+    connect(miRemoveOkDevices, &QAction::triggered, this, &SelectedDevicesView::miRemoveOkDevicesClick);
 
     lvDevices_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvDevices_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -133,4 +135,28 @@ void SelectedDevicesView::miClearAllSelectedDevicesClick()
     if (RefuseWhileOperating())
         return;
     devs_.Clear();
+}
+
+void SelectedDevicesView::miRemoveOkDevicesClick()
+{
+    if (RefuseWhileOperating())
+        return;
+    const size_t count = devs_.CountSucceeded();
+    if (count == 0) {
+        messages_.ShowMessage(kAppCaption, "No device has status OK.", MessageIcon::Information);
+        return;
+    }
+    // The device list file is the list's undo: going on without one loses the removed entries.
+    const std::string which = count == 1 ? "the device" : "the " + std::to_string(count) + " devices";
+    if (devs_.HasUnsavedChanges() &&
+        !messages_.Confirm(kAppCaption,
+                           "The device list has changes that are not saved to a device list file.\n"
+                           "Remove " +
+                               which + " with status OK anyway?"))
+        return;
+    // The question ran an event loop: an operation may have started meanwhile.
+    if (RefuseWhileOperating())
+        return;
+    devs_.RemoveSucceeded();
+    lvDevices_->clearSelection();
 }

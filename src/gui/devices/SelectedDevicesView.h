@@ -39,8 +39,11 @@ public:
     QAction* miDevicePassword;
     QAction* miDeleteSelectedDevices;
     QAction* miClearAllSelectedDevices;
+    QAction* miRemoveOkDevices;
 
 private:
+    void miRemoveOkDevicesClick();
+
     // Shows the refusal and returns true while an operation runs.
     bool RefuseWhileOperating();
     // Selected rows that still have an entry, lowest first.

@@ -1,9 +1,11 @@
 #include "operations/OperationScreen.h"
 
 #include "common/QtMessageSink.h"
+#include "transfer/JobQueue.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -13,6 +15,12 @@ OperationScreen::OperationScreen(const char* caption, SelectedDevs& selectedDevs
       messages_(*SinkOrOwnBoxes(messages, ownMessages_, this))
 {
     setWindowTitle(QString::fromLatin1(caption));
+    // Esc on the tab does what the status line's "Cancel" does. For the whole window while the tab
+    // is shown (a hidden tab's shortcut is inactive): the pressed button is disabled while it runs,
+    // so the focus is often elsewhere.
+    auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancel->setContext(Qt::WindowShortcut);
+    connect(cancel, &QShortcut::activated, this, [this] { queue_.CancelWaiting(); });
 }
 
 OperationScreen::~OperationScreen() = default;

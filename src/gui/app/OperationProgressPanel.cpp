@@ -1,0 +1,54 @@
+#include "app/OperationProgressPanel.h"
+
+#include "log/CLog.h"
+#include "transfer/JobQueue.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <climits>
+
+OperationProgressPanel::OperationProgressPanel(JobQueue& queue, QWidget* parent)
+    : QWidget(parent), queue_(queue)
+{
+    lblProgress = new QLabel(this);
+    pbProgress = new QProgressBar(this);
+    pbProgress->setTextVisible(false);
+    pbProgress->setFixedWidth(fontMetrics().averageCharWidth() * 16);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setToolTip(QStringLiteral("Starts no further device; transfers already running end on their own "
+                                         "(Esc on the operation's tab does the same)"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(lblProgress);
+    layout->addWidget(pbProgress);
+    layout->addWidget(btnCancel);
+    connect(btnCancel, &QPushButton::clicked, this, &OperationProgressPanel::btnCancelClick);
+
+    queue_.Progress().SetListener([this] { ProgressChanged(); });
+    ProgressChanged();
+}
+
+OperationProgressPanel::~OperationProgressPanel()
+{
+    queue_.Progress().SetListener(nullptr);
+}
+
+void OperationProgressPanel::ProgressChanged()
+{
+    const OperationProgress& progress = queue_.Progress();
+    setVisible(progress.Running());
+    if (!progress.Running())
+        return;
+    lblProgress->setText(QString::fromStdString(progress.Text()));
+    pbProgress->setRange(0, static_cast<int>(std::min<size_t>(progress.Total(), INT_MAX)));
+    pbProgress->setValue(static_cast<int>(std::min<size_t>(progress.Done(), INT_MAX)));
+}
+
+void OperationProgressPanel::btnCancelClick()
+{
+    const size_t cancelled = queue_.CancelWaiting();
+    LOG("Operation cancelled: %zu devices not started", cancelled);
+}
