@@ -325,8 +325,8 @@ std::string FailureDetail(const CliOptions& options, const SelectedDev& dev)
 }
 
 // One operation on every target device (the loaded list), then one result per device in list order:
-// lines "ADDR:PORT<TAB>result<TAB>status", the JSON array, or the CSV. What run does is an operation of the
-// core, which returns false when it did not start (having said why).
+// lines "ADDR:PORT<TAB>result<TAB>status", the JSON array, or the CSV. What run does is an operation
+// of the core, which returns false when it did not start (having said why).
 using Operation = std::function<bool(SelectedDevs& devs, JobQueue& queue)>;
 
 int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedDevs& devs,
