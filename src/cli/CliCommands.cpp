@@ -7,6 +7,8 @@
 #include "Printable.h"
 
 #include "common/AtomicFile.h"
+#include "devicelog/LogFetch.h"
+#include "devices/ResultsExport.h"
 #include "devices/SelectedDevs.h"
 #include "discovery/DevInfoFields.h"
 #include "discovery/DiscoveryClient.h"
@@ -16,6 +18,7 @@
 #include "operations/ConfigOperations.h"
 #include "operations/LogCollection.h"
 #include "operations/MaintenanceOperations.h"
+#include "operations/ReplyEvaluation.h"
 #include "paths/Paths.h"
 #include "transfer/Device.h"
 #include "transfer/JobQueue.h"
@@ -243,6 +246,12 @@ int RunDiscover(const CliOptions& options, std::ostream& out, std::ostream& err)
     return kExitOk;
 }
 
+// "ADDR:PORT" of a device, for a terminal.
+std::string DeviceText(const SelectedDev& dev)
+{
+    return Printable(dev.devInfo.ip) + ":" + Printable(dev.devInfo.httpPort);
+}
+
 int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, SelectedDevs& devs,
                    std::ostream& out, std::ostream& err)
 {
@@ -263,7 +272,8 @@ int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, Selecte
     if (!result)
         return kExitUsage; // the list has said why
     if (*result != kTransferOk) {
-        err << kFetchConfigFailedText << std::endl;
+        err << kFetchConfigFailedText << ": " << DeviceText(devs.devs.front()) << ": "
+            << DescribeTransferResult(*result) << std::endl;
         return kExitFailed;
     }
 
@@ -301,9 +311,24 @@ std::string StatusLine(std::string status)
     return Printable(status);
 }
 
+// What a result line cannot say of a failed device, for standard error: why a log fetch failed
+// (its status is only "ERROR"), and that an empty reply is what a device that refuses the password
+// gives. Empty for every other device.
+std::string FailureDetail(const CliOptions& options, const SelectedDev& dev)
+{
+    if (dev.result == SelectedDev::kResultOk)
+        return std::string();
+    if (options.command == CliCommand::LogFetch && dev.status == "ERROR")
+        return std::string(kFetchLogFailedText) + ": " + DeviceText(dev) + ": " +
+               DescribeTransferResult(dev.result);
+    if (dev.status == kEmptyReplyStatus)
+        return DeviceText(dev) + ": " + DescribeTransferResult(kTransferEmptyReply);
+    return std::string();
+}
+
 // One operation on every target device (the loaded list), then one result per device in list order:
-// lines "ADDR:PORT<TAB>result<TAB>status", or the JSON array. What run does is an operation of the
-// core, which returns false when it did not start (having said why).
+// lines "ADDR:PORT<TAB>result<TAB>status", the JSON array, or the CSV. What run does is an operation
+// of the core, which returns false when it did not start (having said why).
 using Operation = std::function<bool(SelectedDevs& devs, JobQueue& queue)>;
 
 int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedDevs& devs,
@@ -325,6 +350,10 @@ int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedD
     Json::Value list(Json::arrayValue);
     for (const SelectedDev& dev : devs.devs) {
         allOk = allOk && dev.result == SelectedDev::kResultOk;
+        if (const std::string detail = FailureDetail(options, dev); !detail.empty())
+            err << detail << '\n';
+        if (options.csv)
+            continue;
         if (options.json) {
             Json::Value object(Json::objectValue);
             object["ip"] = dev.devInfo.ip;
@@ -337,8 +366,11 @@ int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedD
                 << '\t' << StatusLine(dev.status) << '\n';
         }
     }
+    err << std::flush;
     if (options.json)
         out << StyledJsonText(list);
+    else if (options.csv)
+        out << FormatResults(devs, ResultsFormat::Csv);
     out << std::flush;
     return allOk ? kExitOk : kExitFailed;
 }

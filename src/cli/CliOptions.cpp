@@ -68,20 +68,27 @@ const OptionSpec kOutOption[] = {
      &SetText<&CliOptions::outFile>},
 };
 
-const OptionSpec kResultJsonOption[] = {
+// --json and --csv of the commands that print one result per device (at most one of the two).
+const OptionSpec kResultOutputOptions[] = {
     {"--json", nullptr, false, false,
      "print a JSON array of objects with the keys ip, httpPort, result and status instead",
      &SetFlag<&CliOptions::json>},
+    {"--csv", nullptr, false, false,
+     "print CSV instead (RFC 4180, UTF-8): a header row ip,httpPort,serialNumber,devName,result,status, "
+     "then one row per device, CR LF line ends",
+     &SetFlag<&CliOptions::csv>},
 };
 
 const OptionSpec kConfigUpdateOptions[] = {
-    kResultJsonOption[0],
+    kResultOutputOptions[0],
+    kResultOutputOptions[1],
     {"--force", nullptr, false, false, "post FILE also when it is not a JSON text (refused otherwise)",
      &SetFlag<&CliOptions::force>},
 };
 
 const OptionSpec kPasswordOptions[] = {
-    kResultJsonOption[0],
+    kResultOutputOptions[0],
+    kResultOutputOptions[1],
     {"--web-user", "NAME", false, false, "user name of the web interface (default admin)",
      &SetText<&CliOptions::webUser>},
     {"--realm", "TEXT", false, false, "authentication realm of the devices (default \"Zovuzodez Erudu\")",
@@ -93,7 +100,8 @@ const OptionSpec kPasswordOptions[] = {
 
 const OptionSpec kLogFetchOptions[] = {
     {"--out-dir", "DIR", false, true, "the directory the logs are written to", &SetText<&CliOptions::outDir>},
-    kResultJsonOption[0],
+    kResultOutputOptions[0],
+    kResultOutputOptions[1],
 };
 
 const OptionSpec kTargetOptions[] = {
@@ -156,9 +164,11 @@ struct CommandSpec
     const char* exitCodes;
 };
 
-const char* kResultLinesHelp = "Prints one line per device in list order:\n"
+const char* kResultLinesHelp = "Prints one line per device in list order (or --json, --csv):\n"
                                "  ADDR:PORT<TAB>result<TAB>status\n";
 const char* kResultExitCodes =
+    "A device that answered nothing (a device that refuses the password does so) and a\n"
+    "log that could not be fetched are told on standard error too, with the reason.\n"
     "While transfers run, a progress line goes to standard error when it is a terminal.\n"
     "Exit codes: 0 every device succeeded, 1 any device failed, 2 usage error (also a\n"
     "device list that is empty or holds a bad port).\n";
@@ -173,7 +183,8 @@ const CommandSpec kCommands[] = {
      0, 0, "", true, kOutOption,
      "Fetches the configuration (config.php) of the first target device and prints it,\n"
      "with LF line ends. A reply that is not a JSON text (a login or error page of the\n"
-     "device's web server) fails the fetch: nothing is printed or written.\n",
+     "device's web server) fails the fetch: nothing is printed or written. A failed fetch\n"
+     "is told on standard error with the device and the reason.\n",
      nullptr,
      "Exit codes: 0 fetched, 1 the fetch failed, 2 usage error (also a device list that\n"
      "is empty or holds a bad port).\n"},
@@ -185,20 +196,20 @@ const CommandSpec kCommands[] = {
      "desktop tool otherwise.\n",
      kResultExitCodes},
     {"gong-upload", CliCommand::GongUpload, "upload a user gong (WAVE file) to every target device",
-     "TARGET FILE", 1, 1, "missing FILE: the gong file to upload", true, kResultJsonOption,
+     "TARGET FILE", 1, 1, "missing FILE: the gong file to upload", true, kResultOutputOptions,
      "Uploads the gong FILE to every target device (upgrade_gong.php), 16 at a time.\n",
      "with result 0 and the device's reply as status (its final line break left out) for a\n"
      "device that answered, and the statuses of the desktop tool otherwise.\n",
      kResultExitCodes},
     {"gong-delete", CliCommand::GongDelete, "delete the current user gong of every target device",
-     "TARGET [GONG_PATH]", 0, 1, "", true, kResultJsonOption,
+     "TARGET [GONG_PATH]", 0, 1, "", true, kResultOutputOptions,
      "Tells every target device to delete its current user gong (delete_gong.php), posting\n"
      "GONG_PATH as the desktop tool posts its gong file setting (an empty body without it).\n",
      "with result 0 and status OK for a device that did it, and the statuses of the desktop\n"
      "tool otherwise.\n",
      kResultExitCodes},
     {"upgrade", CliCommand::Upgrade, "upload a firmware archive (7z) to every target device", "TARGET FILE",
-     1, 1, "missing FILE: the firmware archive to upload", true, kResultJsonOption,
+     1, 1, "missing FILE: the firmware archive to upload", true, kResultOutputOptions,
      "Uploads the firmware archive FILE to every target device (upgrade.php), 16 at a time,\n"
      "at once and without a question; the devices install it on their own.\n",
      "with result 0 and the device's reply as status (its final line break left out) for a\n"
@@ -206,7 +217,8 @@ const CommandSpec kCommands[] = {
      "the desktop tool otherwise.\n",
      kResultExitCodes},
     {"poweroff", CliCommand::Poweroff, "switch every target device off", "TARGET", 0, 0, "", true,
-     kResultJsonOption, "Switches every target device off (poweroff.php), at once and without a question.\n",
+     kResultOutputOptions,
+     "Switches every target device off (poweroff.php), at once and without a question.\n",
      "with result 0 and status OK for a device that took the command, also when it went\n"
      "down before its answer was complete, and the statuses of the desktop tool otherwise.\n",
      kResultExitCodes},
@@ -257,6 +269,10 @@ std::vector<const OptionSpec*> OptionsOf(const CommandSpec& command)
 // What is left to check once every argument was taken.
 bool CheckComplete(const CommandSpec& command, const CliOptions& o, std::string& error)
 {
+    if (o.json && o.csv) {
+        error = "give either --json or --csv, not both";
+        return false;
+    }
     if (!command.targets)
         return true;
     const bool list = !o.devicesFile.empty();

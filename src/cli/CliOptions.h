@@ -36,6 +36,7 @@ struct CliOptions
     CliCommand command = CliCommand::None;
     bool help = false;
     bool json = false;
+    bool csv = false;    // commands on every target device: the results as CSV
     std::string logFile; // empty: no log at all
 
     // discover

@@ -204,6 +204,12 @@ private slots:
 
         QCOMPARE(result, expected);
         QVERIFY(!device.busy);
+        // Every outcome a device can cause has words of its own for the user; curl's keep their code.
+        const std::string described = DescribeTransferResult(result);
+        QVERIFY2(!described.starts_with("transfer failed") && !described.starts_with("error "),
+                 described.c_str());
+        if (result > 0)
+            QVERIFY2(described.ends_with(" (curl " + std::to_string(result) + ")"), described.c_str());
         QCOMPARE(out, (result == 0 || result == -5) ? reply : std::string("unchanged"));
         Replace(logLine, "%a", sim.Ip(0) + ":" + std::to_string(sim.HttpPort(0)));
         Replace(logLine, "%f", input);

@@ -12,6 +12,7 @@
 #include <json/json.h>
 
 #include <map>
+#include <tuple>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -330,6 +331,9 @@ private slots:
         row("log-fetch to a missing directory",
             {QStringLiteral("log-fetch"), dev, good, QStringLiteral("--out-dir"), Path("no-such-dir")},
             "cannot write to directory ");
+        row("--json with --csv",
+            {QStringLiteral("poweroff"), dev, good, QStringLiteral("--json"), QStringLiteral("--csv")},
+            "give either --json or --csv, not both");
         row("unusable --out",
             {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--out"), Path("no/such/dir")},
             "cannot write ");
@@ -457,7 +461,9 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
         const QString config = QStringLiteral("{\n   \"volume\": 7\n}\n");
-        const QString failed = QStringLiteral("Failed to fetch config.php\n");
+        // After the desktop's text, the device and why: an empty reply is what a refused password gives.
+        const QString failed = QStringLiteral("Failed to fetch config.php: ") + Target(WrongPassword) +
+                               QStringLiteral(": empty reply (password mismatch?)\n");
         const QString fetch = QStringLiteral("config-fetch");
         const QString dev = QStringLiteral("--device");
         QTest::newRow("device") << QStringList{fetch, dev, Target(FetchOnly)} << false << 0 << config
@@ -474,6 +480,9 @@ private slots:
         QTest::newRow("list file, failing first")
             << QStringList{fetch, QStringLiteral("--devices"), wrongFirstList} << false << 1 << QString()
             << failed;
+        QTest::newRow("nothing listens")
+            << QStringList{fetch, dev, QStringLiteral("127.0.0.1:9")} << false << 1 << QString()
+            << QStringLiteral("Failed to fetch config.php: 127.0.0.1:9: could not connect (curl 7)\n");
     }
 
     void configFetch()
@@ -606,7 +615,11 @@ private slots:
 
         const CliRun run = Cli(QStringList(args) << QStringLiteral("--log") << logFile, password);
         QCOMPARE(run.code, code);
-        QCOMPARE(run.err, QString()); // nothing else, no progress line either: stderr is no terminal
+        // The device that refuses the password is told, nothing else, no progress line either:
+        // stderr is no terminal.
+        QCOMPARE(run.err, devices.contains(WrongPassword)
+                              ? Target(WrongPassword) + QStringLiteral(": empty reply (password mismatch?)\n")
+                              : QString());
 
         const std::map<int, std::pair<int, std::string>> outcome = {
             {Good, {0, "OK"}},
@@ -645,6 +658,36 @@ private slots:
                                  QStringLiteral(" = 3")));
     }
 
+    // --csv: the devices' names and serial numbers from a device list file (a comma, quotes, UTF-8)
+    // beside the results of the run, quoted as CSV quotes them.
+    void resultsCsv()
+    {
+        SelectedDevs devs;
+        for (const auto& [d, serial, name] :
+             {std::tuple<size_t, const char*, const char*>{Good, "SN-1", "Hall \"A\", left"},
+              {WrongPassword, "SN-2", "Gr\xc3\xbc\xc3\x9f Gott"}}) {
+            SelectedDev dev;
+            dev.devInfo.ip = sim.Ip(d);
+            dev.devInfo.httpPort = std::to_string(sim.HttpPort(d));
+            dev.devInfo.serialNumber = serial;
+            dev.devInfo.devName = name;
+            dev.password = "sesam";
+            devs.Add(dev);
+        }
+        QCOMPARE(devs.SaveToFile(Path("named.json").toStdString()), SelectedDevs::kListSaved);
+
+        const CliRun run = Cli({QStringLiteral("config-update"), QStringLiteral("--devices"),
+                                Path("named.json"), QStringLiteral("--csv"), configFile});
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, Target(WrongPassword) + QStringLiteral(": empty reply (password mismatch?)\n"));
+        const auto row = [this](size_t d) {
+            return Text(sim.Ip(d)) + QLatin1Char(',') + QString::number(sim.HttpPort(d)) + QLatin1Char(',');
+        };
+        QCOMPARE(run.out, QStringLiteral("ip,httpPort,serialNumber,devName,result,status\r\n") + row(Good) +
+                              QStringLiteral("SN-1,\"Hall \"\"A\"\", left\",0,OK\r\n") + row(WrongPassword) +
+                              QStringLiteral("SN-2,Gr\u00fc\u00df Gott,-1,ERROR - empty/no response\r\n"));
+    }
+
     // The maintenance commands over the answers devices give, in one table: the arguments after the
     // command's targets, the devices, and each device's result and status as the core sets them.
     void maintenance_data()
@@ -677,6 +720,10 @@ private slots:
         QTest::newRow("upgrade, json")
             << QStringList{QStringLiteral("upgrade"), QStringLiteral("--json"), archive}
             << QList<int>{OpOk, OpRefused} << QStringList{QStringLiteral("0\tOK\r\n"), failed}
+            << QStringList();
+        QTest::newRow("upgrade, csv")
+            << QStringList{QStringLiteral("upgrade"), QStringLiteral("--csv"), archive}
+            << QList<int>{OpOk, OpEmpty, OpRefused} << QStringList{QStringLiteral("0\tOK\r\n"), empty, failed}
             << QStringList();
         QTest::newRow("gong-delete")
             << QStringList{QStringLiteral("gong-delete"), QStringLiteral("/media/user gong.wav")} << jsonPages
@@ -723,8 +770,25 @@ private slots:
 
         const CliRun run = Cli(command);
         QCOMPARE(run.code, devices.size() == 1 ? 0 : 1);
-        QCOMPARE(run.err, QString());
-        if (args.contains(QStringLiteral("--json"))) {
+        // Standard error adds what a result line cannot say: an empty reply may be a refused password.
+        QString err;
+        for (int i = 0; i < devices.size(); ++i)
+            if (results[i] == QStringLiteral("-1\tERROR - empty/no response"))
+                err += OpTarget(static_cast<size_t>(devices[i])) +
+                       QStringLiteral(": empty reply (password mismatch?)\n");
+        QCOMPARE(run.err, err);
+        if (args.contains(QStringLiteral("--csv"))) {
+            // The statuses of this table hold no character that CSV quotes; an upload's reply loses
+            // its line break.
+            QString expected = QStringLiteral("ip,httpPort,serialNumber,devName,result,status\r\n");
+            for (int i = 0; i < devices.size(); ++i)
+                expected +=
+                    OpTarget(static_cast<size_t>(devices[i])).replace(QLatin1Char(':'), QLatin1Char(',')) +
+                    QStringLiteral(",,,") + results[i].section(QLatin1Char('\t'), 0, 0) + QLatin1Char(',') +
+                    results[i].section(QLatin1Char('\t'), 1).remove(QStringLiteral("\r\n")) +
+                    QStringLiteral("\r\n");
+            QCOMPARE(run.out, expected);
+        } else if (args.contains(QStringLiteral("--json"))) {
             const Json::Value list = ParseJson(run.out);
             QCOMPARE(list.size(), static_cast<Json::ArrayIndex>(devices.size()));
             for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
@@ -837,7 +901,8 @@ private slots:
             args << QStringLiteral("--device") << target(d);
         const CliRun run = Cli(args);
         QCOMPARE(run.code, 1);
-        QCOMPARE(run.err, QString());
+        QCOMPARE(run.err, QStringLiteral("Failed to fetch log_raw.php: ") + target(3) +
+                              QStringLiteral(": empty reply (password mismatch?)\n"));
         QCOMPARE(run.out, target(0) + QStringLiteral("\t0\tOK\n") + target(1) + QStringLiteral("\t0\tOK\n") +
                               target(2) + QStringLiteral("\t0\tOK\n") + target(3) +
                               QStringLiteral("\t-5\tERROR\n"));

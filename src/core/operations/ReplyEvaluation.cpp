@@ -30,7 +30,7 @@ std::optional<DeviceOutcome> TransferFailure(int jobResult, const std::string& r
     }
     if (reply.empty()) {
         LOG("Empty/no response from %s:%s", ip.c_str(), port.c_str());
-        return Failed("ERROR - empty/no response");
+        return Failed(kEmptyReplyStatus);
     }
     return std::nullopt;
 }

@@ -2,6 +2,10 @@
 
 #include <string>
 
+// The status of a device that answered nothing: its transfer ended well, but the reply was empty.
+// A device that refuses the credentials answers so too.
+inline constexpr const char* kEmptyReplyStatus = "ERROR - empty/no response";
+
 // What an operation writes back into a selected device once its job has ended.
 struct DeviceOutcome
 {

@@ -338,3 +338,71 @@ int Device::Upload(const std::string& page, const std::string& file, std::string
         static_cast<unsigned>(port), status);
     return status;
 }
+
+std::string DescribeTransferResult(int result)
+{
+    switch (result) {
+    case kTransferOk:
+        return "success";
+    case kTransferNotStarted:
+        return "curl cannot be started";
+    case kTransferUnreadable:
+        return "the reply cannot be read";
+    case kTransferNoReplyFile:
+        return "the reply file is gone";
+    case kTransferBodyNotWritten:
+        return "the request cannot be written to a temporary file";
+    case kTransferEmptyReply:
+        return "empty reply (password mismatch?)";
+    case kTransferBusy:
+        return "busy with another transfer";
+    default:
+        break;
+    }
+    if (result < 0)
+        return "error " + std::to_string(result);
+    // curl's exit codes that a device's answer (or its absence) gives.
+    const char* text = nullptr;
+    switch (result) {
+    case kTransferBadAddress:
+        text = "bad address";
+        break;
+    case 6:
+        text = "could not resolve host";
+        break;
+    case 7:
+        text = "could not connect";
+        break;
+    case kTransferCutShort:
+        text = "reply cut short";
+        break;
+    case 22:
+        text = "HTTP error";
+        break;
+    case 23:
+        text = "the reply cannot be written";
+        break;
+    case 26:
+        text = "the file to upload cannot be read";
+        break;
+    case kTransferTimedOut:
+        text = "timed out";
+        break;
+    case kTransferNoReply:
+        text = "no reply, connection closed";
+        break;
+    case 55:
+        text = "connection broken while sending";
+        break;
+    case 56:
+        text = "connection broken while receiving";
+        break;
+    case kTransferTooLarge:
+        text = "reply too large";
+        break;
+    default:
+        text = "transfer failed";
+        break;
+    }
+    return std::string(text) + " (curl " + std::to_string(result) + ")";
+}

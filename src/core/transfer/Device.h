@@ -41,6 +41,10 @@ enum TransferResult : int
     kTransferTooLarge = 63,       // curl: the device announced a reply larger than kMaxReplyBytes
 };
 
+// What a transfer's result code means, in a few words for a person: "could not connect (curl 7)"
+// for curl's codes (its number in parentheses), plain words for the tool's own.
+std::string DescribeTransferResult(int result);
+
 // Connection data of one device for one transfer, and the three transfers, each one run of curl.
 // The operations block for the whole run and are meant for worker threads. They return a
 // TransferResult or curl's exit code.

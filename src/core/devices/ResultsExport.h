@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+class SelectedDevs;
+
+// The outcome of the last operation on every selected device, as a file for spreadsheets and
+// scripts: address, port, serial number, device name, result and status of each device, in list
+// order. Both formats name the fields as the device list files and the command line's JSON output
+// do: ip, httpPort, serialNumber, devName, result, status.
+//
+// Texts from devices are bytes; the output is always UTF-8: a byte that is not part of a UTF-8
+// sequence is written as the Latin-1 character it stands for (as the desktop's views show it). A
+// status loses its final line break (an upload's reply "OK\r\n" is "OK", as in the command line's
+// result lines); any other control character stays, inside a quoted CSV field or escaped in JSON.
+enum class ResultsFormat
+{
+    Csv,  // RFC 4180: a header row, CR LF line ends, no byte-order mark
+    Json, // an array of objects, written as the tool writes every JSON text
+};
+
+// Json when the path ends in ".json" (any case), else Csv.
+ResultsFormat ResultsFormatForPath(const std::string& path);
+
+// Every device of the list with address, port, serial number, device name, result and status.
+std::string FormatResults(const SelectedDevs& devs, ResultsFormat format);
