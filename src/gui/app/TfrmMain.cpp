@@ -83,6 +83,7 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
 
     controls.openDialog = new QFileDialog(this);
     controls.saveDialog = new QFileDialog(this);
+    controls.exportDialog = new QFileDialog(this);
     controls.frmAddDevice = new TfrmAddDevice(this);
     controls.frmPassword = new TfrmPassword(this);
     controls.frmPing = new TfrmPing(nullptr, this);
@@ -199,6 +200,8 @@ void TfrmMain::BuildMenu()
         file->addAction(QStringLiteral("Load device list"), this, &TfrmMain::miLoadDeviceListClick);
     controls.miSaveDeviceList =
         file->addAction(QStringLiteral("Save device list"), this, &TfrmMain::miSaveDeviceListClick);
+    controls.miExportResults =
+        file->addAction(QStringLiteral("Export results..."), this, &TfrmMain::miExportResultsClick);
     file->addSeparator();
     controls.actFileExit =
         file->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("E&xit"));
@@ -352,6 +355,12 @@ void TfrmMain::miLoadDeviceListClick()
 void TfrmMain::miSaveDeviceListClick()
 {
     DeviceListFiles::Save(selectedDevs_, *messages_, *controls.saveDialog, settings_.DeviceListDir);
+}
+
+void TfrmMain::miExportResultsClick()
+{
+    DeviceListFiles::ExportResults(selectedDevs_, *messages_, *controls.exportDialog,
+                                   settings_.DeviceListDir);
 }
 
 void TfrmMain::actShowLogExecute()

@@ -78,6 +78,7 @@ public:
         QTimer* tmrPoll = nullptr;
         QFileDialog* openDialog = nullptr;
         QFileDialog* saveDialog = nullptr;
+        QFileDialog* exportDialog = nullptr;
         TfrmAddDevice* frmAddDevice = nullptr;
         TfrmPassword* frmPassword = nullptr;
         TfrmSettings* frmSettings = nullptr;
@@ -89,6 +90,7 @@ public:
 
         QAction* miLoadDeviceList = nullptr;
         QAction* miSaveDeviceList = nullptr;
+        QAction* miExportResults = nullptr;
         QAction* actFileExit = nullptr;
         QAction* actShowLog = nullptr;
         QAction* miPing = nullptr;
@@ -115,6 +117,7 @@ private:
     void tmrPollTimer();
     void miLoadDeviceListClick();
     void miSaveDeviceListClick();
+    void miExportResultsClick();
     void actShowLogExecute();
     void miPingClick();
     void miTcpScannerClick();

@@ -1,7 +1,9 @@
 #include "devices/DeviceListFiles.h"
 
 #include "common/AppTexts.h"
+#include "common/AtomicFile.h"
 #include "common/MessageSink.h"
+#include "devices/ResultsExport.h"
 #include "devices/SelectedDevicesView.h"
 #include "devices/SelectedDevs.h"
 
@@ -73,4 +75,28 @@ void DeviceListFiles::Save(const SelectedDevs& devs, MessageSink& messages, QFil
         return;
     if (devs.SaveToFile(fileName) != SelectedDevs::kListSaved)
         messages.ShowMessage(kAppCaption, "Failed to save device list file.", MessageIcon::Information);
+}
+
+void DeviceListFiles::ExportResults(const SelectedDevs& devs, MessageSink& messages,
+                                    QFileDialog& exportDialog, std::string& deviceListDir)
+{
+    const QString csv = QStringLiteral("CSV files (*.csv)");
+    const QString json = QStringLiteral("JSON files (*.json)");
+    exportDialog.setNameFilters({csv, json, QStringLiteral("All files (*)")});
+    exportDialog.setDefaultSuffix(QStringLiteral("csv"));
+    // A name typed without extension gets the one of the chosen filter.
+    QObject::connect(
+        &exportDialog, &QFileDialog::filterSelected, &exportDialog,
+        [&exportDialog, json](const QString& filter) {
+            exportDialog.setDefaultSuffix(filter == json ? QStringLiteral("json") : QStringLiteral("csv"));
+        },
+        Qt::UniqueConnection);
+    exportDialog.setAcceptMode(QFileDialog::AcceptSave);
+    exportDialog.setFileMode(QFileDialog::AnyFile);
+    const std::string fileName = AskFileName(exportDialog, deviceListDir);
+    if (fileName.empty())
+        return;
+    if (!WriteFileAtomically(fileName, FormatResults(devs, ResultsFormatForPath(fileName))))
+        messages.ShowMessage(kAppCaption, "Failed to export results to " + fileName + ".",
+                             MessageIcon::Warning);
 }

@@ -6,9 +6,9 @@ class MessageSink;
 class QFileDialog;
 class SelectedDevs;
 
-// "Load device list" and "Save device list" of the main window's File menu. Both dialogs start in
-// deviceListDir when that directory exists and set it to the chosen file's directory. Messages go
-// to messages, captioned with the main window's caption.
+// "Load device list", "Save device list" and "Export results..." of the main window's File menu. Both dialogs
+// start in deviceListDir when that directory exists and set it to the chosen file's directory. Messages go to
+// messages, captioned with the main window's caption.
 class DeviceListFiles
 {
 public:
@@ -23,6 +23,12 @@ public:
     // Allowed while an operation runs: it does not change the list.
     static void Save(const SelectedDevs& devs, MessageSink& messages, QFileDialog& saveDialog,
                      std::string& deviceListDir);
+
+    // "Export results...": every device's address, port, serial number, name, result and status
+    // (ResultsExport) as JSON when the chosen file ends in ".json", else as CSV. Allowed while an
+    // operation runs (its statuses are still empty then).
+    static void ExportResults(const SelectedDevs& devs, MessageSink& messages, QFileDialog& exportDialog,
+                              std::string& deviceListDir);
 
 private:
     // Runs the dialog from deviceListDir; the chosen file, or empty when cancelled.
