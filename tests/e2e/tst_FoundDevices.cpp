@@ -145,8 +145,8 @@ private slots:
         // While an operation runs the menu item refuses; a double-click still adds (here it meets a
         // device that is listed already).
         devs.operating = true;
-        screen.miAddToSelectedClick();
-        screen.lvDevicesDblClick();
+        screen.miAddToSelected->trigger();
+        emit screen.lvDevices->doubleClicked(screen.lvDevices->model()->index(0, 0));
         devs.operating = false;
         QCOMPARE(devs.devs.size(), size_t(3));
         QCOMPARE(messages.messages.size(), size_t(1));
@@ -156,13 +156,13 @@ private slots:
         QCOMPARE(messages.messages[0].caption, std::string("Find devices"));
 
         browser.urls.clear();
-        screen.miOpenInBrowserClick();
+        screen.miOpenInBrowser->trigger();
         QCOMPARE(browser.urls,
                  QStringList({QStringLiteral("http://127.0.0.100"), QStringLiteral("http://127.0.0.20:8080"),
                               QStringLiteral("http://127.0.0.3")}));
 
         SelectRows(screen, {2, 1});
-        screen.miCopyMacClick();
+        screen.miCopyMac->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("00:11:22:33:44:55"));
 
         // A new search keeps the selection on the same row numbers.
@@ -194,7 +194,7 @@ private slots:
             screen.Search();
         };
         SelectRows(screen, {0, 1, 2});
-        screen.miAddToSelectedClick();
+        screen.miAddToSelected->trigger();
         sim.Modify(0, [](SimDeviceConfig& c) { c.discoveryFault = SimDiscoveryFault::None; });
 
         QCOMPARE(screen.Found().size(), size_t(2)); // 127.0.0.20 was silent in the search under the box
@@ -215,7 +215,7 @@ private slots:
         screen.discoveryPort = sim.DiscoveryPort();
         QVERIFY(!screen.miKitty->isVisible());
 
-        screen.miTsipHangupClick(); // needs no selection
+        screen.miTsipHangup->trigger(); // needs no selection
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(messages.messages[0].text, std::string("tSIP/tSIP not found in application directory."));
 
@@ -230,9 +230,9 @@ private slots:
         tsip.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         screen.Search();
-        screen.miTsipHangupClick();
+        screen.miTsipHangup->trigger();
         SelectRows(screen, {1});
-        screen.miTsipCallClick();
+        screen.miTsipCall->trigger();
         QTRY_COMPARE(QFile::exists(record) ? QString::fromUtf8([&] {
                          QFile f(record);
                          f.open(QIODevice::ReadOnly);

@@ -336,7 +336,7 @@ void TfrmMain::ApplyAlwaysOnTop()
 
 void TfrmMain::tmrPollTimer()
 {
-    controls.devicesView->tmrPollTimer();
+    controls.devicesView->PollNow();
 }
 
 void TfrmMain::miLoadDeviceListClick()

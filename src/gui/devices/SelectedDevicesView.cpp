@@ -61,7 +61,7 @@ SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& de
     });
 }
 
-bool SelectedDevicesView::tmrPollTimer()
+bool SelectedDevicesView::PollNow()
 {
     return model_->Refresh();
 }

@@ -23,14 +23,9 @@ public:
     SelectedDevicesView(QTableView* lvDevices, SelectedDevs& devs, MessageSink& messages,
                         TfrmAddDevice& frmAddDevice, TfrmPassword& frmPassword, QObject* parent = nullptr);
 
-    // For the main window's poll timer: draws the list again if it changed since the last call.
-    // Returns whether it did.
-    bool tmrPollTimer();
-
-    void miAddDeviceClick();
-    void miDevicePasswordClick();
-    void miDeleteSelectedDevicesClick();
-    void miClearAllSelectedDevicesClick();
+    // What the main window's poll timer calls on each tick: draws the list again if it changed since
+    // the last call. Returns whether it did.
+    bool PollNow();
 
     SelectedDevsModel* model() const { return model_; }
 
@@ -41,6 +36,11 @@ public:
     QAction* miClearAllSelectedDevices;
 
 private:
+    void miAddDeviceClick();
+    void miDevicePasswordClick();
+    void miDeleteSelectedDevicesClick();
+    void miClearAllSelectedDevicesClick();
+
     // Shows the refusal and returns true while an operation runs.
     bool RefuseWhileOperating();
     // Selected rows that still have an entry, lowest first.

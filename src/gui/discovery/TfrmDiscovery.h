@@ -59,6 +59,10 @@ public:
     QAction* miTsipCall;
     QAction* miTsipHangup;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     void btnDiscoveryClick();
     void chbSearchPeriodicallyClick();
     void tmrSearchTimer();
@@ -70,10 +74,6 @@ public:
     void miTsipCallClick();
     void miTsipHangupClick();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     void AddFound(const DevInfo& info);
     void Show(const std::string& text);
     // Starts an outside program beside the executable; name is how messages spell it.

@@ -405,6 +405,11 @@ int64_t TfrmLogViewer::FirstSelectedEntry() const
 
 void TfrmLogViewer::timerUpdateTextViewTimer()
 {
+    UpdateTextView();
+}
+
+void TfrmLogViewer::UpdateTextView()
+{
     timerUpdateTextView->stop();
     memo->setPlainText(DisplayText(EntriesText(log_, SelectedEntries())));
 }
