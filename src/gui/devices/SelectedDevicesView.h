@@ -28,6 +28,8 @@ public:
     bool PollNow();
 
     SelectedDevsModel* model() const { return model_; }
+    // The width the list needs to show every column whole, frame and scroll bar included.
+    int WidthForColumns() const { return widthForColumns_; }
 
     QMenu* popupSelectedDevices;
     QAction* miAddDevice;
@@ -41,6 +43,8 @@ private:
     void miDeleteSelectedDevicesClick();
     void miClearAllSelectedDevicesClick();
 
+    // Column widths for the font in use, each at least as wide as its widest expected text.
+    void FitColumns();
     // Shows the refusal and returns true while an operation runs.
     bool RefuseWhileOperating();
     // Selected rows that still have an entry, lowest first.
@@ -52,4 +56,5 @@ private:
     TfrmAddDevice& frmAddDevice_;
     TfrmPassword& frmPassword_;
     SelectedDevsModel* model_;
+    int widthForColumns_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "common/AppTexts.h"
 #include "common/BtnController.h"
+#include "common/FontScale.h"
 #include "common/QtMessageSink.h"
 #include "common/ScopedBool.h"
 #include "devices/SelectedDevs.h"
@@ -62,8 +63,13 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
     lvDevices->verticalHeader()->hide();
     lvDevices->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lvDevices->verticalHeader()->setDefaultSectionSize(lvDevices->fontMetrics().height() + 6); // compact rows
-    for (int c = 0; c < FoundDevicesModel::ColumnCount; ++c)
-        lvDevices->setColumnWidth(c, FoundDevicesModel::ColumnWidth(c));
+    for (int c = 0; c < FoundDevicesModel::ColumnCount; ++c) {
+        const QString caption = model_->headerData(c, Qt::Horizontal).toString();
+        lvDevices->setColumnWidth(c, std::max({Scaled(lvDevices, FoundDevicesModel::ColumnWidth(c)),
+                                               ColumnWidthFor(lvDevices->horizontalHeader(), caption),
+                                               ColumnWidthFor(lvDevices, FoundDevicesModel::WidestText(c))}));
+    }
+    lvDevices->horizontalHeader()->setStretchLastSection(true);
     // The selection stays visible when the list loses the focus.
     QPalette palette = lvDevices->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
