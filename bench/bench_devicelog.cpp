@@ -383,7 +383,7 @@ void GuiSelectionChange_goal16ms(benchmark::State& state)
         const QModelIndex index = screen.Model()->index(row++ % 20 + screen.lvEntries->rowAt(0), 0);
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         screen.lvEntries->viewport()->repaint();
-        screen.timerUpdateTextViewTimer(); // the text view, which follows 50 ms later
+        screen.UpdateTextView(); // the text view, which follows 50 ms later
         screen.memo->viewport()->repaint();
     }
 }

@@ -320,13 +320,14 @@ void FindNextNoMatch(benchmark::State& state)
     JsonTreeSearch::Params p;
     p.text = QStringLiteral("no such text");
     editor->Search().SetParams(p);
+    editor->actFindNext->setEnabled(true); // as after the search dialog closed with this text
     for (auto _ : state) {
         state.PauseTiming();
         editor->SelectNode(editor->Tree().Root());
         QApplication::processEvents();
         state.ResumeTiming();
 
-        editor->ActionFindNextExecute();
+        editor->actFindNext->trigger();
         editor->TreeView()->viewport()->repaint();
     }
     Describe(state);

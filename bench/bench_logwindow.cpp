@@ -72,7 +72,7 @@ public:
     {
         const auto start = Clock::now();
         const double cpuStart = ThreadCpuMs();
-        window_.tmrUpdateTimer();
+        window_.ShowWaitingLines();
         longestCpuMs = std::max(longestCpuMs, ThreadCpuMs() - cpuStart);
         longestMs = std::max(longestMs, Ms(Clock::now() - start));
         ++ticks;
@@ -186,7 +186,7 @@ void FullTick(benchmark::State& state)
         }
     };
     fill();
-    window.tmrUpdateTimer();
+    window.ShowWaitingLines();
     double longest = 0;
     double longestCpu = 0;
     for (auto _ : state) {
@@ -195,7 +195,7 @@ void FullTick(benchmark::State& state)
         state.ResumeTiming();
         const auto start = Clock::now();
         const double cpuStart = ThreadCpuMs();
-        window.tmrUpdateTimer();
+        window.ShowWaitingLines();
         longestCpu = std::max(longestCpu, ThreadCpuMs() - cpuStart);
         const double ms = Ms(Clock::now() - start);
         longest = std::max(longest, ms);

@@ -67,7 +67,7 @@ private slots:
         TfrmDeviceConfig screen(devs, *queue, &messages);
         RecordingMessageSink editorMessages;
         screen.jsonEditor->SetMessageSink(&editorMessages);
-        screen.btnFetchClick();
+        screen.btnFetch->click();
 
         QVERIFY(messages.messages.empty());
         QCOMPARE(devs.devs[0].result, 0);
@@ -96,7 +96,7 @@ private slots:
         messages.onShow = [&] { operatingWhileShown = devs.operating; };
         TfrmDeviceConfig screen(devs, *queue, &messages);
         screen.jsonEditor->SetJson("{\"untouched\": true}");
-        screen.btnFetchClick();
+        screen.btnFetch->click();
         // The list could not be changed while the failure box was open, and can be after it.
         QVERIFY(operatingWhileShown);
         QVERIFY(!devs.operating);
@@ -129,7 +129,7 @@ private slots:
         screen.jsonEditor->SetMessageSink(&editorMessages);
         screen.jsonEditor->SetJson("{\"volume\": 3}");
         CapturedLog log;
-        screen.btnUpdateClick();
+        screen.btnUpdate->click();
 
         const std::vector<std::pair<int, std::string>> expected = {
             {0, "OK"},
@@ -191,13 +191,13 @@ private slots:
             if (nestedResult == 0) {
                 // A second operation inside the first one's wait.
                 nestedResult = 1;
-                screen.btnFetchClick();
+                screen.btnFetch->click();
                 operatingAfterNested = devs.operating;
                 nestedResult = 2;
             }
         });
         probe.start();
-        screen.btnUpdateClick();
+        screen.btnUpdate->click();
         probe.stop();
 
         QVERIFY(sampled);
@@ -219,8 +219,8 @@ private slots:
         RecordingMessageSink listMessages;
         devs.SetMessageSink(&listMessages);
         TfrmDeviceConfig screen(devs, *queue, nullptr);
-        screen.btnUpdateClick();
-        screen.btnFetchClick();
+        screen.btnUpdate->click();
+        screen.btnFetch->click();
         QCOMPARE(listMessages.messages.size(), size_t(2));
         QCOMPARE(listMessages.messages[0].caption, std::string("Selected devices"));
         QVERIFY(!devs.operating);

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -145,8 +146,8 @@ private slots:
         // While an operation runs the menu item refuses; a double-click still adds (here it meets a
         // device that is listed already).
         devs.operating = true;
-        screen.miAddToSelectedClick();
-        screen.lvDevicesDblClick();
+        screen.miAddToSelected->trigger();
+        emit screen.lvDevices->doubleClicked(screen.lvDevices->model()->index(0, 0));
         devs.operating = false;
         QCOMPARE(devs.devs.size(), size_t(3));
         QCOMPARE(messages.messages.size(), size_t(1));
@@ -156,13 +157,13 @@ private slots:
         QCOMPARE(messages.messages[0].caption, std::string("Find devices"));
 
         browser.urls.clear();
-        screen.miOpenInBrowserClick();
+        screen.miOpenInBrowser->trigger();
         QCOMPARE(browser.urls,
                  QStringList({QStringLiteral("http://127.0.0.100"), QStringLiteral("http://127.0.0.20:8080"),
                               QStringLiteral("http://127.0.0.3")}));
 
         SelectRows(screen, {2, 1});
-        screen.miCopyMacClick();
+        screen.miCopyMac->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("00:11:22:33:44:55"));
 
         // A new search keeps the selection on the same row numbers.
@@ -194,7 +195,7 @@ private slots:
             screen.Search();
         };
         SelectRows(screen, {0, 1, 2});
-        screen.miAddToSelectedClick();
+        screen.miAddToSelected->trigger();
         sim.Modify(0, [](SimDeviceConfig& c) { c.discoveryFault = SimDiscoveryFault::None; });
 
         QCOMPARE(screen.Found().size(), size_t(2)); // 127.0.0.20 was silent in the search under the box
@@ -203,6 +204,80 @@ private slots:
         for (const SelectedDev& dev : devs.devs)
             ips.push_back(dev.devInfo.ip);
         QCOMPARE(ips, (std::vector<std::string>{"127.0.0.100", "127.0.0.20", "127.0.0.3"}));
+    }
+
+    // The filter hides rows without reordering them; "Add all shown" adds what it shows, and the
+    // selection names the shown devices, not the rows of the whole list.
+    void filterAndAddAllShown()
+    {
+        Settings settings;
+        SelectedDevs devs;
+        RecordingMessageSink listMessages, messages;
+        devs.SetMessageSink(&listMessages);
+        DiscoveryClient client;
+        TfrmDiscovery screen(client, devs, settings, &messages);
+        screen.discoveryPort = sim.DiscoveryPort();
+        screen.Search();
+        QCOMPARE(screen.Found().size(), size_t(3));
+        QAbstractItemModelTester tester(screen.lvDevices->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto shownIps = [&] {
+            std::vector<std::string> ips;
+            for (int row : screen.ShownRows())
+                ips.push_back(screen.Found()[static_cast<size_t>(row)].ip);
+            return ips;
+        };
+
+        screen.edFilter->setText(QStringLiteral("AA:bB")); // the MAC column, case ignored
+        QCOMPARE(shownIps(), std::vector<std::string>{"127.0.0.100"});
+        std::vector<std::string> foundIps;
+        for (const DevInfo& info : screen.Found())
+            foundIps.push_back(info.ip);
+        screen.edFilter->setText(QStringLiteral("127.0.0.")); // every device, in the list's order
+        QCOMPARE(shownIps(), foundIps);
+        screen.edFilter->setText(QStringLiteral("nothing like it"));
+        QCOMPARE(screen.lvDevices->model()->rowCount(), 0);
+        screen.miAddAllShown->trigger(); // nothing shown: nothing added, nothing said
+        QVERIFY(devs.devs.empty());
+        QVERIFY(messages.messages.empty());
+
+        // The first shown row is the third device.
+        screen.edFilter->setText(QStringLiteral("127.0.0.3"));
+        SelectRows(screen, {0});
+        QCOMPARE(screen.Found()[static_cast<size_t>(screen.SelectedRows().at(0))].ip,
+                 std::string("127.0.0.3"));
+        screen.miAddToSelected->trigger();
+        QCOMPARE(devs.devs.size(), size_t(1));
+        QCOMPARE(devs.devs[0].devInfo.ip, std::string("127.0.0.3"));
+
+        // A new search keeps the filter and the shown selection.
+        screen.Search();
+        QCOMPARE(shownIps(), std::vector<std::string>{"127.0.0.3"});
+        QCOMPARE(screen.SelectedRows(), screen.ShownRows());
+
+        // Refused while operating, as "Add to selected" is.
+        screen.edFilter->setText(QStringLiteral("8080")); // the HTTP port column
+        QCOMPARE(shownIps(), std::vector<std::string>{"127.0.0.20"});
+        devs.operating = true;
+        screen.miAddAllShown->trigger();
+        devs.operating = false;
+        QCOMPARE(devs.devs.size(), size_t(1));
+        QCOMPARE(messages.messages.size(), size_t(1));
+        QCOMPARE(messages.messages[0].text, std::string("Cannot modify device list while operating."));
+
+        // Everything shown: the one listed already is refused, the others are added in order.
+        screen.edFilter->clear();
+        screen.miAddAllShown->trigger();
+        std::vector<std::string> ips;
+        for (const SelectedDev& dev : devs.devs)
+            ips.push_back(dev.devInfo.ip);
+        std::vector<std::string> expected{"127.0.0.3"};
+        for (const std::string& ip : foundIps)
+            if (ip != "127.0.0.3")
+                expected.push_back(ip);
+        QCOMPARE(ips, expected);
+        QCOMPARE(listMessages.messages.size(), size_t(1));
+        QVERIFY(listMessages.messages[0].text.ends_with(" is already added to list"));
     }
 
     void outsidePrograms()
@@ -215,7 +290,7 @@ private slots:
         screen.discoveryPort = sim.DiscoveryPort();
         QVERIFY(!screen.miKitty->isVisible());
 
-        screen.miTsipHangupClick(); // needs no selection
+        screen.miTsipHangup->trigger(); // needs no selection
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(messages.messages[0].text, std::string("tSIP/tSIP not found in application directory."));
 
@@ -230,9 +305,9 @@ private slots:
         tsip.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         screen.Search();
-        screen.miTsipHangupClick();
+        screen.miTsipHangup->trigger();
         SelectRows(screen, {1});
-        screen.miTsipCallClick();
+        screen.miTsipCall->trigger();
         QTRY_COMPARE(QFile::exists(record) ? QString::fromUtf8([&] {
                          QFile f(record);
                          f.open(QIODevice::ReadOnly);

@@ -99,7 +99,7 @@ private slots:
         TfrmLogViewer screen(devs, *queue, &messages);
         QCOMPARE(screen.lblVisibleCount->text(), QStringLiteral("---"));
         QCOMPARE(screen.lblTotalCount->text(), QStringLiteral("---"));
-        screen.btnFetchClick();
+        screen.btnFetch->click();
 
         QVERIFY(messages.messages.empty());
         QCOMPARE(devs.devs[0].result, 0);
@@ -146,7 +146,7 @@ private slots:
         RecordingMessageSink messages;
         TfrmLogViewer screen(devs, *queue, &messages);
         screen.LoadLog(MakeLog(3), false);
-        screen.btnFetchClick();
+        screen.btnFetch->click();
         QCOMPARE(devs.devs[0].result, result);
         QCOMPARE(devs.devs[0].status, std::string("ERROR"));
         QCOMPARE(messages.messages.size(), size_t(1));

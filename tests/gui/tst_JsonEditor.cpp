@@ -731,7 +731,7 @@ private slots:
             found << editor.SelectedNode();
             dialog->btnCancel->click();
         });
-        editor.ActionFindExecute();
+        editor.actFind->trigger();
         QVERIFY(answer.answered());
         JsonTreeNode* volume = Member(editor, "x")->Child(0);
         QCOMPARE(found, (QList<JsonTreeNode*>{volume, volume}));
@@ -759,7 +759,7 @@ private slots:
             dialog->btnFindNext->click();
             dialog->reject();
         });
-        editor.ActionFindExecute();
+        editor.actFind->trigger();
         QVERIFY(again.answered());
         QCOMPARE(editor.TextView()->textCursor().selectionStart(), 22);
         QCOMPARE(editor.TextView()->textCursor().selectedText(), QStringLiteral("volume"));

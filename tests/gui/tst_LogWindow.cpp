@@ -90,7 +90,7 @@ private slots:
         for (int count : batches) {
             Log(window, logged, logged + count);
             logged += count;
-            window.tmrUpdateTimer();
+            window.ShowWaitingLines();
         }
         if (hiddenWhileLogging) {
             QVERIFY(window.redMain->document()->isEmpty()); // a hidden window takes nothing
@@ -121,7 +121,7 @@ private slots:
         ShowExposed(window);
         QVERIFY(window.chbAutoScroll->isChecked()); // checked when made
         Log(window, 0, 300);
-        window.tmrUpdateTimer();
+        window.ShowWaitingLines();
         QScrollBar* bar = window.redMain->verticalScrollBar();
         QVERIFY(bar->maximum() > 100);
         QCOMPARE(bar->value(), bar->maximum());
@@ -136,7 +136,7 @@ private slots:
         const int firstVisible = FirstVisibleBlock(window);
 
         Log(window, 300, 400);
-        window.tmrUpdateTimer();
+        window.ShowWaitingLines();
         if (autoScroll) {
             QCOMPARE(bar->value(), bar->maximum());
             QVERIFY(window.redMain->cursorForPosition(QPoint(2, window.redMain->viewport()->height() - 4))
@@ -156,11 +156,11 @@ private slots:
         window.tmrUpdate->stop();
         ShowExposed(window);
         Log(window, 0, 5);
-        window.tmrUpdateTimer();
+        window.ShowWaitingLines();
         Log(window, 5, 7); // queued, not yet shown
         QTest::mouseClick(window.btnClear, Qt::LeftButton);
         QVERIFY(window.redMain->document()->isEmpty());
-        window.tmrUpdateTimer();
+        window.ShowWaitingLines();
         QCOMPARE(ViewLines(window), Numbered(5, 7));
     }
 
@@ -171,11 +171,11 @@ private slots:
         window.tmrUpdate->stop();
         ShowExposed(window);
         Log(window, 0, 5);
-        window.tmrUpdateTimer();
+        window.ShowWaitingLines();
         QVERIFY(window.close());
         QVERIFY(window.isHidden());
         Log(window, 5, 9);
-        window.tmrUpdateTimer();
+        window.ShowWaitingLines();
         QCOMPARE(ViewLines(window), Numbered(0, 5));
         ShowExposed(window);
         QTRY_COMPARE(ViewLines(window), Numbered(0, 9));
@@ -188,9 +188,9 @@ private slots:
         window.SetMaxLines(2);
         ShowExposed(window);
         Log(window, 0, 2);
-        window.tmrUpdateTimer();
+        window.ShowWaitingLines();
         Log(window, 2, 5);
-        window.tmrUpdateTimer();
+        window.ShowWaitingLines();
         QCOMPARE(ViewLines(window), Numbered(3, 5));
         QTextCursor at(window.redMain->document());
         at.setPosition(3);
@@ -210,7 +210,7 @@ private slots:
         TfrmLog::Entry(&window, "two\nparts\n");
         TfrmLog::Entry(&window, "\n");
         TfrmLog::Entry(&window, "last\n");
-        window.tmrUpdateTimer();
+        window.ShowWaitingLines();
         const QString cafe = QStringLiteral("caf") + QChar(0xE9);
         QCOMPARE(ViewLines(window), (QStringList{cafe, cafe, QStringLiteral("two"), QStringLiteral("parts"),
                                                  QString(), QStringLiteral("last")}));
@@ -221,7 +221,7 @@ private slots:
         TfrmLog window;
         ShowExposed(window);
         Log(window, 10, 12);
-        window.tmrUpdateTimer();
+        window.ShowWaitingLines();
         QCOMPARE(window.miCopy->text(), QStringLiteral("&Copy"));
         QTextCursor selection = window.redMain->textCursor();
         selection.setPosition(5);

@@ -63,7 +63,7 @@ struct Fixture
     {
         for (int i = 1; i <= entries; ++i)
             devs.Add(Dev("10.0.0." + std::to_string(i), "80", "pw" + std::to_string(i)));
-        controller.tmrPollTimer();
+        controller.PollNow();
         view.resize(400, 300);
     }
 
@@ -157,7 +157,7 @@ private slots:
         f.devs.devs[1].result = -1;
         f.devs.devs[1].status = "ERROR - timeout";
         ++f.devs.changeCounter;
-        f.controller.tmrPollTimer();
+        f.controller.PollNow();
         QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("ERROR - timeout"));
         QCOMPARE(model->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 34, 34));
         QVERIFY(!model->index(0, 0).data(Qt::BackgroundRole).isValid());
@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(model->rowCount(), 1);
         QVERIFY(!model->index(0, 0).data().isValid());
         QVERIFY(!model->index(0, 0).data(Qt::BackgroundRole).isValid());
-        f.controller.tmrPollTimer();
+        f.controller.PollNow();
         QCOMPARE(model->rowCount(), 0);
         f.devs.devs.push_back(Dev("10.0.0.9"));
         f.devs.Add(Dev("10.0.0.10"));
@@ -189,13 +189,13 @@ private slots:
     {
         Fixture f(3);
         QSignalSpy redraws(f.controller.model(), &QAbstractItemModel::dataChanged);
-        QVERIFY(!f.controller.tmrPollTimer());
+        QVERIFY(!f.controller.PollNow());
         for (int i = 0; i < 10; ++i) {
             f.devs.devs[static_cast<size_t>(i % 3)].status = "step " + std::to_string(i);
             ++f.devs.changeCounter;
         }
-        QVERIFY(f.controller.tmrPollTimer());
-        QVERIFY(!f.controller.tmrPollTimer());
+        QVERIFY(f.controller.PollNow());
+        QVERIFY(!f.controller.PollNow());
         QCOMPARE(redraws.size(), 1);
         QCOMPARE(f.devs.changeCounter, 0);
         QCOMPARE(f.controller.model()->index(0, 2).data().toString(), QStringLiteral("step 9"));
@@ -405,16 +405,16 @@ private slots:
     {
         Fixture empty;
         ModalAnswerer noDialog([](QWidget* w) { w->close(); });
-        empty.controller.miDevicePasswordClick();
+        empty.controller.miDevicePassword->trigger();
         QVERIFY(empty.windowMessages.messages.empty());
 
         // Rows selected before the list shrank elsewhere are not entries any more.
         Fixture f(3);
         f.Select({2});
         f.devs.devs.pop_back();
-        f.controller.miDevicePasswordClick();
+        f.controller.miDevicePassword->trigger();
         f.view.clearSelection();
-        f.controller.miDevicePasswordClick();
+        f.controller.miDevicePassword->trigger();
 
         QVERIFY(!noDialog.answered());
         QCOMPARE(Texts(f.windowMessages), std::vector<std::string>(2, "Select devices to set password(s)."));

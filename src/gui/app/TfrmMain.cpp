@@ -5,6 +5,8 @@
 #include "app/TfrmAbout.h"
 #include "app/TfrmSettings.h"
 #include "common/AppTexts.h"
+#include "common/ElidingLabel.h"
+#include "common/FontScale.h"
 #include "common/QtMessageSink.h"
 #include "devices/DeviceListFiles.h"
 #include "devices/SelectedDevicesView.h"
@@ -26,13 +28,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,8 +53,7 @@ QWidget* HeaderStrip(QWidget* parent, int height, QLabel* label)
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
-    layout->addWidget(label);
-    layout->addStretch();
+    layout->addWidget(label, 1);
     return strip;
 }
 
@@ -90,6 +95,7 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     controls.frmTcpScanner = new TfrmTcpScanner(this);
     controls.devicesView = new SelectedDevicesView(controls.lvDevices, selectedDevs_, *messages_,
                                                    *controls.frmAddDevice, *controls.frmPassword, this);
+    controls.SplitterHorizontal->setSizes({DevicesPaneWidth(), Scaled(this, 640)});
     controls.frmSettings = new TfrmSettings(this);
     controls.frmAbout = new TfrmAbout(this);
     logWindow_ = std::make_unique<TfrmLog>();
@@ -136,7 +142,7 @@ void TfrmMain::BuildLayout()
     findLayout->setContentsMargins(0, 0, 0, 0);
     findLayout->setSpacing(0);
     controls.lblFoundDevices =
-        new QLabel(QStringLiteral("Found devices (double-click to add to selected list):"));
+        new ElidingLabel(QStringLiteral("Found devices (double-click to add to selected list):"));
     controls.lblFoundDevices->setObjectName(QStringLiteral("lblFoundDevices"));
     controls.pnlFindTop = HeaderStrip(controls.pnlFind, 22, controls.lblFoundDevices);
     controls.pnlFindTop->setObjectName(QStringLiteral("pnlFindTop"));
@@ -158,11 +164,11 @@ void TfrmMain::BuildLayout()
 
     controls.pnlDevices = new QWidget(controls.SplitterHorizontal);
     controls.pnlDevices->setObjectName(QStringLiteral("pnlDevices"));
-    controls.pnlDevices->setMinimumWidth(100);
+    controls.pnlDevices->setMinimumWidth(Scaled(this, 100));
     auto* devicesLayout = new QVBoxLayout(controls.pnlDevices);
     devicesLayout->setContentsMargins(0, 0, 0, 0);
     devicesLayout->setSpacing(0);
-    controls.lblDevices = new QLabel(QStringLiteral("Selected devices (right-click to add manually):"));
+    controls.lblDevices = new ElidingLabel(QStringLiteral("Selected devices (right-click to add manually):"));
     controls.lblDevices->setObjectName(QStringLiteral("lblDevices"));
     controls.pnlDevicesTop = HeaderStrip(controls.pnlDevices, 21, controls.lblDevices);
     controls.pnlDevicesTop->setObjectName(QStringLiteral("pnlDevicesTop"));
@@ -177,7 +183,6 @@ void TfrmMain::BuildLayout()
 
     controls.SplitterHorizontal->setStretchFactor(0, 0);
     controls.SplitterHorizontal->setStretchFactor(1, 1);
-    controls.SplitterHorizontal->setSizes({285, 640});
     controls.SplitterVertical->setStretchFactor(0, 0);
     controls.SplitterVertical->setStretchFactor(1, 1);
     controls.SplitterVertical->setSizes({177, 400});
@@ -185,9 +190,9 @@ void TfrmMain::BuildLayout()
     setCentralWidget(central);
 
     controls.statusPanel0 = new QLabel(this);
-    controls.statusPanel0->setMinimumWidth(60);
+    controls.statusPanel0->setMinimumWidth(Scaled(this, 60));
     controls.statusPanel1 = new QLabel(this);
-    controls.statusPanel1->setMinimumWidth(50);
+    controls.statusPanel1->setMinimumWidth(Scaled(this, 50));
     statusBar()->addWidget(controls.statusPanel0);
     statusBar()->addWidget(controls.statusPanel1, 1);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -257,9 +262,34 @@ void TfrmMain::FormShow()
         controls.pnlFindMain->layout()->addWidget(foundDevicesScreen_);
         foundDevicesScreen_->show(); // its first search starts
     }
+    FitWidthToContent();
     controls.frmAddDevice->LoadDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
                                         settings_.DefaultDevice.Password);
     CheckOutsidePrograms();
+}
+
+int TfrmMain::DevicesPaneWidth() const
+{
+    return std::max(Scaled(this, 285), controls.devicesView->WidthForColumns());
+}
+
+void TfrmMain::FitWidthToContent()
+{
+    // Wide enough for the selected devices' columns beside every tab caption, as far as the screen
+    // allows; the pane then gets that width back.
+    const QTabWidget* pages = controls.pages;
+    const int tabsWidth = std::max(pages->minimumSizeHint().width(),
+                                   pages->tabBar()->sizeHint().width() +
+                                       2 * pages->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+    int needed = DevicesPaneWidth() + controls.SplitterHorizontal->handleWidth() + tabsWidth +
+                 (width() - centralWidget()->width());
+    if (const QScreen* shownOn = screen())
+        needed = std::min(needed, shownOn->availableGeometry().width());
+    if (needed <= width())
+        return;
+    setMinimumWidth(std::max(minimumWidth(), needed));
+    resize(needed, height());
+    controls.SplitterHorizontal->setSizes({DevicesPaneWidth(), tabsWidth});
 }
 
 void TfrmMain::CheckOutsidePrograms()
@@ -344,7 +374,7 @@ void TfrmMain::ApplyAlwaysOnTop()
 
 void TfrmMain::tmrPollTimer()
 {
-    controls.devicesView->tmrPollTimer();
+    controls.devicesView->PollNow();
 }
 
 void TfrmMain::miLoadDeviceListClick()

@@ -112,6 +112,9 @@ private:
     void FormCloseQuery();
     void FormDestroy();
     void CheckOutsidePrograms();
+    int DevicesPaneWidth() const;
+    // Widens the window at its first showing when the pane's columns and the tabs need more.
+    void FitWidthToContent();
     void ShowWarning(const std::string& text);
 
     void tmrPollTimer();

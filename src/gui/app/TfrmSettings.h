@@ -44,17 +44,17 @@ public:
     QPushButton* btnApply;
     QPushButton* btnCancel;
 
-    void chbAlwaysOnTopClick();
-    void cmbMaxUiLogLinesChange(int index);
-    void edBindAddressSelect(int index);
-    void btnApplyClick();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void FormShow();
     void FillBindAddresses();
+
+    void chbAlwaysOnTopClick();
+    void cmbMaxUiLogLinesChange(int index);
+    void edBindAddressSelect(int index);
+    void btnApplyClick();
 
     Settings* settings_ = nullptr;
     Settings working_;

@@ -1,6 +1,7 @@
 #include "devices/SelectedDevicesView.h"
 
 #include "common/AppTexts.h"
+#include "common/FontScale.h"
 #include "common/MessageSink.h"
 #include "devices/SelectedDevs.h"
 #include "devices/SelectedDevsModel.h"
@@ -10,9 +11,51 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<int, SelectedDevsModel::ColumnCount> kColumnWidths = {120, 50, 90};
+
+// The texts the columns are to show whole: an address with the longest port, a 12-digit serial
+// number, the statuses the operations write (a device's own message after them may be cut).
+struct ColumnText
+{
+    int column;
+    const char* text;
+};
+constexpr ColumnText kWidestTexts[] = {
+    {SelectedDevsModel::ColAddress, "192.168.100.200:65535"},
+    {SelectedDevsModel::ColSerial, "000000000000"},
+    {SelectedDevsModel::ColStatus, "ERROR - failed to POST"},
+    {SelectedDevsModel::ColStatus, "ERROR - empty/no response"},
+    {SelectedDevsModel::ColStatus, "ERROR - could not parse JSON"},
+    {SelectedDevsModel::ColStatus, "ERROR - error status in JSON"},
+};
+
+} // namespace
+
+void SelectedDevicesView::FitColumns()
+{
+    QHeaderView* header = lvDevices_->horizontalHeader();
+    widthForColumns_ = 2 * lvDevices_->frameWidth() + lvDevices_->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < SelectedDevsModel::ColumnCount; ++c) {
+        const auto i = static_cast<size_t>(c);
+        const QString caption = model_->headerData(c, Qt::Horizontal).toString();
+        int width = std::max(Scaled(lvDevices_, kColumnWidths[i]), ColumnWidthFor(header, caption));
+        for (const ColumnText& widest : kWidestTexts)
+            if (widest.column == c)
+                width = std::max(width, ColumnWidthFor(lvDevices_, QString::fromLatin1(widest.text)));
+        lvDevices_->setColumnWidth(c, width);
+        widthForColumns_ += width;
+    }
+    // The last column takes what the pane has left.
+    header->setStretchLastSection(true);
+}
 
 SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& devs, MessageSink& messages,
                                          TfrmAddDevice& frmAddDevice, TfrmPassword& frmPassword,
@@ -36,9 +79,7 @@ SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& de
     lvDevices_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lvDevices_->verticalHeader()->setDefaultSectionSize(lvDevices_->fontMetrics().height() +
                                                         6); // compact rows
-    lvDevices_->setColumnWidth(SelectedDevsModel::ColAddress, 120);
-    lvDevices_->setColumnWidth(SelectedDevsModel::ColSerial, 50);
-    lvDevices_->setColumnWidth(SelectedDevsModel::ColStatus, 90);
+    FitColumns();
 
     // Shortcuts act only while the list has the focus, so Del in another screen's field stays there.
     miAddDevice->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -63,7 +104,7 @@ SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& de
     });
 }
 
-bool SelectedDevicesView::tmrPollTimer()
+bool SelectedDevicesView::PollNow()
 {
     return model_->Refresh();
 }

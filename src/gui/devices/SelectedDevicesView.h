@@ -23,16 +23,13 @@ public:
     SelectedDevicesView(QTableView* lvDevices, SelectedDevs& devs, MessageSink& messages,
                         TfrmAddDevice& frmAddDevice, TfrmPassword& frmPassword, QObject* parent = nullptr);
 
-    // For the main window's poll timer: draws the list again if it changed since the last call.
-    // Returns whether it did.
-    bool tmrPollTimer();
-
-    void miAddDeviceClick();
-    void miDevicePasswordClick();
-    void miDeleteSelectedDevicesClick();
-    void miClearAllSelectedDevicesClick();
+    // What the main window's poll timer calls on each tick: draws the list again if it changed since
+    // the last call. Returns whether it did.
+    bool PollNow();
 
     SelectedDevsModel* model() const { return model_; }
+    // The width the list needs to show every column whole, frame and scroll bar included.
+    int WidthForColumns() const { return widthForColumns_; }
 
     QMenu* popupSelectedDevices;
     QAction* miAddDevice;
@@ -42,8 +39,14 @@ public:
     QAction* miRemoveOkDevices;
 
 private:
+    void miAddDeviceClick();
+    void miDevicePasswordClick();
+    void miDeleteSelectedDevicesClick();
+    void miClearAllSelectedDevicesClick();
     void miRemoveOkDevicesClick();
 
+    // Column widths for the font in use, each at least as wide as its widest expected text.
+    void FitColumns();
     // Shows the refusal and returns true while an operation runs.
     bool RefuseWhileOperating();
     // Selected rows that still have an entry, lowest first.
@@ -55,4 +58,5 @@ private:
     TfrmAddDevice& frmAddDevice_;
     TfrmPassword& frmPassword_;
     SelectedDevsModel* model_;
+    int widthForColumns_ = 0;
 };

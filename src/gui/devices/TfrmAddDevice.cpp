@@ -1,6 +1,7 @@
 #include "devices/TfrmAddDevice.h"
 
 #include "common/DialogParts.h"
+#include "common/FontScale.h"
 #include "devices/ParseDecimalInt.h"
 
 #include <QCheckBox>
@@ -48,7 +49,9 @@ TfrmAddDevice::TfrmAddDevice(QWidget* parent)
     setTabOrder(chbShowPassword, btnOk);
     setTabOrder(btnOk, btnCancel);
 
-    resize(212, 107);
+    // An address is never cut: the field holds a whole IPv4 address at least.
+    edIp->setMinimumWidth(ColumnWidthFor(edIp, QStringLiteral("192.168.100.200")));
+    resize(Scaled(this, QSize(212, 107)).expandedTo(sizeHint()));
 }
 
 void TfrmAddDevice::showEvent(QShowEvent* event)

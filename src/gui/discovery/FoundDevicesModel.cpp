@@ -16,6 +16,20 @@ int FoundDevicesModel::ColumnWidth(int column)
     return kFoundDeviceColumns[column].width;
 }
 
+QString FoundDevicesModel::WidestText(int column)
+{
+    const auto member = kFoundDeviceColumns[column].member;
+    if (member == &DevInfo::ip)
+        return QStringLiteral("192.168.100.200");
+    if (member == &DevInfo::serialNumber)
+        return QStringLiteral("000000000000");
+    if (member == &DevInfo::httpPort)
+        return QStringLiteral("65535");
+    if (member == &DevInfo::MAC)
+        return QStringLiteral("00:00:00:00:00:00");
+    return {};
+}
+
 int FoundDevicesModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(devices_.size());

@@ -31,7 +31,10 @@ public:
     void BeginReplace() { beginResetModel(); }
     void EndReplace() { endResetModel(); }
 
+    // The column's width in the 8-point layout.
     static int ColumnWidth(int column);
+    // The widest text the column is to show whole (empty for free text, which may be cut).
+    static QString WidestText(int column);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

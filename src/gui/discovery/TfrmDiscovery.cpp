@@ -2,6 +2,7 @@
 
 #include "common/AppTexts.h"
 #include "common/BtnController.h"
+#include "common/FontScale.h"
 #include "common/QtMessageSink.h"
 #include "common/ScopedBool.h"
 #include "devices/SelectedDevs.h"
@@ -19,9 +20,11 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -51,9 +54,18 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
     messages_ = SinkOrOwnBoxes(messages_, ownMessages_, this);
 
     model_ = new FoundDevicesModel(found_, this);
+    // The filter hides rows of the list as it is; it never sorts them.
+    shown_ = new QSortFilterProxyModel(this);
+    shown_->setSourceModel(model_);
+    shown_->setFilterKeyColumn(-1);
+    shown_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    edFilter = new QLineEdit(this);
+    edFilter->setObjectName(QStringLiteral("edFilter"));
+    edFilter->setPlaceholderText(QStringLiteral("Filter: text in any column"));
+    edFilter->setClearButtonEnabled(true);
     lvDevices = new QTableView(this);
     lvDevices->setObjectName(QStringLiteral("lvDevices"));
-    lvDevices->setModel(model_);
+    lvDevices->setModel(shown_);
     lvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvDevices->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -62,8 +74,13 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
     lvDevices->verticalHeader()->hide();
     lvDevices->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lvDevices->verticalHeader()->setDefaultSectionSize(lvDevices->fontMetrics().height() + 6); // compact rows
-    for (int c = 0; c < FoundDevicesModel::ColumnCount; ++c)
-        lvDevices->setColumnWidth(c, FoundDevicesModel::ColumnWidth(c));
+    for (int c = 0; c < FoundDevicesModel::ColumnCount; ++c) {
+        const QString caption = model_->headerData(c, Qt::Horizontal).toString();
+        lvDevices->setColumnWidth(c, std::max({Scaled(lvDevices, FoundDevicesModel::ColumnWidth(c)),
+                                               ColumnWidthFor(lvDevices->horizontalHeader(), caption),
+                                               ColumnWidthFor(lvDevices, FoundDevicesModel::WidestText(c))}));
+    }
+    lvDevices->horizontalHeader()->setStretchLastSection(true);
     // The selection stays visible when the list loses the focus.
     QPalette palette = lvDevices->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -84,11 +101,13 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edFilter);
     layout->addWidget(lvDevices, 1);
     layout->addLayout(buttons);
 
     popupDevices = new QMenu(this);
     miAddToSelected = MenuItem(lvDevices, popupDevices, "Add to selected devices list", Qt::CTRL | Qt::Key_D);
+    miAddAllShown = MenuItem(lvDevices, popupDevices, "Add all shown", {});
     miOpenInBrowser = MenuItem(lvDevices, popupDevices, "Open in browser", Qt::CTRL | Qt::Key_B);
     miCopyMac = MenuItem(lvDevices, popupDevices, "Copy MAC", Qt::CTRL | Qt::Key_C);
     miKitty = MenuItem(lvDevices, popupDevices, "KiTTY", Qt::CTRL | Qt::Key_K);
@@ -101,7 +120,9 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
             [this](const QPoint& pos) { popupDevices->popup(lvDevices->viewport()->mapToGlobal(pos)); });
 
     connect(miAddToSelected, &QAction::triggered, this, &TfrmDiscovery::miAddToSelectedClick);
+    connect(miAddAllShown, &QAction::triggered, this, &TfrmDiscovery::miAddAllShownClick);
     connect(miOpenInBrowser, &QAction::triggered, this, &TfrmDiscovery::miOpenInBrowserClick);
+    connect(edFilter, &QLineEdit::textChanged, shown_, &QSortFilterProxyModel::setFilterFixedString);
     connect(miCopyMac, &QAction::triggered, this, &TfrmDiscovery::miCopyMacClick);
     connect(miKitty, &QAction::triggered, this, &TfrmDiscovery::miKittyClick);
     connect(miTsipCall, &QAction::triggered, this, &TfrmDiscovery::miTsipCallClick);
@@ -146,19 +167,34 @@ void TfrmDiscovery::Search()
     found_ = client_.devices;
     model_->EndReplace();
     QItemSelection selection;
-    for (int row : rows)
-        if (row < static_cast<int>(found_.size()))
-            selection.select(model_->index(row, 0), model_->index(row, FoundDevicesModel::ColumnCount - 1));
+    for (int row : rows) {
+        if (row >= static_cast<int>(found_.size()))
+            continue;
+        const QModelIndex shown = shown_->mapFromSource(model_->index(row, 0));
+        if (shown.isValid()) // not hidden by the filter
+            selection.select(shown, shown.siblingAtColumn(FoundDevicesModel::ColumnCount - 1));
+    }
     lvDevices->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 std::vector<int> TfrmDiscovery::SelectedRows() const
 {
     std::vector<int> rows;
-    for (const QModelIndex& index : lvDevices->selectionModel()->selectedRows())
-        if (index.row() < static_cast<int>(found_.size()))
-            rows.push_back(index.row());
+    for (const QModelIndex& index : lvDevices->selectionModel()->selectedRows()) {
+        const int row = shown_->mapToSource(index).row();
+        if (row >= 0 && row < static_cast<int>(found_.size()))
+            rows.push_back(row);
+    }
     std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<int> TfrmDiscovery::ShownRows() const
+{
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(shown_->rowCount()));
+    for (int i = 0; i < shown_->rowCount(); ++i)
+        rows.push_back(shown_->mapToSource(shown_->index(i, 0)).row());
     return rows;
 }
 
@@ -191,7 +227,16 @@ void TfrmDiscovery::AddFound(const DevInfo& info)
 
 void TfrmDiscovery::miAddToSelectedClick()
 {
-    const std::vector<int> rows = SelectedRows();
+    AddRows(SelectedRows());
+}
+
+void TfrmDiscovery::miAddAllShownClick()
+{
+    AddRows(ShownRows());
+}
+
+void TfrmDiscovery::AddRows(const std::vector<int>& rows)
+{
     if (rows.empty())
         return;
     if (selectedDevs_.operating) {

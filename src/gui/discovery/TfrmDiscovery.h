@@ -15,8 +15,10 @@ class MessageSink;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSortFilterProxyModel;
 class QTableView;
 class QTimer;
 class SelectedDevs;
@@ -43,9 +45,13 @@ public:
     // Runs one search and shows its result; skipped when one is already running.
     void Search();
     const std::vector<DevInfo>& Found() const { return found_; }
-    // Selected rows that have a device, lowest first.
+    // The devices of the selected rows, as indexes into Found(), lowest first.
     std::vector<int> SelectedRows() const;
+    // The devices the filter shows, as indexes into Found(), in list order.
+    std::vector<int> ShownRows() const;
 
+    // Filters the list: a row shows when any of its columns holds the text, case ignored.
+    QLineEdit* edFilter;
     QTableView* lvDevices;
     QPushButton* btnDiscovery;
     QCheckBox* chbSearchPeriodically;
@@ -53,16 +59,22 @@ public:
     QTimer* tmrSearch;
     QMenu* popupDevices;
     QAction* miAddToSelected;
+    QAction* miAddAllShown;
     QAction* miOpenInBrowser;
     QAction* miCopyMac;
     QAction* miKitty;
     QAction* miTsipCall;
     QAction* miTsipHangup;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     void btnDiscoveryClick();
     void chbSearchPeriodicallyClick();
     void tmrSearchTimer();
     void miAddToSelectedClick();
+    void miAddAllShownClick();
     void lvDevicesDblClick();
     void miOpenInBrowserClick();
     void miCopyMacClick();
@@ -70,11 +82,9 @@ public:
     void miTsipCallClick();
     void miTsipHangupClick();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     void AddFound(const DevInfo& info);
+    // Adds the devices at rows of Found(), refused while an operation runs.
+    void AddRows(const std::vector<int>& rows);
     void Show(const std::string& text);
     // Starts an outside program beside the executable; name is how messages spell it.
     void StartProgram(const std::string& path, const char* name, const std::string& parameter);
@@ -86,5 +96,6 @@ private:
     std::unique_ptr<MessageSink> ownMessages_;
     std::vector<DevInfo> found_;
     FoundDevicesModel* model_;
+    QSortFilterProxyModel* shown_;
     bool searching_ = false;
 };

@@ -117,10 +117,6 @@ public:
     QAction* miParseTest;
     QAction* miUpdateTree;
 
-    void ActionFindExecute();
-    void ActionFindNextExecute();
-    void miParseTestClick();
-    void miUpdateTreeClick();
     void ExpandAll(const JsonTreeNode* node);
     void CollapseAll(const JsonTreeNode* node);
     // The tree's drop: the selected node onto `target`.
@@ -160,6 +156,10 @@ private:
     std::string ClipboardText() const;
     void actCloneNodeExecute();
     void actPasteAsRootExecute();
+    void ActionFindExecute();
+    void ActionFindNextExecute();
+    void miParseTestClick();
+    void miUpdateTreeClick();
 
     JsonTree tree_;
     std::unique_ptr<JsonTreeModel> model_;

@@ -116,6 +116,11 @@ void TfrmLog::showEvent(QShowEvent* event)
 
 void TfrmLog::tmrUpdateTimer()
 {
+    ShowWaitingLines();
+}
+
+void TfrmLog::ShowWaitingLines()
+{
     // While hidden the lines wait in the queue, which keeps only the newest of them.
     if (!isVisible())
         return;

@@ -33,6 +33,9 @@ public:
 
     // Shows the window if hidden and brings it to the front.
     void ShowAndRaise();
+    // Moves the waiting lines into the view now, as each tick of tmrUpdate does (nothing while the
+    // window is hidden).
+    void ShowWaitingLines();
 
     QPlainTextEdit* redMain;
     QPushButton* btnClear;
@@ -41,14 +44,14 @@ public:
     QMenu* popupMain;
     QAction* miCopy;
 
-    void tmrUpdateTimer();
-    void btnClearClick();
-    void miCopyClick();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void tmrUpdateTimer();
+    void btnClearClick();
+    void miCopyClick();
+
     void AppendEntries(const LogLineQueue::Batch& entries);
 
     LogLineQueue queue_;

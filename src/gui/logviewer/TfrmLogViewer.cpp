@@ -3,6 +3,7 @@
 #include "app/TabManager.h"
 #include "common/AppTexts.h"
 #include "common/BtnController.h"
+#include "common/FontScale.h"
 #include "common/QtMessageSink.h"
 #include "common/ScopedBool.h"
 #include "common/TextEncoding.h"
@@ -40,12 +41,6 @@
 namespace {
 
 const QString kNoCount = QStringLiteral("---");
-
-// Widths were chosen for an 8-point font whose average character is 5 pixels wide.
-int Scaled(const QWidget* widget, int width)
-{
-    return std::max(width, width * widget->fontMetrics().averageCharWidth() / 5);
-}
 
 } // namespace
 
@@ -404,6 +399,11 @@ int64_t TfrmLogViewer::FirstSelectedEntry() const
 }
 
 void TfrmLogViewer::timerUpdateTextViewTimer()
+{
+    UpdateTextView();
+}
+
+void TfrmLogViewer::UpdateTextView()
 {
     timerUpdateTextView->stop();
     memo->setPlainText(DisplayText(EntriesText(log_, SelectedEntries())));

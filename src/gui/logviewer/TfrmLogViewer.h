@@ -37,28 +37,14 @@ public:
                   QWidget* parent = nullptr);
     ~TfrmLogViewer() override;
 
-    void btnFetchClick();
     // Replaces every entry by those of text and applies the filters. keepPosition: the row that was
     // topmost stays topmost (or the last row shows when there are fewer rows now).
     void LoadLog(std::string text, bool keepPosition);
     // Rebuilds the visible list from the entries and the filter controls.
     void ApplyFilters();
-
-    void chlboxFilterLevelsClickCheck();
-    void edTextSearchChange();
-    void btnFullTextSearchClearClick();
-    void chbBookmarkFilterClick();
-    void cbBookmarkFilterTypeChange();
-    void lvEntriesSelectItem();
-    void timerUpdateTextViewTimer();
-    void miSetBookmarkClick();
-    void miClearBookmarkClick();
-    void miToggleBookmarkClick();
-    void btnBookmarkPrevClick();
-    void btnBookmarkNextClick();
-    void miClearFilterAndCenterOnSelectedClick();
-    void miClearAllFiltersCenterClick();
-    void miFindRetransmissionsClick();
+    // Shows the text of the selected entries now, as the tick of timerUpdateTextView after a
+    // selection change does.
+    void UpdateTextView();
 
     const DeviceLog& Log() const { return log_; }
     const std::vector<uint32_t>& Visible() const { return visible_; }
@@ -88,6 +74,23 @@ public:
     QAction* miFindRetransmissions;
 
 private:
+    void btnFetchClick();
+    void chlboxFilterLevelsClickCheck();
+    void edTextSearchChange();
+    void btnFullTextSearchClearClick();
+    void chbBookmarkFilterClick();
+    void cbBookmarkFilterTypeChange();
+    void lvEntriesSelectItem();
+    void timerUpdateTextViewTimer();
+    void miSetBookmarkClick();
+    void miClearBookmarkClick();
+    void miToggleBookmarkClick();
+    void btnBookmarkPrevClick();
+    void btnBookmarkNextClick();
+    void miClearFilterAndCenterOnSelectedClick();
+    void miClearAllFiltersCenterClick();
+    void miFindRetransmissionsClick();
+
     void BuildControls();
     // Entry indexes of the selected rows, in list order.
     std::vector<uint32_t> SelectedEntries() const;

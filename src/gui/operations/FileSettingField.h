@@ -22,17 +22,17 @@ public:
     FileSettingField(const char* labelText, std::string& setting, const QStringList& nameFilters,
                      QWidget* parent);
 
-    // The box changed: the setting follows.
-    void EditChanged(const QString& text);
-    // Runs the dialog; a confirmed file goes into the box (and so into the setting), a cancel
-    // changes nothing.
-    void SelectClicked();
-
     QLabel* label;
     QLineEdit* edit;
     QToolButton* select;
     QFileDialog* openDialog;
 
 private:
+    // The box changed: the setting follows.
+    void EditChanged(const QString& text);
+    // Runs the dialog; a confirmed file goes into the box (and so into the setting), a cancel
+    // changes nothing.
+    void SelectClicked();
+
     std::string& setting_;
 };

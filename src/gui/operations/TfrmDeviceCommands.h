@@ -13,7 +13,8 @@ public:
     TfrmDeviceCommands(SelectedDevs& selectedDevs, JobQueue& queue, MessageSink* messages = nullptr,
                        QWidget* parent = nullptr);
 
-    void btnShutdownClick();
-
     QPushButton* btnShutdown;
+
+private:
+    void btnShutdownClick();
 };

@@ -33,16 +33,6 @@ TfrmDeviceGong::TfrmDeviceGong(SelectedDevs& selectedDevs, JobQueue& queue, std:
     tabManager.AddForm(this);
 }
 
-void TfrmDeviceGong::edGongFileChange(const QString& text)
-{
-    file_->EditChanged(text);
-}
-
-void TfrmDeviceGong::btnGongFileSelectClick()
-{
-    file_->SelectClicked();
-}
-
 void TfrmDeviceGong::btnUpdateClick()
 {
     BtnController btn(btnUpdate);

@@ -21,11 +21,6 @@ public:
     TfrmDeviceGong(SelectedDevs& selectedDevs, JobQueue& queue, std::string& gongFile,
                    MessageSink* messages = nullptr, QWidget* parent = nullptr);
 
-    void edGongFileChange(const QString& text);
-    void btnGongFileSelectClick();
-    void btnUpdateClick();
-    void btnDeleteGongClick();
-
     QLabel* lblGongFile;
     QLineEdit* edGongFile;
     QToolButton* btnGongFileSelect;
@@ -34,6 +29,9 @@ public:
     QPushButton* btnDeleteGong;
 
 private:
+    void btnUpdateClick();
+    void btnDeleteGongClick();
+
     std::string& gongFile_;
     FileSettingField* file_;
 };

@@ -30,16 +30,6 @@ TfrmDeviceUpgrade::TfrmDeviceUpgrade(SelectedDevs& selectedDevs, JobQueue& queue
     tabManager.AddForm(this);
 }
 
-void TfrmDeviceUpgrade::edFirmwareFileChange(const QString& text)
-{
-    file_->EditChanged(text);
-}
-
-void TfrmDeviceUpgrade::btnFirmwareFileSelectClick()
-{
-    file_->SelectClicked();
-}
-
 void TfrmDeviceUpgrade::btnUpdateClick()
 {
     BtnController btn(btnUpdate);

@@ -21,10 +21,6 @@ public:
     TfrmDeviceUpgrade(SelectedDevs& selectedDevs, JobQueue& queue, std::string& upgradeFile,
                       MessageSink* messages = nullptr, QWidget* parent = nullptr);
 
-    void edFirmwareFileChange(const QString& text);
-    void btnFirmwareFileSelectClick();
-    void btnUpdateClick();
-
     QLabel* lblFirmwareFile;
     QLineEdit* edFirmwareFile;
     QToolButton* btnFirmwareFileSelect;
@@ -32,6 +28,8 @@ public:
     QPushButton* btnUpdate;
 
 private:
+    void btnUpdateClick();
+
     std::string& upgradeFile_;
     FileSettingField* file_;
 };

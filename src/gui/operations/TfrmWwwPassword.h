@@ -18,8 +18,6 @@ public:
     TfrmWwwPassword(SelectedDevs& selectedDevs, JobQueue& queue, MessageSink* messages = nullptr,
                     QWidget* parent = nullptr);
 
-    void btnUpdateClick();
-
     QLineEdit* edUsername;
     QLineEdit* edRealm;
     QLineEdit* edPreviousPassword;
@@ -27,4 +25,7 @@ public:
     QLineEdit* edNewPasswordRepeated;
     QCheckBox* chbShowPasswords;
     QPushButton* btnUpdate;
+
+private:
+    void btnUpdateClick();
 };

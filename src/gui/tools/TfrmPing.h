@@ -29,8 +29,6 @@ public:
     PingRun& Run() { return *run_; }
     QStringList Rows() const;
 
-    void btnStartClick();
-
     QLabel* lblHost;
     QLineEdit* edHost;
     QPushButton* btnStart;
@@ -39,6 +37,7 @@ public:
     QStatusBar* StatusBar1;
 
 private:
+    void btnStartClick();
     void AddRow(const QString& text);
 
     std::unique_ptr<MessageSink> ownMessages_;

@@ -29,9 +29,6 @@ public:
     const TcpScan& Scan() const { return scan_; }
     QStringList Found() const;
 
-    void btnStartClick();
-    void tmrNewConnectTimer();
-
     TIPAddress* ipStart;
     TIPAddress* ipStop;
     QLineEdit* edPort;
@@ -45,6 +42,8 @@ public:
     QTimer* tmrNewConnect;
 
 private:
+    void btnStartClick();
+    void tmrNewConnectTimer();
     void ReportsWaiting();
     void AttemptFound(const QString& address);
     void AttemptFinished();

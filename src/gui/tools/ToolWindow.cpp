@@ -1,5 +1,7 @@
 #include "tools/ToolWindow.h"
 
+#include "common/FontScale.h"
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -8,19 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Average character width of the 8-point font the sizes were chosen for.
-constexpr double kDesignCharWidth = 5.0;
-
-} // namespace
-
 ToolWindow::ToolWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
 
 QSize ToolWindow::ScaledClientSize(int width, int height) const
 {
-    const double scale = std::max(1.0, fontMetrics().averageCharWidth() / kDesignCharWidth);
-    return {static_cast<int>(std::lround(width * scale)), static_cast<int>(std::lround(height * scale))};
+    return Scaled(this, QSize(width, height));
 }
 
 void ToolWindow::showEvent(QShowEvent* event)
