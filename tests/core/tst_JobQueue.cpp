@@ -263,6 +263,51 @@ private slots:
         for (auto& job : batch.jobs)
             QVERIFY(job->IsDone());
     }
+
+    // Cancelling from another thread (the command line's signal thread) while the owner waits:
+    // the waiting jobs end unrun at once, the running ones are not touched and end with their own
+    // result, and the progress counts both. A job added afterwards runs as usual.
+    void cancelEndsWaitingJobsOnly()
+    {
+        Batch batch(40);
+        JobQueue queue;
+        GatesOpenAtExit gates;
+        std::vector<size_t> reported;
+        queue.Progress().SetListener([&] {
+            if (queue.Progress().Running())
+                reported.push_back(queue.Progress().Done());
+        });
+        for (auto& job : batch.jobs)
+            queue.Add(job.get());
+        size_t cancelled = 0;
+        std::thread canceller([&] {
+            while (g_running.load() < JobQueue::kWorkerCount)
+                std::this_thread::yield();
+            cancelled = queue.CancelWaiting();
+            g_gateOpen[0].store(true);
+        });
+        WaitForJobs(batch.Pointers(), queue, "Test");
+        canceller.join();
+        QCOMPARE(cancelled, size_t(40 - JobQueue::kWorkerCount));
+
+        for (int i = 0; i < 40; ++i) {
+            const bool started = i < JobQueue::kWorkerCount;
+            QCOMPARE(batch.jobs[i]->result, started ? 100 : Job::kCancelled);
+            QCOMPARE(batch.jobs[i]->WasCancelled(), !started);
+            QCOMPARE(batch.outputs[i], started ? std::string("reply to 0") : std::string());
+        }
+        QVERIFY(!queue.Progress().Running());
+        QCOMPARE(reported.front(), size_t(0));
+        QCOMPARE(reported.back(), size_t(40));
+        QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+        QCOMPARE(queue.CancelWaiting(), size_t(0));
+
+        Batch later(1);
+        queue.Add(later.jobs[0].get());
+        WaitForJobs(later.Pointers(), queue);
+        QCOMPARE(later.jobs[0]->result, 100);
+        queue.Progress().SetListener(nullptr);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJobQueue)
