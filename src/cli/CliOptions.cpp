@@ -170,6 +170,8 @@ const char* kResultExitCodes =
     "A device that answered nothing (a device that refuses the password does so) and a\n"
     "log that could not be fetched are told on standard error too, with the reason.\n"
     "While transfers run, a progress line goes to standard error when it is a terminal.\n"
+    "Ctrl+C starts no further device (those not started get -1 and ERROR - cancelled;\n"
+    "transfers already running end on their own); a second Ctrl+C ends at once.\n"
     "Exit codes: 0 every device succeeded, 1 any device failed, 2 usage error (also a\n"
     "device list that is empty or holds a bad port).\n";
 
