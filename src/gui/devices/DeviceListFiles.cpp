@@ -91,6 +91,7 @@ void DeviceListFiles::ExportResults(const SelectedDevs& devs, MessageSink& messa
             exportDialog.setDefaultSuffix(filter == json ? QStringLiteral("json") : QStringLiteral("csv"));
         },
         Qt::UniqueConnection);
+    exportDialog.setWindowTitle(QStringLiteral("Export results"));
     exportDialog.setAcceptMode(QFileDialog::AcceptSave);
     exportDialog.setFileMode(QFileDialog::AnyFile);
     const std::string fileName = AskFileName(exportDialog, deviceListDir);
