@@ -204,7 +204,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_appDir = dir.path().toStdString() + "/";
     InitPaths(g_appDir + "lanscout");
-    if (CreateTempDirectory() != 1)
+    if (CreateTempDirectory() != kTempDirReady)
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -222,7 +222,7 @@ int main(int argc, char** argv)
         g_appDir = dir.path().toStdString() + "/";
         g_archive = g_appDir + "firmware.7z";
         InitPaths(g_appDir + "lanscout");
-        if (CreateTempDirectory() == 1 && WriteArchive(g_archive)) {
+        if (CreateTempDirectory() == kTempDirReady && WriteArchive(g_archive)) {
             benchmark::Initialize(&argc, argv);
             benchmark::RunSpecifiedBenchmarks();
             benchmark::Shutdown();

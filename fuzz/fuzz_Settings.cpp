@@ -53,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Settings settings;
     try {
-        if (settings.Read(input, 1920, 1080) != 0)
+        if (settings.Read(input, 1920, 1080) != Settings::kSettingsRead)
             return 0;
     } catch (const Json::Exception&) {
         return 0;
     }
-    if (settings.Write(output) != 0)
+    if (settings.Write(output) != Settings::kSettingsWritten)
         std::abort();
     Settings again;
-    if (again.Read(output, 1920, 1080) != 0 || again.ToStyledText() != settings.ToStyledText())
+    if (again.Read(output, 1920, 1080) != Settings::kSettingsRead || again.ToStyledText() != settings.ToStyledText())
         std::abort();
     return 0;
 }

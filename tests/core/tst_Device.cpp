@@ -487,9 +487,9 @@ private slots:
             for (size_t i = 0; i < 3; ++i) {
                 Device device = DeviceFor(sim, i);
                 std::string reply;
-                failures += device.Fetch("config.php", reply) != 0;
-                failures += device.Post("config_update.php", "{}", reply) != 0;
-                failures += device.Upload("upgrade.php", file, reply) != 0;
+                failures += device.Fetch("config.php", reply) != kTransferOk;
+                failures += device.Post("config_update.php", "{}", reply) != kTransferOk;
+                failures += device.Upload("upgrade.php", file, reply) != kTransferOk;
             }
         }
         QVERIFY(failures >= 20);
@@ -505,7 +505,7 @@ private slots:
         device.user = "admin\n2026-01-01 00:00:00.000  forged";
         CapturedLog log;
         std::string reply;
-        QVERIFY(device.Fetch("config.php", reply) != 0);
+        QVERIFY(device.Fetch("config.php", reply) != kTransferOk);
         const std::vector<std::string> lines = log.Lines();
         QVERIFY(!lines.empty());
         QVERIFY2(lines[0].find("--user admin\\x0a2026-01-01 00:00:00.000  forged:****") != std::string::npos,
@@ -527,7 +527,7 @@ private slots:
         CapturedLog log;
         std::string reply = "unchanged";
         const int result = device.Post("config_update.php", "{}", reply);
-        QVERIFY(CreateTempDirectory() == 1);
+        QVERIFY(CreateTempDirectory() == kTempDirReady);
         QCOMPARE(result, -4);
         QCOMPARE(reply, std::string("unchanged"));
         QVERIFY(sim.Requests(0).empty());

@@ -59,7 +59,7 @@ private slots:
         QVERIFY(sim.Start());
         SelectedDevs devs;
         for (size_t i = 0; i < 3; ++i)
-            QCOMPARE(devs.Add(Entry(sim, i)), 0);
+            QCOMPARE(devs.Add(Entry(sim, i)), SelectedDevs::kDevAdded);
         devs.devs[1].status = "kept";
         devs.devs[2].result = 7;
 

@@ -79,7 +79,7 @@ struct Rig
         dev.devInfo.ip = sim.Ip(0);
         dev.devInfo.httpPort = refused ? "1" : std::to_string(sim.HttpPort(0));
         dev.password = password;
-        return devs.Add(dev) == 0;
+        return devs.Add(dev) == SelectedDevs::kDevAdded;
     }
 
     // The device as the log lines name it.
@@ -535,9 +535,9 @@ private slots:
         // Saved with the settings and shown again by the next start.
         edit->setText(chosen);
         const std::string cfgFile = files.filePath(QStringLiteral("lanscout.cfg")).toStdString();
-        QCOMPARE(settings.Write(cfgFile), 0);
+        QCOMPARE(settings.Write(cfgFile), Settings::kSettingsWritten);
         Settings restarted;
-        QCOMPARE(restarted.Read(cfgFile, 1920, 1080), 0);
+        QCOMPARE(restarted.Read(cfgFile, 1920, 1080), Settings::kSettingsRead);
         std::unique_ptr<QWidget> again = make(restarted);
         QCOMPARE(editOf(again.get())->text(), chosen);
     }

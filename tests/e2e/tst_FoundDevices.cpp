@@ -128,7 +128,7 @@ private slots:
         SelectedDev existing;
         existing.devInfo.ip = "127.0.0.20";
         existing.devInfo.httpPort = "8080";
-        QCOMPARE(devs.Add(existing), 0);
+        QCOMPARE(devs.Add(existing), SelectedDevs::kDevAdded);
         SelectRows(screen, {0, 1, 2});
         screen.show();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
@@ -188,7 +188,7 @@ private slots:
         SelectedDev existing;
         existing.devInfo.ip = "127.0.0.100";
         existing.devInfo.httpPort = "80";
-        QCOMPARE(devs.Add(existing), 0);
+        QCOMPARE(devs.Add(existing), SelectedDevs::kDevAdded);
 
         listMessages.atFirstMessage = [&] {
             sim.Modify(0, [](SimDeviceConfig& c) { c.discoveryFault = SimDiscoveryFault::Silent; });

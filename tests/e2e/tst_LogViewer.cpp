@@ -91,8 +91,8 @@ private slots:
         sim.AddDevice(second);
         QVERIFY(sim.Start());
         SelectedDevs devs;
-        QCOMPARE(devs.Add(Entry(sim, 0)), 0);
-        QCOMPARE(devs.Add(Entry(sim, 1)), 0);
+        QCOMPARE(devs.Add(Entry(sim, 0)), SelectedDevs::kDevAdded);
+        QCOMPARE(devs.Add(Entry(sim, 1)), SelectedDevs::kDevAdded);
         devs.devs[1].status = "kept";
 
         RecordingMessageSink messages;

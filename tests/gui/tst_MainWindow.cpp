@@ -68,9 +68,9 @@ private slots:
     void startsWithDefaultsAndWritesDefaultFile()
     {
         QFile::remove(cfg);
-        QVERIFY(CreateTempDirectory() == 1);
+        QVERIFY(CreateTempDirectory() == kTempDirReady);
         Settings settings;
-        QCOMPARE(settings.Read(cfg.toStdString(), 1920, 1080), 2);
+        QCOMPARE(settings.Read(cfg.toStdString(), 1920, 1080), Settings::kSettingsMissing);
         RecordingMessageSink messages;
         {
             TfrmMain w(settings, devs, cfg.toStdString(), &messages);
@@ -108,7 +108,7 @@ private slots:
 
         // The next start restores the normal size and then maximises.
         Settings next;
-        QCOMPARE(next.Read(cfg.toStdString(), 1920, 1080), 0);
+        QCOMPARE(next.Read(cfg.toStdString(), 1920, 1080), Settings::kSettingsRead);
         TfrmMain w(next, devs, cfg.toStdString(), nullptr);
         QCOMPARE(w.size(), QSize(700, 500));
         QVERIFY(w.windowState() & Qt::WindowMaximized);
@@ -163,7 +163,7 @@ private slots:
             w.close();
         }
         Settings next;
-        QCOMPARE(next.Read(cfg.toStdString(), 1920, 1080), 0);
+        QCOMPARE(next.Read(cfg.toStdString(), 1920, 1080), Settings::kSettingsRead);
         QCOMPARE(next.DefaultDevice.IP, std::string("127.0.0.9"));
         QCOMPARE(next.DefaultDevice.Port, 80);
         QCOMPARE(next.DefaultDevice.Password, std::string("secret"));

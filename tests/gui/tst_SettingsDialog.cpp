@@ -70,7 +70,7 @@ private slots:
     void initTestCase()
     {
         InitPaths((dir.path() + QStringLiteral("/lanscout")).toStdString());
-        QVERIFY(CreateTempDirectory() == 1);
+        QVERIFY(CreateTempDirectory() == kTempDirReady);
         cfg = QString::fromStdString(GetExeSiblingPath(".cfg"));
         log = QString::fromStdString(GetExeSiblingPath(".log"));
     }
