@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (settings.Write(output) != Settings::kSettingsWritten)
         std::abort();
     Settings again;
-    if (again.Read(output, 1920, 1080) != Settings::kSettingsRead || again.ToStyledText() != settings.ToStyledText())
+    if (again.Read(output, 1920, 1080) != Settings::kSettingsRead ||
+        again.ToStyledText() != settings.ToStyledText())
         std::abort();
     return 0;
 }

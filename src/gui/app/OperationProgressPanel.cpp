@@ -18,8 +18,9 @@ OperationProgressPanel::OperationProgressPanel(JobQueue& queue, QWidget* parent)
     pbProgress->setTextVisible(false);
     pbProgress->setFixedWidth(fontMetrics().averageCharWidth() * 16);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setToolTip(QStringLiteral("Starts no further device; transfers already running end on their own "
-                                         "(Esc on the operation's tab does the same)"));
+    btnCancel->setToolTip(
+        QStringLiteral("Starts no further device; transfers already running end on their own "
+                       "(Esc on the operation's tab does the same)"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lblProgress);
