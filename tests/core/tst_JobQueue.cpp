@@ -5,6 +5,7 @@
 #include "transfer/JobWaiter.h"
 #include "transfer/ThreadWorker.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -213,7 +214,7 @@ private slots:
     }
 
     // An operation started from an event while another one waits runs to its end inside that wait,
-    // and neither wait keeps the processor busy.
+    // neither wait keeps the processor busy, and the progress follows both meanwhile.
     void waitsNestWithoutBusyLooping()
     {
         Batch outer(1, "1");
@@ -222,19 +223,31 @@ private slots:
         GatesOpenAtExit gates;
         bool innerReturned = false;
         bool outerSawInnerReturn = false;
+        QStringList progress;
+        queue.Progress().SetListener([&] { progress << QString::fromStdString(queue.Progress().Text()); });
 
         QTimer::singleShot(50, [&] {
             queue.Add(inner.jobs[0].get());
-            WaitForJobs(inner.Pointers(), queue);
+            WaitForJobs(inner.Pointers(), queue, "Inner");
             innerReturned = true;
         });
         QTimer::singleShot(250, [] { g_gateOpen[1].store(true); });
-        QTimer::singleShot(400, [] { g_gateOpen[2].store(true); });
+        // The inner job ends once the outer one was counted inside the inner wait (at the latest
+        // after 5 s, and then the check below fails).
+        QTimer innerGate;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QObject::connect(&innerGate, &QTimer::timeout, [&] {
+            if (progress.contains(QStringLiteral("Outer, Inner: 1 of 2 devices done")) ||
+                sinceStart.elapsed() > 5000)
+                g_gateOpen[2].store(true);
+        });
+        innerGate.start(10);
 
         const double cpu0 = ThreadCpuSeconds();
         const double wall0 = WallSeconds();
         queue.Add(outer.jobs[0].get());
-        WaitForJobs(outer.Pointers(), queue);
+        WaitForJobs(outer.Pointers(), queue, "Outer");
         const double cpu = ThreadCpuSeconds() - cpu0;
         const double wall = WallSeconds() - wall0;
         outerSawInnerReturn = innerReturned;
@@ -243,6 +256,13 @@ private slots:
         QVERIFY(outer.jobs[0]->IsDone() && inner.jobs[0]->IsDone());
         QCOMPARE(outer.outputs[0], std::string("reply to 1"));
         QCOMPARE(inner.outputs[0], std::string("reply to 2"));
+        // The outer job ended while the inner wait ran: counted there, not only after it.
+        QCOMPARE(progress, (QStringList{QStringLiteral("Outer: 0 of 1 device done"),
+                                        QStringLiteral("Outer, Inner: 0 of 2 devices done"),
+                                        QStringLiteral("Outer, Inner: 1 of 2 devices done"),
+                                        QStringLiteral("Outer, Inner: 2 of 2 devices done"),
+                                        QStringLiteral("Outer: 1 of 1 device done"), QString()}));
+        queue.Progress().SetListener(nullptr);
         QVERIFY2(cpu < wall / 2,
                  qPrintable(QStringLiteral("waiting used %1 s of processor in %2 s").arg(cpu).arg(wall)));
     }

@@ -42,13 +42,11 @@ void WaitForJobs(const std::vector<Job*>& jobs, JobQueue& queue, const std::stri
 {
     std::optional<OperationProgress::Scope> progress;
     if (!operation.empty())
-        progress.emplace(queue.Progress(), operation, jobs.size());
-    // Counts the jobs done and tells the progress; true when all are.
+        progress.emplace(queue.Progress(), operation, jobs.size(), [&jobs] { return CountDone(jobs); });
+    // Brings the progress of this and the outer waits up to date; true when all jobs are done.
     const auto allDone = [&] {
-        const size_t done = CountDone(jobs);
-        if (progress)
-            progress->SetDone(done);
-        return done == jobs.size();
+        queue.Progress().Refresh();
+        return CountDone(jobs) == jobs.size();
     };
 
     QAbstractEventDispatcher* dispatcher =

@@ -1,9 +1,10 @@
 #include "transfer/OperationProgress.h"
 
-OperationProgress::Scope::Scope(OperationProgress& progress, std::string name, size_t total)
+OperationProgress::Scope::Scope(OperationProgress& progress, std::string name, size_t total,
+                                std::function<size_t()> countDone)
     : progress_(progress), index_(progress.entries_.size())
 {
-    progress_.entries_.push_back({std::move(name), 0, total});
+    progress_.entries_.push_back({std::move(name), countDone(), total, std::move(countDone)});
     progress_.Changed();
 }
 
@@ -14,13 +15,16 @@ OperationProgress::Scope::~Scope()
     progress_.Changed();
 }
 
-void OperationProgress::Scope::SetDone(size_t done)
+void OperationProgress::Refresh()
 {
-    Entry& entry = progress_.entries_[index_];
-    if (entry.done == done)
-        return;
-    entry.done = done;
-    progress_.Changed();
+    bool changed = false;
+    for (Entry& entry : entries_) {
+        const size_t done = entry.countDone();
+        changed = changed || done != entry.done;
+        entry.done = done;
+    }
+    if (changed)
+        Changed();
 }
 
 std::string OperationProgress::Names() const

@@ -8,7 +8,8 @@
 // How far the operations that wait for jobs are, for a progress display. Operations nest (see
 // JobWaiter.h): every running one has an entry, innermost last, and the display sums them. Used
 // by the thread that waits (the GUI thread) only; the listener runs there, whenever an entry
-// starts, advances or ends.
+// starts, advances or ends. The innermost wait recounts every entry (Refresh), so an outer
+// operation's count goes on while a nested one runs.
 class OperationProgress
 {
 public:
@@ -17,18 +18,18 @@ public:
         std::string name;
         size_t done = 0;
         size_t total = 0;
+        std::function<size_t()> countDone;
     };
 
     // One running operation's entry, from its start to its end.
     class Scope
     {
     public:
-        Scope(OperationProgress& progress, std::string name, size_t total);
+        // countDone tells how many of the operation's total are done now.
+        Scope(OperationProgress& progress, std::string name, size_t total, std::function<size_t()> countDone);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
-
-        void SetDone(size_t done);
 
     private:
         OperationProgress& progress_;
@@ -36,6 +37,8 @@ public:
     };
 
     void SetListener(std::function<void()> listener) { listener_ = std::move(listener); }
+    // Recounts every entry; tells the listener when a count changed.
+    void Refresh();
 
     bool Running() const { return !entries_.empty(); }
     const std::vector<Entry>& Entries() const { return entries_; }
