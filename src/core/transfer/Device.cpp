@@ -367,22 +367,22 @@ std::string DescribeTransferResult(int result)
     case kTransferBadAddress:
         text = "bad address";
         break;
-    case 6:
+    case kTransferUnresolved:
         text = "could not resolve host";
         break;
-    case 7:
+    case kTransferRefused:
         text = "could not connect";
         break;
     case kTransferCutShort:
         text = "reply cut short";
         break;
-    case 22:
+    case kTransferHttpError:
         text = "HTTP error";
         break;
-    case 23:
+    case kTransferNotStored:
         text = "the reply cannot be written";
         break;
-    case 26:
+    case kTransferFileUnreadable:
         text = "the file to upload cannot be read";
         break;
     case kTransferTimedOut:
@@ -391,10 +391,10 @@ std::string DescribeTransferResult(int result)
     case kTransferNoReply:
         text = "no reply, connection closed";
         break;
-    case 55:
+    case kTransferSendBroken:
         text = "connection broken while sending";
         break;
-    case 56:
+    case kTransferReceiveBroken:
         text = "connection broken while receiving";
         break;
     case kTransferTooLarge:

@@ -21,7 +21,7 @@ struct TransferTimeouts
 };
 
 // Result codes of the three transfers. Every other positive code is curl's own exit code, passed on
-// unchanged (6, 7 ...); the named ones are those the tool itself gives or relies on.
+// unchanged; the named ones are those the tool itself gives, relies on or describes.
 enum TransferResult : int
 {
     kTransferOk = 0,              // curl ended with 0 and the reply was read (Fetch: and is not empty)
@@ -34,10 +34,17 @@ enum TransferResult : int
     kTransferEmptyReply = -5,     // Fetch only: the reply was empty (typically refused credentials)
     kTransferBadAddress = 3,      // curl's code for a malformed URL: the address is not a plain host name
                                   // or IPv4 address (nothing is started)
+    kTransferUnresolved = 6,      // curl: the host name could not be resolved
+    kTransferRefused = 7,         // curl: the connection could not be made (nothing listens, no route)
     kTransferBusy = 14,           // the Device was busy with another transfer: nothing started or logged
     kTransferCutShort = 18,       // curl: the reply ended before its announced end
+    kTransferHttpError = 22,      // curl: the server answered with an HTTP error status
+    kTransferNotStored = 23,      // curl: the reply could not be written
+    kTransferFileUnreadable = 26, // curl: the file to upload could not be read
     kTransferTimedOut = 28,       // curl: a bound of TransferTimeouts ended the transfer
     kTransferNoReply = 52,        // curl: the device closed the connection without a reply
+    kTransferSendBroken = 55,     // curl: the connection broke while sending
+    kTransferReceiveBroken = 56,  // curl: the connection broke while receiving
     kTransferTooLarge = 63,       // curl: the device announced a reply larger than kMaxReplyBytes
 };
 
