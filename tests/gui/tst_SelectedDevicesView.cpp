@@ -159,6 +159,8 @@ private slots:
         ++f.devs.changeCounter;
         f.controller.PollNow();
         QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("ERROR - timeout"));
+        QCOMPARE(model->index(1, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("ERROR - timeout"));
+        QVERIFY(!model->index(0, 2).data(Qt::ToolTipRole).isValid()); // no status, no tip
         QCOMPARE(model->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 34, 34));
         QVERIFY(!model->index(0, 0).data(Qt::BackgroundRole).isValid());
         f.devs.devs[1].result = 0;

@@ -67,6 +67,9 @@ QVariant SelectedDevsModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
+    // A device's own message can make a status wider than the column: the whole text on hovering.
+    if (role == Qt::ToolTipRole && index.column() == ColStatus && !dev.status.empty())
+        return QString::fromStdString(dev.status);
     if (role == Qt::BackgroundRole && dev.result != SelectedDev::kResultOk)
         return QColor(255, 34, 34);
     return {};
