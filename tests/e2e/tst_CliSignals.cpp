@@ -41,6 +41,32 @@ bool Running(int pid)
     return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
 }
 
+// A copy of the command-line tool in a directory of its own, so that its temporary directory is the
+// test's to look at, started with the simulator's password.
+struct CliCopy
+{
+    bool Start(const QStringList& args)
+    {
+        const QString cli = dir.filePath(QStringLiteral("lanscout-cli"));
+        if (!QFile::copy(QStringLiteral(LANSCOUT_CLI_PATH), cli))
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANSCOUT_PASSWORD"), QStringLiteral("sesam"));
+        process.setProcessEnvironment(env);
+        process.start(cli, args);
+        return process.waitForStarted();
+    }
+    QDir Tmp() const { return QDir(dir.filePath(QStringLiteral("tmp"))); }
+
+    QTemporaryDir dir;
+    QProcess process; // ends before its directory
+};
+
+QString Address(const DevSim& sim, size_t device)
+{
+    return QString::fromStdString(sim.Ip(device) + ":" + std::to_string(sim.HttpPort(device)));
+}
+
 } // namespace
 
 class TestCliSignals : public QObject
@@ -67,22 +93,15 @@ private slots:
         sim.AddDevice(config);
         QVERIFY(sim.Start());
 
-        // A copy of its own, so that its temporary directory is this test's to look at.
-        QTemporaryDir dir;
-        const QString cli = dir.filePath(QStringLiteral("lanscout-cli"));
-        QVERIFY(QFile::copy(QStringLiteral(LANSCOUT_CLI_PATH), cli));
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LANSCOUT_PASSWORD"), QStringLiteral("sesam"));
-        process.setProcessEnvironment(env);
-        const QString device = QString::fromStdString(sim.Ip(0) + ":" + std::to_string(sim.HttpPort(0)));
-        process.start(cli, {QStringLiteral("config-fetch"), QStringLiteral("--device"), device,
-                            QStringLiteral("--out"), dir.filePath(QStringLiteral("out.json"))});
-        QVERIFY(process.waitForStarted());
+        CliCopy cli;
+        QProcess& process = cli.process;
+        const QString out = cli.dir.filePath(QStringLiteral("out.json"));
+        QVERIFY(cli.Start({QStringLiteral("config-fetch"), QStringLiteral("--device"), Address(sim, 0),
+                           QStringLiteral("--out"), out}));
 
         QList<int> curl;
         QTRY_VERIFY_WITH_TIMEOUT(!(curl = Children(process.processId(), "curl")).isEmpty(), 30000);
-        const QDir tmp(dir.filePath(QStringLiteral("tmp")));
+        const QDir tmp = cli.Tmp();
         QCOMPARE(tmp.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 
         QByteArray err;
@@ -98,7 +117,7 @@ private slots:
         QCOMPARE(process.exitCode(), 128 + signal);
         QTRY_VERIFY_WITH_TIMEOUT(!Running(curl.first()), 10000);
         QVERIFY(tmp.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out.json"))));
+        QVERIFY(!QFile::exists(out));
     }
 
     // Ctrl+C during an operation on 40 slow devices: the 16 running transfers end as usual, the 24
@@ -117,23 +136,17 @@ private slots:
         }
         QVERIFY(sim.Start());
 
-        QTemporaryDir dir;
-        const QString cli = dir.filePath(QStringLiteral("lanscout-cli"));
-        QVERIFY(QFile::copy(QStringLiteral(LANSCOUT_CLI_PATH), cli));
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LANSCOUT_PASSWORD"), QStringLiteral("sesam"));
-        process.setProcessEnvironment(env);
+        CliCopy cli;
+        QProcess& process = cli.process;
         QStringList args{QStringLiteral("poweroff")};
         QStringList expected;
         for (size_t i = 0; i < kDevices; ++i) {
-            const QString device = QString::fromStdString(sim.Ip(i) + ":" + std::to_string(sim.HttpPort(i)));
+            const QString device = Address(sim, i);
             args << QStringLiteral("--device") << device;
             expected << device + (i < kRunning ? QStringLiteral("\t0\tOK")
                                                : QStringLiteral("\t-1\tERROR - cancelled"));
         }
-        process.start(cli, args);
-        QVERIFY(process.waitForStarted());
+        QVERIFY(cli.Start(args));
         QTRY_COMPARE_WITH_TIMEOUT(Children(process.processId(), "curl").size(), kRunning, 30000);
 
         kill(static_cast<pid_t>(process.processId()), SIGINT);
@@ -146,7 +159,7 @@ private slots:
         QVERIFY(process.readAllStandardError().contains("cancelled 24 waiting devices"));
         for (size_t i = 0; i < kDevices; ++i)
             QCOMPARE(sim.Requests(i).empty(), i >= kRunning);
-        const QDir tmp(dir.filePath(QStringLiteral("tmp")));
+        const QDir tmp = cli.Tmp();
         QVERIFY(tmp.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
     }
 };

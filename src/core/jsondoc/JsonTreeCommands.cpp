@@ -294,41 +294,32 @@ bool JsonTreeCommands::Drop(JsonTreeNode* dragged, JsonTreeNode* target, bool mo
     if (!dragged || !target)
         return false;
     const std::string& name = dragged->Payload().name;
-    const bool nameTaken = target->Payload().type == JsonObject && HasChildNamed(target, name);
     if (move) {
         // Into its own subtree would cut the node off the tree: nothing happens.
         if (dragged->IsSelfOrAncestorOf(target))
             return false;
-        if (nameTaken) {
-            messages_.ShowMessage(kEditorCaption, "Target already has subnode with same name",
-                                  MessageIcon::Information);
-            return false;
-        }
-        if (!EnsureContainer(target))
-            return false;
-        JsonTreeNode* oldParent = dragged->Parent();
-        tree_.MoveNode(dragged, target);
-        tree_.RenumberArray(oldParent);
-        tree_.RenumberArray(target);
-        return true;
-    }
-    if (dragged != target && dragged->IsSelfOrAncestorOf(target)) {
+    } else if (dragged != target && dragged->IsSelfOrAncestorOf(target)) {
         messages_.ShowMessage(kEditorCaption, "Cannot copy node to one of its subnodes",
                               MessageIcon::Information);
         return false;
-    }
-    if (dragged == target) {
+    } else if (dragged == target) {
         messages_.ShowMessage(kEditorCaption, "Cannot copy node to itself", MessageIcon::Information);
         return false;
     }
-    if (nameTaken) {
+    if (target->Payload().type == JsonObject && HasChildNamed(target, name)) {
         messages_.ShowMessage(kEditorCaption, "Target already has subnode with same name",
                               MessageIcon::Information);
         return false;
     }
     if (!EnsureContainer(target))
         return false;
-    tree_.AppendCopies(target, *dragged, 1);
+    if (move) {
+        JsonTreeNode* oldParent = dragged->Parent();
+        tree_.MoveNode(dragged, target);
+        tree_.RenumberArray(oldParent);
+    } else {
+        tree_.AppendCopies(target, *dragged, 1);
+    }
     tree_.RenumberArray(target);
     return true;
 }

@@ -1,6 +1,6 @@
 #include "app/OperationProgressPanel.h"
 
-#include "log/CLog.h"
+#include "common/FontScale.h"
 #include "transfer/JobQueue.h"
 
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@ OperationProgressPanel::OperationProgressPanel(JobQueue& queue, QWidget* parent)
     lblProgress = new QLabel(this);
     pbProgress = new QProgressBar(this);
     pbProgress->setTextVisible(false);
-    pbProgress->setFixedWidth(fontMetrics().averageCharWidth() * 16);
+    pbProgress->setFixedWidth(Scaled(this, 80));
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setToolTip(
         QStringLiteral("Starts no further device; transfers already running end on their own "
@@ -26,7 +26,8 @@ OperationProgressPanel::OperationProgressPanel(JobQueue& queue, QWidget* parent)
     layout->addWidget(lblProgress);
     layout->addWidget(pbProgress);
     layout->addWidget(btnCancel);
-    connect(btnCancel, &QPushButton::clicked, this, &OperationProgressPanel::btnCancelClick);
+    // The queue logs what it cancelled.
+    connect(btnCancel, &QPushButton::clicked, this, [this] { queue_.CancelWaiting(); });
 
     queue_.Progress().SetListener([this] { ProgressChanged(); });
     ProgressChanged();
@@ -46,10 +47,4 @@ void OperationProgressPanel::ProgressChanged()
     lblProgress->setText(QString::fromStdString(progress.Text()));
     pbProgress->setRange(0, static_cast<int>(std::min<size_t>(progress.Total(), INT_MAX)));
     pbProgress->setValue(static_cast<int>(std::min<size_t>(progress.Done(), INT_MAX)));
-}
-
-void OperationProgressPanel::btnCancelClick()
-{
-    const size_t cancelled = queue_.CancelWaiting();
-    LOG("Operation cancelled: %zu devices not started", cancelled);
 }

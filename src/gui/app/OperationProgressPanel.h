@@ -23,7 +23,6 @@ public:
 
 private:
     void ProgressChanged();
-    void btnCancelClick();
 
     JobQueue& queue_;
 };

@@ -89,6 +89,7 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     controls.openDialog = new QFileDialog(this);
     controls.saveDialog = new QFileDialog(this);
     controls.exportDialog = new QFileDialog(this);
+    DeviceListFiles::SetUpExportDialog(*controls.exportDialog);
     controls.frmAddDevice = new TfrmAddDevice(this);
     controls.frmPassword = new TfrmPassword(this);
     controls.frmPing = new TfrmPing(nullptr, this);

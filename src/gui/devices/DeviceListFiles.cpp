@@ -77,23 +77,25 @@ void DeviceListFiles::Save(const SelectedDevs& devs, MessageSink& messages, QFil
         messages.ShowMessage(kAppCaption, "Failed to save device list file.", MessageIcon::Information);
 }
 
+void DeviceListFiles::SetUpExportDialog(QFileDialog& exportDialog)
+{
+    const QString json = QStringLiteral("JSON files (*.json)");
+    exportDialog.setWindowTitle(QStringLiteral("Export results"));
+    exportDialog.setNameFilters({QStringLiteral("CSV files (*.csv)"), json, QStringLiteral("All files (*)")});
+    exportDialog.setDefaultSuffix(QStringLiteral("csv"));
+    // A name typed without extension gets the one of the chosen filter.
+    QObject::connect(&exportDialog, &QFileDialog::filterSelected, &exportDialog,
+                     [&exportDialog, json](const QString& filter) {
+                         exportDialog.setDefaultSuffix(filter == json ? QStringLiteral("json")
+                                                                      : QStringLiteral("csv"));
+                     });
+    exportDialog.setAcceptMode(QFileDialog::AcceptSave);
+    exportDialog.setFileMode(QFileDialog::AnyFile);
+}
+
 void DeviceListFiles::ExportResults(const SelectedDevs& devs, MessageSink& messages,
                                     QFileDialog& exportDialog, std::string& deviceListDir)
 {
-    const QString csv = QStringLiteral("CSV files (*.csv)");
-    const QString json = QStringLiteral("JSON files (*.json)");
-    exportDialog.setNameFilters({csv, json, QStringLiteral("All files (*)")});
-    exportDialog.setDefaultSuffix(QStringLiteral("csv"));
-    // A name typed without extension gets the one of the chosen filter.
-    QObject::connect(
-        &exportDialog, &QFileDialog::filterSelected, &exportDialog,
-        [&exportDialog, json](const QString& filter) {
-            exportDialog.setDefaultSuffix(filter == json ? QStringLiteral("json") : QStringLiteral("csv"));
-        },
-        Qt::UniqueConnection);
-    exportDialog.setWindowTitle(QStringLiteral("Export results"));
-    exportDialog.setAcceptMode(QFileDialog::AcceptSave);
-    exportDialog.setFileMode(QFileDialog::AnyFile);
     const std::string fileName = AskFileName(exportDialog, deviceListDir);
     if (fileName.empty())
         return;

@@ -6,7 +6,7 @@ class MessageSink;
 class QFileDialog;
 class SelectedDevs;
 
-// "Load device list", "Save device list" and "Export results..." of the main window's File menu. Both dialogs
+// "Load device list", "Save device list" and "Export results..." of the main window's File menu. The dialogs
 // start in deviceListDir when that directory exists and set it to the chosen file's directory. Messages go to
 // messages, captioned with the main window's caption.
 class DeviceListFiles
@@ -24,9 +24,12 @@ public:
     static void Save(const SelectedDevs& devs, MessageSink& messages, QFileDialog& saveDialog,
                      std::string& deviceListDir);
 
-    // "Export results...": every device's address, port, serial number, name, result and status
-    // (ResultsExport) as JSON when the chosen file ends in ".json", else as CSV. Allowed while an
-    // operation runs (its statuses are still empty then).
+    // The export dialog: CSV, JSON and all files, the default extension following the chosen
+    // filter. Once per dialog (it connects to the dialog's filter signal).
+    static void SetUpExportDialog(QFileDialog& exportDialog);
+    // "Export results..." through a dialog set up by SetUpExportDialog: every device's address, port, serial
+    // number, name, result and status (ResultsExport) as JSON when the chosen file ends in ".json", else as
+    // CSV. Allowed while an operation runs (its statuses are still empty then).
     static void ExportResults(const SelectedDevs& devs, MessageSink& messages, QFileDialog& exportDialog,
                               std::string& deviceListDir);
 
