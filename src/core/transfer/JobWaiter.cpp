@@ -43,10 +43,11 @@ void WaitForJobs(const std::vector<Job*>& jobs, JobQueue& queue, const std::stri
     std::optional<OperationProgress::Scope> progress;
     if (!operation.empty())
         progress.emplace(queue.Progress(), operation, jobs.size(), [&jobs] { return CountDone(jobs); });
-    // Brings the progress of this and the outer waits up to date; true when all jobs are done.
+    // Brings the progress of this and the outer waits up to date; true when all jobs are done. The
+    // jobs are counted once, so the progress shows every job done before the wait ends.
     const auto allDone = [&] {
         queue.Progress().Refresh();
-        return CountDone(jobs) == jobs.size();
+        return (progress ? progress->Done() : CountDone(jobs)) == jobs.size();
     };
 
     QAbstractEventDispatcher* dispatcher =

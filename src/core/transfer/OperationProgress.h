@@ -31,6 +31,9 @@ public:
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
+        // The count as of the last Refresh.
+        size_t Done() const { return progress_.entries_[index_].done; }
+
     private:
         OperationProgress& progress_;
         size_t index_;
