@@ -509,6 +509,7 @@ private slots:
             args.push_back(Address(site, d).toStdString());
         }
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -517,6 +518,7 @@ private slots:
             if (!QByteArray(*v).startsWith("LANSCOUT_"))
                 variables.emplace_back(*v);
         std::vector<char*> envp;
+        envp.reserve(variables.size() + 1);
         for (std::string& variable : variables)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
