@@ -4,9 +4,9 @@
 #include "CliMessageSink.h"
 #include "CliOptions.h"
 #include "CliProgress.h"
-#include "Printable.h"
 
 #include "common/AtomicFile.h"
+#include "common/TextEncoding.h"
 #include "devicelog/LogFetch.h"
 #include "devices/ResultsExport.h"
 #include "devices/SelectedDevs.h"
@@ -109,24 +109,6 @@ bool IsJsonText(const std::string& text)
     }
 }
 
-// Whether a file can be made beside path, so that a path that cannot be written stops a run before
-// any transfer. The file itself is written later, all at once (WriteFileAtomically).
-bool CanWriteBeside(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        return false;
-    std::string probe = path + ".XXXXXX";
-    const int fd = mkstemp(probe.data());
-    if (fd < 0)
-        return false;
-    close(fd);
-    unlink(probe.c_str());
-    return true;
-}
-
 // The transfers read and write their files in the temporary directory, whose numbered names would
 // meet those of another copy of this program running at the same time: each run gets its own.
 class PrivateTempDir
@@ -212,7 +194,7 @@ int RunDiscover(const CliOptions& options, std::ostream& out, std::ostream& err)
         for (const DevInfo& info : client.devices) {
             Json::Value object(Json::objectValue);
             for (const DevInfoField& f : kDevInfoFields)
-                object[f.name] = info.*f.member;
+                object[f.name] = Utf8Text(info.*f.member);
             list.append(object);
         }
         out << StyledJsonText(list);
@@ -256,8 +238,11 @@ int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, Selecte
                    std::ostream& out, std::ostream& err)
 {
     // An earlier file is replaced only when the fetch succeeds with a JSON text.
-    if (!options.outFile.empty() && !CanWriteBeside(options.outFile))
-        return Usage(err, "cannot write " + options.outFile);
+    if (!options.outFile.empty()) {
+        RemoveStaleAtomicFiles(options.outFile);
+        if (!AtomicFile::CanWrite(options.outFile))
+            return Usage(err, "cannot write " + options.outFile);
+    }
 
     std::optional<int> result;
     std::string reply;
@@ -292,7 +277,8 @@ int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, Selecte
         return kExitFailed;
     }
     if (options.outFile.empty()) {
-        out << text << std::flush;
+        // The configuration stays exact in a file or a pipe; a terminal gets no control sequences.
+        out << (env.terminalOut ? Printable(text, true) : text) << std::flush;
         return kExitOk;
     }
     if (!WriteFileAtomically(options.outFile, text)) {
@@ -356,10 +342,10 @@ int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedD
             continue;
         if (options.json) {
             Json::Value object(Json::objectValue);
-            object["ip"] = dev.devInfo.ip;
-            object["httpPort"] = dev.devInfo.httpPort;
+            object["ip"] = Utf8Text(dev.devInfo.ip);
+            object["httpPort"] = Utf8Text(dev.devInfo.httpPort);
             object["result"] = dev.result;
-            object["status"] = dev.status;
+            object["status"] = Utf8Text(dev.status);
             list.append(object);
         } else {
             out << Printable(dev.devInfo.ip) << ':' << Printable(dev.devInfo.httpPort) << '\t' << dev.result
@@ -475,30 +461,15 @@ PreparedRun PreparePassword(const CliOptions& options, const CliEnvironment& env
             }};
 }
 
-// "ADDR_PORT.log", with every character that does not belong in an address or a port (a list
-// file may hold anything) as '_', so the name never leaves the directory.
-std::string LogFileName(const SelectedDev& dev)
-{
-    std::string name = dev.devInfo.ip + "_" + dev.devInfo.httpPort;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':')
-            c = '_';
-    if (name.starts_with("."))
-        name.insert(0, "_");
-    return name + ".log";
-}
-
 PreparedRun PrepareLogFetch(const CliOptions& options, const CliEnvironment&, MessageSink&, std::ostream& err)
 {
+    // A directory that is not there yet is made, as mkdir -p would (new ones owner only).
     const std::string dir = options.outDir;
-    if (!QFileInfo(QString::fromStdString(dir)).isDir() || !CanWriteBeside(dir + "/.lanscout-probe"))
+    if (!MakeDirectories(dir) || !DirectoryExists(dir) || !AtomicFile::CanWrite(dir + "/.lanscout-probe"))
         return {Usage(err, "cannot write to directory " + dir), {}};
-    return {kExitOk, [dir](SelectedDevs& devs, JobQueue& queue) {
-                return CollectLogs(devs, queue, [&dir](const SelectedDev& dev, const std::string& log) {
-                    const std::string path = dir + "/" + LogFileName(dev);
-                    return WriteFileAtomically(path, log) ? std::string() : "cannot write " + path;
-                });
-            }};
+    // What a run that was killed while writing left behind.
+    RemoveStaleAtomicFilesIn(dir, ".log");
+    return {kExitOk, [dir](SelectedDevs& devs, JobQueue& queue) { return CollectLogs(devs, queue, dir); }};
 }
 
 Prepare PrepareOf(CliCommand command)
@@ -565,9 +536,13 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env, std:
     // Nothing is logged anywhere unless a log file was asked for.
     CLog* log = CLog::Instance();
     log->SetCallback(nullptr, nullptr);
-    if (log->SetLogFile(options.logFile) != CLog::kLogFileOk) {
+    if (const CLog::SetLogFileResult opened = log->SetLogFile(options.logFile); opened != CLog::kLogFileOk) {
         log->SetLogFile(std::string());
-        return Usage(err, "cannot open log file " + options.logFile);
+        return Usage(err,
+                     "cannot open log file " + options.logFile +
+                         (opened == CLog::kLogFileNotRegular
+                              ? ": it is a link or not a regular file (a log is never written through one)"
+                              : ""));
     }
 
     if (options.command == CliCommand::Discover)

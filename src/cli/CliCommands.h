@@ -12,6 +12,7 @@ struct CliEnvironment
     std::optional<std::string> webPassword;    // LANSCOUT_WEB_PASSWORD, when set
     std::optional<std::string> newWebPassword; // LANSCOUT_NEW_WEB_PASSWORD, when set
     bool progress = false;                     // standard error is a terminal: show the progress line
+    bool terminalOut = false;                  // standard output is a terminal: no control characters
 };
 
 // Runs one lanscout-cli command line (the arguments after the program name) and returns the exit

@@ -1,6 +1,6 @@
 #include "CliMessageSink.h"
 
-#include "Printable.h"
+#include "common/TextEncoding.h"
 
 void CliMessageSink::ShowMessage(const std::string& caption, const std::string& text, MessageIcon)
 {

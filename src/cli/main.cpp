@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     if (const char* password = getenv("LANSCOUT_NEW_WEB_PASSWORD"))
         env.newWebPassword = password;
     env.progress = isatty(STDERR_FILENO) == 1;
+    env.terminalOut = isatty(STDOUT_FILENO) == 1;
 
     QCoreApplication app(argc, argv);
     try {

@@ -1,6 +1,8 @@
 #include "CapturedLog.h"
+#include "DevSim.h"
 #include "common/AtomicFile.h"
 #include "paths/Paths.h"
+#include "transfer/Device.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -69,6 +71,46 @@ private slots:
         QVERIFY(!DirectoryExists(own));
         QVERIFY(QFile::exists(outside));
         QCOMPARE(GetTempDir(), appDir + "tmp/");
+    }
+
+    // tmp/ swapped after it was checked (renamed away, a directory in its place whose entry of the
+    // run's private directory leads to someone's files): transfers still work in the real
+    // directory, and the removal at exit touches nothing behind the swapped path.
+    void swappedTempDirectoryChangesNothing()
+    {
+        QTemporaryDir root;
+        const std::string appDir = root.path().toStdString() + "/";
+        InitPaths(appDir + "lanscout-cli");
+        QCOMPARE(CreatePrivateTempDirectory("cli-"), kTempDirReady);
+        const std::string own = GetTempDir();
+        const std::string name = own.substr(appDir.size() + 4, own.size() - appDir.size() - 5);
+        const std::string victim = appDir + "victim";
+        QCOMPARE(mkdir(victim.c_str(), 0700), 0);
+        QFile keep(QString::fromStdString(victim + "/keep"));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        QCOMPARE(rename((appDir + "tmp").c_str(), (appDir + "tmp.moved").c_str()), 0);
+        QCOMPARE(mkdir((appDir + "tmp").c_str(), 0777), 0);
+        QCOMPARE(symlink(victim.c_str(), (appDir + "tmp/" + name).c_str()), 0);
+
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        sim.AddDevice();
+        QVERIFY2(sim.Start(), sim.LastError().c_str());
+        Device device;
+        device.address = sim.Ip(0);
+        device.port = sim.HttpPort(0);
+        device.user = "admin";
+        device.password = "sesam";
+        std::string reply;
+        QCOMPARE(device.Fetch("config.php", reply), kTransferOk);
+        QVERIFY(!reply.empty());
+
+        RemovePrivateTempDirectory();
+        QVERIFY(keep.exists());
+        QCOMPARE(QDir(QString::fromStdString(victim)).entryList(QDir::Files),
+                 QStringList{QStringLiteral("keep")});
+        QVERIFY(!DirectoryExists(appDir + "tmp.moved/" + name));
     }
 
     void curlBesideExecutableWinsOverPath()
@@ -211,16 +253,29 @@ private slots:
         QTest::addColumn<QString>("configHome");
         QTest::addColumn<QString>("stateHome");
         QTest::addColumn<bool>("beside");
+        QTest::addColumn<QString>("why"); // the start-up line's reason for the user's directories
+        const QString installed = QStringLiteral("holds installed programs");
+        const QString untrusted =
+            QStringLiteral("may be written by others: its files and programs are not trusted");
         QTest::newRow("copy in a writable directory")
-            << QStringLiteral("writable") << QString() << QString() << true;
+            << QStringLiteral("writable") << QString() << QString() << true << QString();
         QTest::newRow("installed below /usr")
-            << QStringLiteral("/usr/lib/lanscout-test/") << QString() << QString() << false;
+            << QStringLiteral("/usr/lib/lanscout-test/") << QString() << QString() << false << installed;
         QTest::newRow("installed, read-only directory")
-            << QStringLiteral("read-only") << QString() << QString() << false;
+            << QStringLiteral("read-only") << QString() << QString() << false
+            << QStringLiteral("is not writable");
+        QTest::newRow("copy in a world-writable directory")
+            << QStringLiteral("0777") << QString() << QString() << false << untrusted;
+        QTest::newRow("copy in a group-writable directory")
+            << QStringLiteral("0770") << QString() << QString() << false << untrusted;
+        QTest::newRow("copy in another user's directory")
+            << QStringLiteral("foreign") << QString() << QString() << false
+            << QStringLiteral("belongs to another user: its files and programs are not trusted");
         QTest::newRow("XDG variables") << QStringLiteral("/usr/bin/") << QStringLiteral("cfg")
-                                       << QStringLiteral("state/deeper") << false;
+                                       << QStringLiteral("state/deeper") << false << installed;
         QTest::newRow("relative XDG variables are ignored")
-            << QStringLiteral("/usr/bin/") << QStringLiteral("./cfg") << QStringLiteral("state") << false;
+            << QStringLiteral("/usr/bin/") << QStringLiteral("./cfg") << QStringLiteral("state") << false
+            << installed;
     }
     void fileLocations()
     {
@@ -228,14 +283,24 @@ private slots:
         QFETCH(QString, configHome);
         QFETCH(QString, stateHome);
         QFETCH(bool, beside);
+        QFETCH(QString, why);
         if (exeDir == QStringLiteral("read-only") && geteuid() == 0)
             QSKIP("root may write any directory");
+        if (exeDir == QStringLiteral("foreign") && geteuid() != 0)
+            QSKIP("giving a directory to another user needs root");
         QTemporaryDir root;
         const std::string base = root.path().toStdString() + "/";
         std::string appDir = exeDir.toStdString();
-        if (exeDir == QStringLiteral("writable") || exeDir == QStringLiteral("read-only")) {
+        if (!exeDir.startsWith(QLatin1Char('/'))) {
             appDir = base + "app/";
-            QCOMPARE(mkdir(appDir.c_str(), exeDir == QStringLiteral("writable") ? 0700 : 0500), 0);
+            QCOMPARE(mkdir(appDir.c_str(), 0700), 0);
+            const mode_t mode = exeDir == QStringLiteral("read-only") ? 0500
+                                : exeDir == QStringLiteral("0777")    ? 0777
+                                : exeDir == QStringLiteral("0770")    ? 0770
+                                                                      : 0755;
+            QCOMPARE(chmod(appDir.c_str(), exeDir == QStringLiteral("writable") ? 0700 : mode), 0);
+            if (exeDir == QStringLiteral("foreign"))
+                QCOMPARE(chown(appDir.c_str(), 65534, 65534), 0);
         }
         const std::string home = base + "home";
         qputenv("HOME", QByteArray::fromStdString(home));
@@ -282,8 +347,7 @@ private slots:
         const std::string line = DescribeFileLocations(kLineAllFiles);
         const std::string expected =
             (beside ? "Files beside the executable in " + appDir
-                    : "Files in the user's directories (" + appDir +
-                          (appDir.starts_with(base) ? " is not writable)" : " holds installed programs)")) +
+                    : "Files in the user's directories (" + appDir + " " + why.toStdString() + ")") +
             ": settings " + GetSettingsFilePath() + ", log " + GetLogFilePath() + ", temporary directory " +
             tmp + ", curl " + GetCurlPath();
         QCOMPARE(QString::fromStdString(line), QString::fromStdString(expected));

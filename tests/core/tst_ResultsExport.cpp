@@ -56,9 +56,9 @@ private slots:
             "ip,httpPort,serialNumber,devName,result,status\r\n"
             "192.168.1.250,80,SN1,\"Hall, left\",0,OK\r\n"
             "192.168.1.251,8080,\"SN\"\"2\"\"\",Gr\xc3\xbc\xc3\x9f Gott \xe2\x82\xac,-1,"
-            "\"ERROR - error status in JSON, line one\nline two\"\r\n"
+            "\"ERROR - error status in JSON, line one\\x0aline two\"\r\n"
             "192.168.1.252,80,,Caf\xc3\xa9 Bar,0,OK\r\n"
-            "192.168.1.253,65535,SN\t4,\x1b]0;x\x07,7,\r\n";
+            "192.168.1.253,65535,SN\\x094,\\x1b]0;x\\x07,7,\r\n";
         const std::string csv = FormatResults(list, ResultsFormat::Csv);
         QCOMPARE(QByteArray::fromStdString(csv), QByteArray::fromStdString(expected));
         QVERIFY(IsUtf8(csv));

@@ -294,7 +294,7 @@ private slots:
             "{\"Devs\": [{\"DevInfo\": {\"ip\": \"127.0.1.2\", \"httpPort\": \"\\u001b]0;x\\u0007\"}}]}");
         row("escape sequence in a list file",
             {QStringLiteral("config-fetch"), QStringLiteral("--devices"), escapes},
-            "Invalid port (?]0;x?) for selected device #1");
+            "Invalid port (\\x1b]0;x\\x07) for selected device #1");
         row("directory as password file",
             {QStringLiteral("config-fetch"), dev, good, QStringLiteral("--password-file"), dir.path()},
             "cannot read password file");
@@ -328,8 +328,10 @@ private slots:
              WriteFile("one-line", "secret\n")},
             "needs two lines");
         row("log-fetch without --out-dir", {QStringLiteral("log-fetch"), dev, good}, "missing --out-dir DIR");
-        row("log-fetch to a missing directory",
-            {QStringLiteral("log-fetch"), dev, good, QStringLiteral("--out-dir"), Path("no-such-dir")},
+        // A missing directory is made (tst_CliFiles); one below a file cannot be.
+        row("log-fetch to a directory below a file",
+            {QStringLiteral("log-fetch"), dev, good, QStringLiteral("--out-dir"),
+             configFile + QStringLiteral("/logs")},
             "cannot write to directory ");
         row("--json with --csv",
             {QStringLiteral("poweroff"), dev, good, QStringLiteral("--json"), QStringLiteral("--csv")},

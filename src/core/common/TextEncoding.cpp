@@ -131,3 +131,28 @@ QString DisplayText(std::string_view bytes)
     }
     return text;
 }
+
+std::string Utf8Text(std::string_view bytes)
+{
+    return DisplayText(bytes).toStdString();
+}
+
+std::string Printable(std::string_view bytes, bool keepLineBreaks)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const QString text = DisplayText(bytes);
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7f && u <= 0x9f);
+        if (!control || (keepLineBreaks && (u == '\n' || u == '\t'))) {
+            out += c;
+            continue;
+        }
+        out += QLatin1String("\\x");
+        out += QLatin1Char(kHex[u >> 4]);
+        out += QLatin1Char(kHex[u & 0xf]);
+    }
+    return out.toStdString();
+}

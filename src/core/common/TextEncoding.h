@@ -35,3 +35,12 @@ enum class LineBreaks
 
 // Stray-byte characters become their bytes again, everything else UTF-8 (a lone surrogate '?').
 std::string EncodeText(QStringView text, LineBreaks lineBreaks = LineBreaks::AsTheyAre);
+
+// UTF-8 of bytes as a view shows them (DisplayText): for outputs that must be valid UTF-8 (JSON).
+std::string Utf8Text(std::string_view bytes);
+
+// The same for a reader that would obey control characters (a terminal, a spreadsheet): each one
+// (C0, DEL and C1) shows as "\xNN" instead, so a text from a device or a list file can neither move
+// the cursor, retitle the window nor hide what follows it. keepLineBreaks keeps line feeds and tabs
+// (messages of several lines, a configuration shown on a terminal).
+std::string Printable(std::string_view bytes, bool keepLineBreaks = false);

@@ -12,40 +12,42 @@
 
 namespace {
 
-// The fields of one device, in the order of the CSV columns.
+// The fields of one device, in the order of the CSV columns, as the bytes the device list holds.
 struct ResultField
 {
     const char* name;
     std::string (*text)(const SelectedDev& dev);
 };
 
-std::string Utf8(std::string_view bytes)
-{
-    return DisplayText(bytes).toStdString();
-}
-
 std::string StatusText(const SelectedDev& dev)
 {
     std::string_view status = dev.status;
     while (!status.empty() && (status.back() == '\n' || status.back() == '\r'))
         status.remove_suffix(1);
-    return Utf8(status);
+    return std::string(status);
 }
 
 const ResultField kResultFields[] = {
-    {"ip", [](const SelectedDev& dev) { return Utf8(dev.devInfo.ip); }},
-    {"httpPort", [](const SelectedDev& dev) { return Utf8(dev.devInfo.httpPort); }},
-    {"serialNumber", [](const SelectedDev& dev) { return Utf8(dev.devInfo.serialNumber); }},
-    {"devName", [](const SelectedDev& dev) { return Utf8(dev.devInfo.devName); }},
-    {"result", [](const SelectedDev& dev) { return std::to_string(dev.result); }},
+    {"ip", [](const SelectedDev& dev) { return dev.devInfo.ip; }},
+    {"httpPort", [](const SelectedDev& dev) { return dev.devInfo.httpPort; }},
+    {"serialNumber", [](const SelectedDev& dev) { return dev.devInfo.serialNumber; }},
+    {"devName", [](const SelectedDev& dev) { return dev.devInfo.devName; }},
+    {"result", nullptr},
     {"status", &StatusText},
 };
 constexpr size_t kResultField = 4; // the only number among them
 
-// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
-void AppendCsvField(std::string& out, const std::string& field)
+// RFC 4180: a field with a comma or a quote is quoted, its quotes doubled. The texts come from
+// devices and list files, and a spreadsheet is a reader that obeys them: control characters show
+// as "\xNN" (so every device stays one line, and no escape sequence reaches a terminal), and a text
+// that a spreadsheet would take for a formula (first character '=', '+', '-' or '@') is kept a text
+// by a leading single quote.
+void AppendCsvText(std::string& out, std::string_view bytes)
 {
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    std::string field = Printable(bytes);
+    if (!field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@'))
+        field.insert(0, "'");
+    if (field.find_first_of(",\"") == std::string::npos) {
         out += field;
         return;
     }
@@ -61,17 +63,20 @@ void AppendCsvField(std::string& out, const std::string& field)
 std::string CsvText(const SelectedDevs& devs)
 {
     std::string out;
-    const auto row = [&out](auto&& field) {
+    for (size_t i = 0; i < std::size(kResultFields); ++i)
+        out += std::string(i > 0 ? "," : "") + kResultFields[i].name;
+    out += "\r\n";
+    for (const SelectedDev& dev : devs.devs) {
         for (size_t i = 0; i < std::size(kResultFields); ++i) {
             if (i > 0)
                 out += ',';
-            AppendCsvField(out, field(kResultFields[i]));
+            if (i == kResultField)
+                out += std::to_string(dev.result); // a number, never taken for a formula
+            else
+                AppendCsvText(out, kResultFields[i].text(dev));
         }
         out += "\r\n";
-    };
-    row([](const ResultField& f) { return std::string(f.name); });
-    for (const SelectedDev& dev : devs.devs)
-        row([&dev](const ResultField& f) { return f.text(dev); });
+    }
     return out;
 }
 
@@ -84,7 +89,7 @@ std::string JsonText(const SelectedDevs& devs)
             if (i == kResultField)
                 object[kResultFields[i].name] = dev.result;
             else
-                object[kResultFields[i].name] = kResultFields[i].text(dev);
+                object[kResultFields[i].name] = Utf8Text(kResultFields[i].text(dev));
         }
         list.append(object);
     }

@@ -12,7 +12,10 @@ class SelectedDevs;
 // Texts from devices are bytes; the output is always UTF-8: a byte that is not part of a UTF-8
 // sequence is written as the Latin-1 character it stands for (as the desktop's views show it). A
 // status loses its final line break (an upload's reply "OK\r\n" is "OK", as in the command line's
-// result lines); any other control character stays, inside a quoted CSV field or escaped in JSON.
+// result lines). CSV is read by spreadsheets, which obey what they read: every other control
+// character shows as "\xNN" (see Printable), and a text beginning with '=', '+', '-' or '@' gets a
+// leading single quote, so that no device name runs as a formula. JSON escapes control characters
+// its own way.
 enum class ResultsFormat
 {
     Csv,  // RFC 4180: a header row, CR LF line ends, no byte-order mark

@@ -3,9 +3,14 @@
 #include "common/ScopedLock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,6 +25,29 @@ std::vector<std::unique_ptr<CLog>>& Retired()
 {
     static std::vector<std::unique_ptr<CLog>> retired;
     return retired;
+}
+
+// Opens the log file for appending: created owner only, never through a link, and only a regular
+// file (a link planted at the name, a device or a FIFO is refused; O_NONBLOCK keeps a FIFO from
+// holding the caller). -1 with errno (ELOOP for anything but a regular file) when it cannot be.
+int OpenLogFile(const std::string& name)
+{
+    const int fd = open(name.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        if (errno == ENXIO) // a FIFO without a reader, a device without its driver
+            errno = ELOOP;
+        return -1;
+    }
+    struct stat st
+    {
+    };
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -82,9 +110,11 @@ void CLog::Log(const char* format, ...)
 
     ScopedLock<Mutex> lock(mutex_);
     if (!fileName_.empty()) {
-        if (FILE* f = fopen(fileName_.c_str(), "a")) {
-            fputs(line, f); // the line is data, never a format
-            fclose(f);
+        const int fd = OpenLogFile(fileName_);
+        if (fd >= 0) {
+            // The line is data, never a format; one write, so lines of two processes do not mix.
+            [[maybe_unused]] const ssize_t written = write(fd, line, strlen(line));
+            close(fd);
         }
     }
     if (callback_)
@@ -97,10 +127,10 @@ CLog::SetLogFileResult CLog::SetLogFile(const std::string& name)
     fileName_ = name;
     if (name.empty())
         return kLogFileOk;
-    FILE* f = fopen(name.c_str(), "a");
-    if (!f)
-        return kLogFileNotOpened;
-    fclose(f);
+    const int fd = OpenLogFile(name);
+    if (fd < 0)
+        return errno == ELOOP ? kLogFileNotRegular : kLogFileNotOpened;
+    close(fd);
     return kLogFileOk;
 }
 

@@ -8,7 +8,8 @@
 
 // The process-wide application log. Every call makes exactly one line:
 // "yyyy-mm-dd hh:mm:ss.zzz  message\n", at most 2045 characters before the newline. The line is
-// appended to the log file (opened and closed per line, so it is on disk when Log returns) and handed
+// appended to the log file (opened and closed per line, so it is on disk when Log returns; never
+// through a link, see SetLogFile) and handed
 // to the callback. Safe to call from any thread.
 class CLog : public CSingleton<CLog>
 {
@@ -27,9 +28,12 @@ public:
     enum SetLogFileResult : int
     {
         kLogFileOk = 0,
-        kLogFileNotOpened = -1, // later lines keep trying
+        kLogFileNotOpened = -1,  // later lines keep trying
+        kLogFileNotRegular = -2, // a link or not a regular file: never written (later lines neither)
     };
-    // Empty name: no file. Otherwise the file is opened once for appending to check it.
+    // Empty name: no file. Otherwise the file is opened once for appending to check it. The file is
+    // created owner only and only ever appended to as a regular file of its own name: a link at the
+    // name is not followed.
     SetLogFileResult SetLogFile(const std::string& name);
     void SetCallback(LogCallback callback, void* context);
 

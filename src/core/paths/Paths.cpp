@@ -18,15 +18,38 @@
 
 namespace {
 
+// A directory the tool works in, held open: what is made or removed in it goes through the
+// descriptor, so a path swapped for a link later changes nothing. parentFd/name locate it for its
+// own removal.
+struct HeldDir
+{
+    std::string path; // ends with '/'
+    int fd = -1;
+    int parentFd = -1;
+    std::string name;
+
+    void Close()
+    {
+        for (int* held : {&fd, &parentFd}) {
+            if (*held >= 0)
+                close(*held);
+            *held = -1;
+        }
+        path.clear();
+        name.clear();
+    }
+};
+
 struct PathState
 {
     std::once_flag once;
     std::string exePath;
     std::string appDir;
-    std::string tempDir;        // empty: "<app dir>tmp/"; else the checked one or the fallback
-    std::string fallbackDir;    // the private fallback directory, when tmp/ was refused
-    std::string privateTempDir; // empty: the shared one
+    HeldDir shared;        // the checked "<app dir>tmp/", or the private fallback (fallback true)
+    bool fallback = false; // shared was made under FallbackParent() and goes at exit
+    HeldDir privateDir;    // a run's own directory inside shared
     FileLocation location = kFilesBesideExecutable;
+    FileLocationReason reason = kReasonWritableByUser;
 };
 
 // The programs' directory of an installed copy: nobody's files belong there, root's neither.
@@ -45,18 +68,38 @@ PathState& State()
     return state;
 }
 
+// Whether the program's directory may hold the user's files and programs: only a directory that no
+// one but this user may write. Anyone who can put a file there could plant the transfer program,
+// which would run with the device passwords, or swap the temporary directory.
+FileLocationReason JudgeProgramDir(const std::string& dir)
+{
+    if (IsSystemProgramDir(dir))
+        return kReasonInstalled;
+    struct stat st
+    {
+    };
+    if (stat(dir.c_str(), &st) != 0)
+        return errno == ENOENT ? kReasonWritableByUser : kReasonNotWritable; // a test's, made with tmp/
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return kReasonWritableByOthers;
+    if (access(dir.c_str(), W_OK) != 0)
+        return kReasonNotWritable;
+    if (st.st_uid != geteuid())
+        return kReasonOtherOwner;
+    return kReasonWritableByUser;
+}
+
 void SetFrom(const std::string& executablePath)
 {
     PathState& s = State();
     s.exePath = executablePath;
     const size_t slash = executablePath.find_last_of('/');
     s.appDir = (slash == std::string::npos) ? std::string("./") : executablePath.substr(0, slash + 1);
-    // A directory that is not there yet (a test's) is made with tmp/ as before.
-    const bool writable = access(s.appDir.c_str(), W_OK) == 0 || errno == ENOENT;
-    s.location = writable && !IsSystemProgramDir(s.appDir) ? kFilesBesideExecutable : kFilesInUserDirectories;
-    s.tempDir.clear();
-    s.fallbackDir.clear();
-    s.privateTempDir.clear();
+    s.reason = JudgeProgramDir(s.appDir);
+    s.location = s.reason == kReasonWritableByUser ? kFilesBesideExecutable : kFilesInUserDirectories;
+    s.privateDir.Close();
+    s.shared.Close();
+    s.fallback = false;
 }
 
 const PathState& Ready()
@@ -88,8 +131,9 @@ bool MakeDirs(const std::string& dir)
 // Makes dir (owner only) or checks the one that is there: it must be a directory itself (not a link
 // to one), this user's, and not writable by group or others, who could otherwise swap or plant
 // files in it. A directory of ours that others may read is closed to them through its descriptor,
-// so no mode is ever changed through a link. Returns an empty text, or why dir is refused.
-std::string MakeOrCheckPrivateDir(const std::string& dir)
+// so no mode is ever changed through a link. Returns an empty text and holds the directory in held,
+// or why dir is refused.
+std::string MakeOrCheckPrivateDir(const std::string& dir, HeldDir& held)
 {
     if (!MakeDirs(dir))
         return strerror(errno);
@@ -112,26 +156,43 @@ std::string MakeOrCheckPrivateDir(const std::string& dir)
         refused = "group or others may write it";
     else if ((st.st_mode & 0077) != 0 && fchmod(fd, 0700) != 0)
         refused = strerror(errno);
-    close(fd);
+    if (!refused.empty()) {
+        close(fd);
+        return refused;
+    }
+    held.path = dir;
+    held.fd = fd;
     return refused;
 }
 
-// Removes the files in dir and dir itself; unlink never follows a link, so nothing outside the
-// directory is touched.
-bool RemoveDirWithFiles(const std::string& dir)
+// Removes the files in the directory held by dirFd; unlinkat never follows a link, so nothing
+// outside the directory is touched, whatever its path names by now.
+void RemoveFilesIn(int dirFd)
+{
+    const int listFd = dup(dirFd);
+    DIR* d = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!d) {
+        if (listFd >= 0)
+            close(listFd);
+        return;
+    }
+    rewinddir(d); // the copy shares its position with dirFd
+    while (const dirent* entry = readdir(d)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            unlinkat(dirFd, entry->d_name, 0);
+    }
+    closedir(d);
+}
+
+// Removes the files in dirFd and the directory name in parentFd.
+bool RemoveDirWithFiles(int parentFd, const std::string& name, int dirFd)
 {
     // A file made while the directory was read (a transfer still starting) is caught by another round.
     for (int round = 0; round < 3; ++round) {
-        if (DIR* d = opendir(dir.c_str())) {
-            while (const dirent* entry = readdir(d)) {
-                if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-                    unlink((dir + entry->d_name).c_str());
-            }
-            closedir(d);
-        }
-        if (rmdir(dir.c_str()) == 0)
+        RemoveFilesIn(dirFd);
+        if (unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0)
             return true;
-        if (errno != ENOTEMPTY)
+        if (errno != ENOTEMPTY && errno != EEXIST)
             return false;
     }
     return false;
@@ -160,39 +221,60 @@ pid_t PidInName(const std::string& name, const std::string& prefix)
 }
 
 // Private directories "<prefix><pid>-XXXXXX" in parent that this user's crashed runs left behind.
-void RemoveStaleDirs(const std::string& parent, const std::string& prefix)
+void RemoveStaleDirs(const HeldDir& parent, const std::string& prefix)
 {
-    DIR* d = opendir(parent.c_str());
-    if (!d)
+    const int listFd = dup(parent.fd);
+    DIR* d = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!d) {
+        if (listFd >= 0)
+            close(listFd);
         return;
+    }
+    rewinddir(d);
     std::vector<std::string> stale;
     while (const dirent* entry = readdir(d)) {
         const std::string name = entry->d_name;
         struct stat st
         {
         };
-        if (ProcessGone(PidInName(name, prefix)) && lstat((parent + name).c_str(), &st) == 0 &&
-            S_ISDIR(st.st_mode) && st.st_uid == geteuid())
-            stale.push_back(parent + name + "/");
+        if (ProcessGone(PidInName(name, prefix)) &&
+            fstatat(parent.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == geteuid())
+            stale.push_back(name);
     }
     closedir(d);
-    for (const std::string& dir : stale) {
-        if (RemoveDirWithFiles(dir))
-            LOG("Removed stale temporary directory %s", EscapeControlChars(dir).c_str());
+    for (const std::string& name : stale) {
+        const int fd = openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (RemoveDirWithFiles(parent.fd, name, fd))
+            LOG("Removed stale temporary directory %s", EscapeControlChars(parent.path + name + "/").c_str());
+        close(fd);
     }
 }
 
-// "<parent><prefix><pid>-XXXXXX/", made with mode 0700; empty when it cannot be made (logged).
-std::string MakeOwnDir(const std::string& parent, const std::string& prefix)
+// "<parent><prefix><pid>-XXXXXX/", made with mode 0700 and held in made; false when it cannot be
+// made (logged).
+bool MakeOwnDir(const HeldDir& parent, const std::string& prefix, HeldDir& made)
 {
     RemoveStaleDirs(parent, prefix);
-    std::string pattern = parent + prefix + std::to_string(getpid()) + "-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        LOG("ERROR: Failed to create temporary directory %s: %s", EscapeControlChars(pattern).c_str(),
-            strerror(errno));
-        return {};
+    const std::string name = prefix + std::to_string(getpid()) + "-XXXXXX";
+    // Made through the held parent, whatever its path names by now.
+    std::string pattern = "/proc/self/fd/" + std::to_string(parent.fd) + "/" + name;
+    const int fd = mkdtemp(pattern.data())
+                       ? openat(parent.fd, pattern.substr(pattern.size() - name.size()).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                       : -1;
+    if (fd < 0) {
+        LOG("ERROR: Failed to create temporary directory %s: %s",
+            EscapeControlChars(parent.path + name).c_str(), strerror(errno));
+        return false;
     }
-    return pattern + "/";
+    made.name = pattern.substr(pattern.size() - name.size());
+    made.path = parent.path + made.name + "/";
+    made.fd = fd;
+    made.parentFd = dup(parent.fd);
+    return true;
 }
 
 // Where a private fallback directory goes: the user's runtime directory, else the system's
@@ -228,6 +310,23 @@ std::string XdgDir(const char* variable, const char* fallback)
     if (!dir.ends_with('/'))
         dir += '/';
     return dir + "lanscout/";
+}
+
+const char* ReasonText(FileLocationReason reason)
+{
+    switch (reason) {
+    case kReasonInstalled:
+        return "holds installed programs";
+    case kReasonNotWritable:
+        return "is not writable";
+    case kReasonWritableByOthers:
+        return "may be written by others: its files and programs are not trusted";
+    case kReasonOtherOwner:
+        return "belongs to another user: its files and programs are not trusted";
+    case kReasonWritableByUser:
+        break;
+    }
+    return "";
 }
 
 std::string FindOnPath(const std::string& name)
@@ -266,6 +365,11 @@ FileLocation GetFileLocation()
     return Ready().location;
 }
 
+FileLocationReason GetFileLocationReason()
+{
+    return Ready().reason;
+}
+
 std::string GetSettingsFilePath()
 {
     if (GetFileLocation() == kFilesBesideExecutable)
@@ -300,8 +404,7 @@ std::string DescribeFileLocations(FileLocationLine kind)
     std::string line =
         GetFileLocation() == kFilesBesideExecutable
             ? "Files beside the executable in " + GetAppDir()
-            : "Files in the user's directories (" + GetAppDir() +
-                  (IsSystemProgramDir(GetAppDir()) ? " holds installed programs)" : " is not writable)");
+            : "Files in the user's directories (" + GetAppDir() + " " + ReasonText(Ready().reason) + ")";
     line += ": ";
     if (kind == kLineAllFiles)
         line += "settings " + GetSettingsFilePath() + ", log " + GetLogFilePath() + ", ";
@@ -332,33 +435,42 @@ std::string GetAppDir()
 std::string GetTempDir()
 {
     const PathState& s = Ready();
-    if (!s.privateTempDir.empty())
-        return s.privateTempDir;
-    return s.tempDir.empty() ? s.appDir + "tmp/" : s.tempDir;
+    if (s.privateDir.fd >= 0)
+        return s.privateDir.path;
+    return s.shared.fd >= 0 ? s.shared.path : s.appDir + "tmp/";
+}
+
+int GetTempDirFd()
+{
+    const PathState& s = Ready();
+    return s.privateDir.fd >= 0 ? s.privateDir.fd : s.shared.fd;
 }
 
 TempDirResult CreateTempDirectory()
 {
     PathState& s = State();
     Ready();
-    if (!s.fallbackDir.empty())
+    if (s.fallback)
         return kTempDirReady;
+    s.shared.Close();
     if (s.location == kFilesBesideExecutable) {
         const std::string dir = s.appDir + "tmp/";
-        const std::string refused = MakeOrCheckPrivateDir(dir);
-        if (refused.empty()) {
-            s.tempDir = dir;
+        const std::string refused = MakeOrCheckPrivateDir(dir, s.shared);
+        if (refused.empty())
             return kTempDirReady;
-        }
         LOG("Temporary directory %s refused: %s", EscapeControlChars(dir).c_str(), refused.c_str());
     }
-    s.fallbackDir = MakeOwnDir(FallbackParent(), "lanscout-");
-    if (s.fallbackDir.empty()) {
+    HeldDir parent;
+    parent.path = FallbackParent();
+    parent.fd = open(parent.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool made = parent.fd >= 0 && MakeOwnDir(parent, "lanscout-", s.shared);
+    parent.Close();
+    if (!made) {
         LOG("ERROR: Failed to create temporary directory!");
         return kTempDirFailed;
     }
-    s.tempDir = s.fallbackDir;
-    LOG("Using temporary directory %s", EscapeControlChars(s.fallbackDir).c_str());
+    s.fallback = true;
+    LOG("Using temporary directory %s", EscapeControlChars(s.shared.path).c_str());
     return kTempDirReady;
 }
 
@@ -366,26 +478,31 @@ TempDirResult CreatePrivateTempDirectory(const std::string& prefix)
 {
     PathState& s = State();
     Ready();
-    s.privateTempDir.clear();
+    s.privateDir.Close();
     if (CreateTempDirectory() != kTempDirReady)
         return kTempDirFailed;
-    s.privateTempDir = MakeOwnDir(GetTempDir(), prefix);
-    return s.privateTempDir.empty() ? kTempDirFailed : kTempDirReady;
+    return MakeOwnDir(s.shared, prefix, s.privateDir) ? kTempDirReady : kTempDirFailed;
 }
 
 void RemovePrivateTempDirectory()
 {
     PathState& s = State();
-    for (std::string* dir : {&s.privateTempDir, &s.fallbackDir}) {
-        if (dir->empty())
-            continue;
-        const std::string path = *dir;
-        dir->clear();
-        if (!RemoveDirWithFiles(path))
-            LOG("Failed to remove temporary directory %s: %s", EscapeControlChars(path).c_str(),
+    const auto remove = [](HeldDir& dir) {
+        if (dir.fd >= 0 && dir.parentFd >= 0 && !RemoveDirWithFiles(dir.parentFd, dir.name, dir.fd))
+            LOG("Failed to remove temporary directory %s: %s", EscapeControlChars(dir.path).c_str(),
                 strerror(errno));
-    }
-    s.tempDir.clear();
+        dir.Close();
+    };
+    remove(s.privateDir);
+    if (s.fallback)
+        remove(s.shared);
+    s.shared.Close();
+    s.fallback = false;
+}
+
+bool MakeDirectories(const std::string& dir)
+{
+    return MakeDirs(dir);
 }
 
 std::string GetCurlName()

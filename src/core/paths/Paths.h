@@ -10,15 +10,28 @@
 void InitPaths(const std::string& executablePath);
 
 // Where the settings file, the log file and the temporary directory live. A copy of the tool in a
-// directory that this user may write keeps them beside itself. A copy installed for everybody (its
-// directory not writable by this user, below /usr, or the directory it was installed to) uses the
-// user's own directories instead, and the curl on PATH.
+// directory that this user owns and nobody else may write keeps them beside itself. Any other copy
+// uses the user's own directories instead, and the curl on PATH: one installed for everybody (its
+// directory not writable by this user, below /usr, or the directory it was installed to), and one
+// whose directory others may write (group or others, or another user's), where a planted curl would
+// run with the device passwords.
 enum FileLocation : int
 {
     kFilesBesideExecutable = 0,
     kFilesInUserDirectories = 1,
 };
 FileLocation GetFileLocation();
+
+// Why: the judgement of the program's directory.
+enum FileLocationReason : int
+{
+    kReasonWritableByUser = 0, // this user's alone: files beside the executable
+    kReasonInstalled = 1,      // below /usr, or the directory the tool was installed to
+    kReasonNotWritable = 2,
+    kReasonWritableByOthers = 3, // group or others may write it
+    kReasonOtherOwner = 4,       // another user's (that root may write)
+};
+FileLocationReason GetFileLocationReason();
 
 // The settings file: "<exe name>.cfg" beside the executable, or
 // "$XDG_CONFIG_HOME/lanscout/lanscout.cfg" (default "~/.config/lanscout/lanscout.cfg").
@@ -53,8 +66,13 @@ std::string GetExePath();
 std::string GetExeSiblingPath(const std::string& extension);
 // Directory of the executable, ending with '/'.
 std::string GetAppDir();
-// "<app dir>tmp/", whether or not it exists.
+// The temporary directory in use (see CreateTempDirectory), ending with '/'; "<app dir>tmp/",
+// whether or not it exists, before one was made.
 std::string GetTempDir();
+// The directory GetTempDir() names, held open since it was made or checked: files are made and
+// removed in it through this descriptor (openat, unlinkat), so a path swapped for a link later
+// changes nothing. -1 before CreateTempDirectory or CreatePrivateTempDirectory succeeded.
+int GetTempDirFd();
 
 // Result of CreateTempDirectory and CreatePrivateTempDirectory.
 enum TempDirResult : int
@@ -90,6 +108,9 @@ std::string GetCurlPath();
 std::string GetCurlName();
 std::string GetKittyPath();
 std::string GetTsipPath();
+
+// Creates dir with every missing parent (new ones owner only); true when it exists afterwards.
+bool MakeDirectories(const std::string& dir);
 
 // A regular file or directory at path, following a link.
 bool FileExists(const std::string& path);

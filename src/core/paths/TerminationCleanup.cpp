@@ -1,5 +1,6 @@
 #include "paths/TerminationCleanup.h"
 
+#include "common/AtomicFile.h"
 #include "paths/Paths.h"
 
 #include <QMetaObject>
@@ -94,6 +95,7 @@ void EndCleanlyOnTerminationSignals()
             while (sigwait(&set, &sig) != 0) {
             }
         } while (TakeInterrupt(sig));
+        RemoveUnfinishedAtomicFiles();
         RemovePrivateTempDirectory();
         _exit(128 + sig);
     }).detach();
@@ -122,6 +124,7 @@ void CloseOnTerminationSignals()
             lock.unlock();
             sig = ReadSignalNumber();
         }
+        RemoveUnfinishedAtomicFiles();
         RemovePrivateTempDirectory();
         _exit(128 + sig);
     }).detach();

@@ -135,26 +135,32 @@ std::string Url(const Device& d, const std::string& page)
 }
 
 // A transfer file under the next number, made by the tool in its own temporary directory, owner
-// only, never through a link (a stale file or a planted link under that name goes first). It is
-// removed on every way out of the transfer.
+// only, never through a link (a stale file or a planted link under that name goes first). The
+// directory is the one held open (GetTempDirFd), so a temporary directory swapped for a link
+// redirects neither the creation nor the removal. It is removed on every way out of the transfer.
 class TransferFile
 {
 public:
     TransferFile() : path_(TempFilePath(NextTempNumber()))
     {
-        unlink(path_.c_str());
-        fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Without a held directory (none was made) the path is used as it is.
+        dirFd_ = GetTempDirFd();
+        name_ = dirFd_ >= 0 ? path_.substr(path_.find_last_of('/') + 1) : path_;
+        if (dirFd_ < 0)
+            dirFd_ = AT_FDCWD;
+        unlinkat(dirFd_, name_.c_str(), 0);
+        fd_ = openat(dirFd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
     // A body file holding text.
     explicit TransferFile(const std::string& text)
-        : path_(TempFilePath(NextTempNumber())), fd_(CreateTextFile(path_, text))
+        : path_(TempFilePath(NextTempNumber())), name_(path_), fd_(CreateTextFile(path_, text))
     {
     }
     ~TransferFile()
     {
         if (fd_ >= 0) {
             close(fd_);
-            unlink(path_.c_str());
+            unlinkat(dirFd_, name_.c_str(), 0);
         }
     }
     TransferFile(const TransferFile&) = delete;
@@ -164,14 +170,20 @@ public:
     int Fd() const { return fd_; }
     const std::string& Path() const { return path_; }
 
-    // The reply curl wrote: kTransferOk (the text is in reply), kTransferNoReplyFile or
-    // kTransferUnreadable (reply is left alone).
-    int TakeReply(std::string& reply) const
+    // Whether curl left the reply file where it was made.
+    bool Exists() const
     {
         struct stat st
         {
         };
-        if (lstat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return fstatat(dirFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    }
+
+    // The reply curl wrote: kTransferOk (the text is in reply), kTransferNoReplyFile or
+    // kTransferUnreadable (reply is left alone).
+    int TakeReply(std::string& reply) const
+    {
+        if (!Exists())
             return kTransferNoReplyFile;
         std::string text;
         if (!ReadTextFd(fd_, text, Device::kMaxReplyBytes)) {
@@ -184,6 +196,8 @@ public:
 
 private:
     std::string path_;
+    int dirFd_ = AT_FDCWD;
+    std::string name_; // in dirFd_
     int fd_ = -1;
 };
 
@@ -247,6 +261,19 @@ TransferTimeouts Device::GetTimeouts()
 
 int Device::Fetch(const std::string& page, std::string& reply)
 {
+    return FetchInto(page, [&reply](int replyFd) {
+        std::string text;
+        if (!ReadTextFd(replyFd, text, kMaxReplyBytes)) {
+            LOG("Failed to load data from file");
+            return static_cast<int>(kTransferUnreadable);
+        }
+        reply = std::move(text);
+        return static_cast<int>(reply.empty() ? kTransferEmptyReply : kTransferOk);
+    });
+}
+
+int Device::FetchInto(const std::string& page, const ReplyTaker& take)
+{
     if (busy)
         return kTransferBusy;
     WorkController work(*this);
@@ -260,14 +287,13 @@ int Device::Fetch(const std::string& page, std::string& reply)
         cmd.AddCredentials(user, password);
         status = replyFile.Ok() ? cmd.Run({replyFile.Fd()}) : kTransferUnreadable;
         if (status == kTransferOk) {
-            if (const int taken = replyFile.TakeReply(reply); taken != kTransferOk)
-                return taken;
-            if (reply.empty()) {
+            if (!replyFile.Exists())
+                return kTransferNoReplyFile;
+            const int taken = take(replyFile.Fd());
+            if (taken == kTransferEmptyReply)
                 LOG("Failed to fetch configuration from %s:%u, password mismatch?", address.c_str(),
                     static_cast<unsigned>(port));
-                return kTransferEmptyReply;
-            }
-            return kTransferOk;
+            return taken;
         }
     }
     LOG("Failed to fetch configuration from %s:%u, status = %d", address.c_str(), static_cast<unsigned>(port),

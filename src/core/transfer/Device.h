@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Every transfer ends within a bound, whatever the device does. A transfer slower than
@@ -74,6 +75,12 @@ public:
 
     // GET of page; reply is set on 0 (and emptied on -5), otherwise left as it was.
     int Fetch(const std::string& page, std::string& reply);
+    // The same GET, but the reply is not loaded here: once curl has ended with 0, take gets the
+    // reply file's descriptor (read it with pread from offset 0; it is removed afterwards) and
+    // returns the result (kTransferEmptyReply is logged as Fetch logs it). For replies that go
+    // elsewhere than into memory.
+    using ReplyTaker = std::function<int(int replyFd)>;
+    int FetchInto(const std::string& page, const ReplyTaker& take);
     // POST of body as text (CR LF line ends); reply is set whenever the result is 0, even empty.
     int Post(const std::string& page, const std::string& body, std::string& reply);
     // Multipart POST of the file in the form field "upgrade"; reply is set when the result is 0.
