@@ -265,6 +265,39 @@ private slots:
         QCOMPARE(settings.Logging.MaxUiLogLines, 2000u);
     }
 
+    // Minimised and restored by the window manager (its show event is a spontaneous one), the
+    // dialog keeps what the user has changed so far; "Apply" then stores it.
+    void minimisedAndRestoredKeepsEdits()
+    {
+        TfrmSettings d;
+        Settings settings;
+        settings.Logging.MaxUiLogLines = 5000;
+        QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
+            d.chbAlwaysOnTop->click();
+            d.edBindAddress->lineEdit()->selectAll();
+            QTest::keyClicks(d.edBindAddress->lineEdit(), QStringLiteral("127.0.0.9"));
+            d.pcGeneral->setCurrentIndex(1);
+            d.chbLogToFile->click();
+            PickCapacity(d, QStringLiteral("200"));
+
+            d.showMinimized();
+            QVERIFY(d.isMinimized());
+            d.showNormal();
+            QVERIFY(!d.isMinimized());
+
+            QCOMPARE(d.pcGeneral->currentIndex(), 1);
+            QVERIFY(d.chbAlwaysOnTop->isChecked());
+            QVERIFY(d.chbLogToFile->isChecked());
+            QCOMPARE(d.cmbMaxUiLogLines->currentText(), QStringLiteral("200"));
+            QCOMPARE(d.edBindAddress->currentText(), QStringLiteral("127.0.0.9"));
+            d.btnApply->click();
+        }));
+        QVERIFY(settings.frmMain.AlwaysOnTop);
+        QVERIFY(settings.Logging.LogToFile);
+        QCOMPARE(settings.Logging.MaxUiLogLines, 200u);
+        QCOMPARE(settings.Network.BindAddress, std::string("127.0.0.9"));
+    }
+
     // Through the main window's menu: whatever closed the dialog, stay-on-top, the log file and the
     // log window's capacity are applied again from the settings as they then are.
     void menuAppliesAfterClosing()
