@@ -93,7 +93,7 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     controls.frmAddDevice = new TfrmAddDevice(this);
     controls.frmPassword = new TfrmPassword(this);
     controls.frmPing = new TfrmPing(nullptr, this);
-    controls.frmTcpScanner = new TfrmTcpScanner(this);
+    controls.frmTcpScanner = new TfrmTcpScanner(nullptr, this);
     controls.devicesView = new SelectedDevicesView(controls.lvDevices, selectedDevs_, *messages_,
                                                    *controls.frmAddDevice, *controls.frmPassword, this);
     controls.SplitterHorizontal->setSizes({DevicesPaneWidth(), Scaled(this, 640)});
