@@ -13,6 +13,7 @@
 #include "devices/SelectedDevs.h"
 #include "devices/TfrmAddDevice.h"
 #include "devices/TfrmPassword.h"
+#include "discovery/TfrmDiscovery.h"
 #include "log/CLog.h"
 #include "log/TfrmLog.h"
 #include "paths/Paths.h"
@@ -261,6 +262,11 @@ void TfrmMain::FormShow()
     LOG("%s", DescribeFileLocations(kLineAllFiles).c_str());
     if (foundDevicesScreen_) {
         controls.pnlFindMain->layout()->addWidget(foundDevicesScreen_);
+        // The pane's first height was chosen for the list and its buttons: what the screen puts
+        // above its list comes on top, so the list keeps its rows.
+        const int above = foundDevicesScreen_->HeightAboveList();
+        const QList<int> sizes = controls.SplitterVertical->sizes();
+        controls.SplitterVertical->setSizes({sizes[0] + above, sizes[1] - above});
         foundDevicesScreen_->show(); // its first search starts
     }
     FitWidthToContent();
