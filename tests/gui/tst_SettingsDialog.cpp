@@ -50,6 +50,17 @@ void PickCapacity(TfrmSettings& d, const QString& item)
         QTest::keyClick(d.cmbMaxUiLogLines, Qt::Key_Up);
 }
 
+// What the dialog's controls show, in one line: the page, both check boxes, the capacity and the
+// bind address.
+QString Shown(const TfrmSettings& d)
+{
+    return QStringLiteral("page %1, on top %2, to file %3, %4 lines, bind '%5'")
+        .arg(d.pcGeneral->currentIndex())
+        .arg(d.chbAlwaysOnTop->isChecked())
+        .arg(d.chbLogToFile->isChecked())
+        .arg(d.cmbMaxUiLogLines->currentText(), d.edBindAddress->currentText());
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
@@ -255,11 +266,7 @@ private slots:
             d.btnApply->click();
         }));
         QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
-            QCOMPARE(d.pcGeneral->currentIndex(), 0);
-            QVERIFY(d.chbAlwaysOnTop->isChecked());
-            QVERIFY(d.chbLogToFile->isChecked());
-            QCOMPARE(d.cmbMaxUiLogLines->currentText(), QStringLiteral("2000"));
-            QCOMPARE(d.edBindAddress->currentText(), QStringLiteral("127.0.0.1"));
+            QCOMPARE(Shown(d), QStringLiteral("page 0, on top 1, to file 1, 2000 lines, bind '127.0.0.1'"));
             d.btnCancel->click();
         }));
         QCOMPARE(settings.Logging.MaxUiLogLines, 2000u);
@@ -285,11 +292,7 @@ private slots:
             d.showNormal();
             QVERIFY(!d.isMinimized());
 
-            QCOMPARE(d.pcGeneral->currentIndex(), 1);
-            QVERIFY(d.chbAlwaysOnTop->isChecked());
-            QVERIFY(d.chbLogToFile->isChecked());
-            QCOMPARE(d.cmbMaxUiLogLines->currentText(), QStringLiteral("200"));
-            QCOMPARE(d.edBindAddress->currentText(), QStringLiteral("127.0.0.9"));
+            QCOMPARE(Shown(d), QStringLiteral("page 1, on top 1, to file 1, 200 lines, bind '127.0.0.9'"));
             d.btnApply->click();
         }));
         QVERIFY(settings.frmMain.AlwaysOnTop);
