@@ -211,6 +211,48 @@ private slots:
         QCOMPARE(ToRows(ApplyLogFilter(log, filter)), visible);
     }
 
+    // The text is found as the list shows it: a character of U+0080 to U+00FF both in UTF-8 and
+    // as the stray single byte (Latin-1) that shows as it, case-sensitive; bytes that are part of a
+    // UTF-8 character never match as Latin-1 ones. A search that is not UTF-8 is looked for as bytes.
+    void filterFindsShownText_data()
+    {
+        QTest::addColumn<QByteArray>("search");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<Rows>("visible");
+        const auto typed = [](const char16_t* text) { return QString::fromUtf16(text).toUtf8(); };
+        QTest::newRow("ö") << typed(u"ö") << 0x3f << Rows{0, 1, 7};
+        QTest::newRow("Ö, case kept") << typed(u"Ö") << 0x3f << Rows{2, 3};
+        QTest::newRow("word") << typed(u"Größe") << 0x3f << Rows{0, 1};
+        QTest::newRow("both forms in one word") << typed(u"été") << 0x3f << Rows{4, 5};
+        QTest::newRow("not inside a UTF-8 character") << typed(u"Ã¶") << 0x3f << Rows{};
+        QTest::newRow("stray lead byte") << typed(u"Ãx") << 0x3f << Rows{6};
+        QTest::newRow("levels still apply") << typed(u"ö") << 0x3d << Rows{0, 7};
+        QTest::newRow("plain ASCII") << QByteArray("Gr") << 0x3f << Rows{0, 1};
+        QTest::newRow("not UTF-8: bytes") << QByteArray("\xf6") << 0x3f << Rows{1, 7};
+    }
+    void filterFindsShownText()
+    {
+        QFETCH(QByteArray, search);
+        QFETCH(int, levels);
+        QFETCH(Rows, visible);
+        DeviceLog log;
+        log.Load("0 01 00:00:00.000   Gr\xc3\xb6\xc3\x9f"
+                 "e\n"
+                 "1 01 00:00:01.000   Gr\xf6\xdf"
+                 "e\n"
+                 "2 01 00:00:02.000   GR\xc3\x96SSE\n"
+                 "3 01 00:00:03.000   GR\xd6SSE\n"
+                 "4 01 00:00:04.000   \xc3\xa9t\xc3\xa9 and \xe9t\xe9\n"
+                 "5 01 00:00:05.000   \xe9t\xc3\xa9 mixed\n"
+                 "0 01 00:00:06.000   \xc3x\n"
+                 "0 01 00:00:07.000   first\nsecond \xf6\n");
+        LogFilter filter;
+        for (int level = 0; level < 6; ++level)
+            filter.levelOn[size_t(level)] = (levels >> level) & 1;
+        filter.search = search.toStdString();
+        QCOMPARE(ToRows(ApplyLogFilter(log, filter)), visible);
+    }
+
     void bookmarks()
     {
         DeviceLog log;

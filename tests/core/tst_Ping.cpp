@@ -141,6 +141,7 @@ double CpuSeconds()
 Q_DECLARE_METATYPE(IcmpEcho::Kind)
 Q_DECLARE_METATYPE(EchoMatch)
 Q_DECLARE_METATYPE(IcmpStatus)
+Q_DECLARE_METATYPE(MessageIcon)
 
 class TestPing : public QObject
 {
@@ -338,9 +339,27 @@ private slots:
         QVERIFY2(cpu < 1.0, qPrintable(QString::number(cpu)));
     }
 
-    // Where neither kind of ICMP socket may be opened, the box says why and how to allow it.
+    // Where neither kind of ICMP socket may be opened, the box says why and how to allow it; a
+    // name that does not resolve is still "Host not found", as the target is known first.
+    void socketRefused_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("resolvedRow"); // empty: none
+        QTest::addColumn<QString>("message");     // what the one box says: its start
+        QTest::addColumn<MessageIcon>("icon");
+        QTest::newRow("address") << QStringLiteral("127.0.0.1") << QString()
+                                 << QStringLiteral("Cannot open an ICMP socket: ") << MessageIcon::Warning;
+        QTest::newRow("name") << QStringLiteral("localhost") << QStringLiteral("Host resolved to 127.0.0.1")
+                              << QStringLiteral("Cannot open an ICMP socket: ") << MessageIcon::Warning;
+        QTest::newRow("unknown name") << QStringLiteral("no-such-host.invalid") << QString()
+                                      << QStringLiteral("Host not found") << MessageIcon::None;
+    }
     void socketRefused()
     {
+        QFETCH(QString, host);
+        QFETCH(QString, resolvedRow);
+        QFETCH(QString, message);
+        QFETCH(MessageIcon, icon);
         const QByteArray range = ReadSysctl("/proc/sys/net/ipv4/ping_group_range");
         QVERIFY(WriteSysctl("/proc/sys/net/ipv4/ping_group_range", "1 0"));
         RecordingMessageSink messages;
@@ -351,14 +370,17 @@ private slots:
                 WriteSysctl("/proc/sys/net/ipv4/ping_group_range", range);
                 QSKIP("cannot lower CAP_NET_RAW here");
             }
-            rows = Ping("127.0.0.1", messages);
+            rows = Ping(host.toStdString(), messages);
         }
         QVERIFY(WriteSysctl("/proc/sys/net/ipv4/ping_group_range", range));
-        QCOMPARE(rows, QStringList());
+        QCOMPARE(rows, resolvedRow.isEmpty() ? QStringList() : QStringList{resolvedRow});
         QCOMPARE(messages.messages.size(), size_t{1});
         QCOMPARE(messages.messages[0].caption, std::string("ICMP Ping"));
-        QVERIFY(messages.messages[0].text.find("net.ipv4.ping_group_range") != std::string::npos);
-        QCOMPARE(messages.messages[0].icon, MessageIcon::Warning);
+        QVERIFY2(QString::fromStdString(messages.messages[0].text).startsWith(message),
+                 messages.messages[0].text.c_str());
+        QCOMPARE(messages.messages[0].icon, icon);
+        if (icon == MessageIcon::Warning)
+            QVERIFY(messages.messages[0].text.find("net.ipv4.ping_group_range") != std::string::npos);
     }
 };
 

@@ -62,6 +62,15 @@ void SelectRows(TfrmLogViewer& screen, std::initializer_list<int> rows)
     selection->setCurrentIndex(screen.Model()->index(*rows.begin(), 0), QItemSelectionModel::NoUpdate);
 }
 
+// Types text as a keyboard does: one key press per character, carrying the character (keys like
+// ö have a code of their own, the character's upper case).
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
+}
+
 } // namespace
 
 class TestLogViewer : public QObject
@@ -226,6 +235,39 @@ private slots:
         screen.cbBookmarkFilterType->setCurrentIndex(0);
         screen.cbBookmarkFilterType->setCurrentIndex(1);
         QCOMPARE(screen.Visible().size(), size_t(0));
+    }
+
+    // A character typed into the search field finds every line that shows it, whether the device
+    // wrote it as UTF-8 or as a single (Latin-1) byte; case counts.
+    void searchFindsWhatTheListShows_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<std::vector<uint32_t>>("visible");
+        QTest::newRow("ö") << QStringLiteral("ö") << std::vector<uint32_t>{0, 1};
+        QTest::newRow("Ö") << QStringLiteral("Ö") << std::vector<uint32_t>{2};
+        QTest::newRow("word") << QStringLiteral("Töne") << std::vector<uint32_t>{0, 1};
+        QTest::newRow("ASCII") << QStringLiteral("ne") << std::vector<uint32_t>{0, 1, 3};
+    }
+    void searchFindsWhatTheListShows()
+    {
+        QFETCH(QString, typed);
+        QFETCH(std::vector<uint32_t>, visible);
+        TfrmLogViewer screen(noDevs, *queue, nullptr);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.LoadLog("0 01 00:00:00.000   T\xc3\xb6ne UTF-8\n"
+                       "0 01 00:00:01.000   T\xf6ne Latin-1\n"
+                       "0 01 00:00:02.000   T\xc3\x96NE\n"
+                       "0 01 00:00:03.000   none\n",
+                       false);
+        const QString shown = QStringLiteral("Töne");
+        QVERIFY(Cell(screen, 0, LogEntriesModel::ColMessage).startsWith(shown));
+        QVERIFY(Cell(screen, 1, LogEntriesModel::ColMessage).startsWith(shown));
+        screen.edTextSearch->setFocus();
+        TypeText(screen.edTextSearch, typed);
+        QCOMPARE(screen.edTextSearch->text(), typed);
+        QCOMPARE(screen.Visible(), visible);
+        QCOMPARE(screen.lblVisibleCount->text(), QString::number(visible.size()));
     }
 
     void textViewFollowsSelection()

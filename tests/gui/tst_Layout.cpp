@@ -57,6 +57,12 @@ bool LastColumnStretches(const QTableView* view)
            view->horizontalScrollBar()->maximum() == 0;
 }
 
+// Whole rows that fit into a list's viewport.
+int RowsShown(const QTableView* view)
+{
+    return view->viewport()->height() / view->verticalHeader()->defaultSectionSize();
+}
+
 } // namespace
 
 class TestLayout : public QObject
@@ -154,6 +160,26 @@ private slots:
         // The last column reaches the right edge when the window is wide enough for all columns.
         m.w->resize(2400, m.w->height());
         QTRY_VERIFY(LastColumnStretches(list));
+    }
+
+    // The filter field above the found devices takes no rows from the list: at the size of a first
+    // start it shows at least as many as it did before the field was there.
+    void foundDevicesKeepTheirRows()
+    {
+        MainWindow withoutField;
+        withoutField.discovery->edFilter->hide();
+        withoutField.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(withoutField.w.get()));
+        const int before = RowsShown(withoutField.discovery->lvDevices);
+        QVERIFY(before >= 3);
+
+        MainWindow m;
+        m.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m.w.get()));
+        QCOMPARE(m.w->height(), withoutField.w->height());
+        QVERIFY(m.discovery->edFilter->isVisible());
+        const int rows = RowsShown(m.discovery->lvDevices);
+        QVERIFY2(rows >= before, qPrintable(QStringLiteral("%1 rows, %2 before").arg(rows).arg(before)));
     }
 
     void tabsShowWithoutScrolling()

@@ -10,7 +10,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -195,7 +195,11 @@ private slots:
         QTextCursor at(window.redMain->document());
         at.setPosition(3);
         QCOMPARE(at.charFormat().foreground().color(), window.redMain->palette().color(QPalette::Text));
-        QVERIFY(QFontInfo(window.redMain->font()).fixedPitch());
+        // Fixed width as the user sees it: narrow and wide letters take the same room. (Some
+        // monospaced fonts are not flagged fixed-pitch by the font database.)
+        const QFontMetricsF metrics(window.redMain->font());
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iii")),
+                 metrics.horizontalAdvance(QStringLiteral("MMM")));
         QCOMPARE(window.redMain->document()->defaultFont(), window.redMain->font());
     }
 

@@ -13,8 +13,10 @@
 #include "StringList.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -191,7 +193,7 @@ private slots:
         QCOMPARE(scanner.Found(), found);
         QCOMPARE(listeners.Accepted(), attempts);
         // The last address launched, and no attempt left.
-        const QString last = scanner.ipStart->Address() > scanner.ipStop->Address() ? start : stop;
+        const QString last = *scanner.ipStart->Address() > *scanner.ipStop->Address() ? start : stop;
         QCOMPARE(scanner.statusPanel0->text(), last + QStringLiteral("..."));
         QCOMPARE(scanner.statusPanel1->text(), QStringLiteral("Threads: 0"));
     }
@@ -227,6 +229,100 @@ private slots:
         QCOMPARE(listeners.Accepted(), 1);
     }
 
+    // An octet above 255 is refused with its field marked and a box naming the field and the
+    // value; no address is tried (the one its low eight bits would make listens here). Once the
+    // field is put right, the mark goes and the scan runs.
+    void scanRefusesOctetAbove255_data()
+    {
+        QTest::addColumn<bool>("inStart"); // the octet is typed into the start address, else the stop
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("start, 300") << true << QStringLiteral("300")
+                                    << QStringLiteral("Start IP address 127.0.0.300 is not an IPv4 address: "
+                                                      "300 is above 255.");
+        QTest::newRow("start, 999") << true << QStringLiteral("999")
+                                    << QStringLiteral("Start IP address 127.0.0.999 is not an IPv4 address: "
+                                                      "999 is above 255.");
+        QTest::newRow("stop, 556") << false << QStringLiteral("556")
+                                   << QStringLiteral("Stop IP address 127.0.0.556 is not an IPv4 address: "
+                                                     "556 is above 255.");
+    }
+    void scanRefusesOctetAbove255()
+    {
+        QFETCH(bool, inStart);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const QString wrapped = QString::number(typed.toInt() & 0xFF);
+        LoopbackListeners listeners;
+        const quint16 port = listeners.Listen(qPrintable(QStringLiteral("127.0.0.") + wrapped));
+        QVERIFY(port != 0);
+        RecordingMessageSink messages;
+        TfrmTcpScanner scanner(&messages);
+        scanner.show();
+        QVERIFY(QTest::qWaitForWindowActive(&scanner));
+        scanner.ipStart->SetText(QStringLiteral("127.0.0.") + wrapped);
+        scanner.ipStop->SetText(QStringLiteral("127.0.0.") + wrapped);
+        scanner.edPort->setText(QString::number(port));
+        QLineEdit* octet = (inStart ? scanner.ipStart : scanner.ipStop)->Field(3);
+        const QColor normal = octet->palette().color(QPalette::Base);
+        octet->setFocus();
+        octet->selectAll();
+        QTest::keyClicks(octet, typed);
+        QCOMPARE(octet->text(), typed);
+        const QColor marked = octet->palette().color(QPalette::Base);
+        QVERIFY(marked != normal);
+        QVERIFY(marked.red() > marked.green() && marked.red() > marked.blue());
+
+        QTest::mouseClick(scanner.btnStart, Qt::LeftButton);
+        QCOMPARE(messages.messages.size(), size_t{1});
+        QCOMPARE(QString::fromStdString(messages.messages[0].text), message);
+        QCOMPARE(messages.messages[0].caption, std::string("TCP scanner"));
+        QCOMPARE(messages.messages[0].icon, MessageIcon::Warning);
+        QVERIFY(!scanner.tmrNewConnect->isActive());
+        QCOMPARE(scanner.Scan().Running(), 0);
+        QVERIFY(scanner.statusPanel0->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), octet);
+        QTest::qWait(100); // ticks a started scan would have had
+        QCOMPARE(listeners.Accepted(), 0);
+
+        octet->selectAll();
+        QTest::keyClicks(octet, wrapped);
+        QCOMPARE(octet->palette().color(QPalette::Base), normal);
+        QTest::mouseClick(scanner.btnStart, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.tmrNewConnect->isActive() && scanner.Scan().Running() == 0, 10000);
+        QCOMPARE(scanner.Found(), QStringList{QStringLiteral("127.0.0.") + wrapped});
+        QCOMPARE(messages.messages.size(), size_t{1});
+    }
+
+    // The start address is read at every attempt: one edited above 255 during a scan ends it with
+    // the same refusal before the next attempt.
+    void scanStopsAtStartEditedAbove255()
+    {
+        FullBacklog silent("127.0.0.3", 5002);
+        QVERIFY(silent.ok());
+        LoopbackListeners listeners;
+        QCOMPARE(listeners.Listen("127.0.0.45", 5002), quint16(5002)); // 300 & 255 = 44, then one on
+        RecordingMessageSink messages;
+        TfrmTcpScanner scanner(&messages);
+        scanner.show();
+        QVERIFY(QTest::qWaitForWindowActive(&scanner));
+        scanner.ipStart->SetText(QStringLiteral("127.0.0.3"));
+        scanner.ipStop->SetText(QStringLiteral("127.0.0.50"));
+        scanner.edConnectionTimeout->setText(QStringLiteral("300"));
+        QTest::mouseClick(scanner.btnStart, Qt::LeftButton);
+        QTRY_COMPARE(scanner.statusPanel1->text(), QStringLiteral("Threads: 1"));
+        QLineEdit* octet = scanner.ipStart->Field(3);
+        octet->setFocus();
+        octet->selectAll();
+        QTest::keyClicks(octet, QStringLiteral("300"));
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.tmrNewConnect->isActive() && scanner.Scan().Running() == 0, 10000);
+        QCOMPARE(messages.messages.size(), size_t{1});
+        QCOMPARE(messages.messages[0].text,
+                 std::string("Start IP address 127.0.0.300 is not an IPv4 address: 300 is above 255."));
+        QCOMPARE(scanner.statusPanel0->text(), QStringLiteral("127.0.0.3..."));
+        QCOMPARE(listeners.Accepted(), 0);
+    }
+
     void addressEntry()
     {
         TIPAddress entry;
@@ -234,7 +330,7 @@ private slots:
         QCOMPARE(entry.Text(), QStringLiteral("10.1.2.0"));
         entry.SetAddress(0x7F000102);
         QCOMPARE(entry.Text(), QStringLiteral("127.0.1.2"));
-        QCOMPARE(entry.Address(), 0x7F000102u);
+        QVERIFY(entry.Address() == 0x7F000102u);
         entry.show();
         QVERIFY(QTest::qWaitForWindowActive(&entry));
         entry.Field(0)->setFocus();

@@ -50,6 +50,17 @@ void PickCapacity(TfrmSettings& d, const QString& item)
         QTest::keyClick(d.cmbMaxUiLogLines, Qt::Key_Up);
 }
 
+// What the dialog's controls show, in one line: the page, both check boxes, the capacity and the
+// bind address.
+QString Shown(const TfrmSettings& d)
+{
+    return QStringLiteral("page %1, on top %2, to file %3, %4 lines, bind '%5'")
+        .arg(d.pcGeneral->currentIndex())
+        .arg(d.chbAlwaysOnTop->isChecked())
+        .arg(d.chbLogToFile->isChecked())
+        .arg(d.cmbMaxUiLogLines->currentText(), d.edBindAddress->currentText());
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
@@ -255,14 +266,39 @@ private slots:
             d.btnApply->click();
         }));
         QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
-            QCOMPARE(d.pcGeneral->currentIndex(), 0);
-            QVERIFY(d.chbAlwaysOnTop->isChecked());
-            QVERIFY(d.chbLogToFile->isChecked());
-            QCOMPARE(d.cmbMaxUiLogLines->currentText(), QStringLiteral("2000"));
-            QCOMPARE(d.edBindAddress->currentText(), QStringLiteral("127.0.0.1"));
+            QCOMPARE(Shown(d), QStringLiteral("page 0, on top 1, to file 1, 2000 lines, bind '127.0.0.1'"));
             d.btnCancel->click();
         }));
         QCOMPARE(settings.Logging.MaxUiLogLines, 2000u);
+    }
+
+    // Minimised and restored by the window manager (its show event is a spontaneous one), the
+    // dialog keeps what the user has changed so far; "Apply" then stores it.
+    void minimisedAndRestoredKeepsEdits()
+    {
+        TfrmSettings d;
+        Settings settings;
+        settings.Logging.MaxUiLogLines = 5000;
+        QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
+            d.chbAlwaysOnTop->click();
+            d.edBindAddress->lineEdit()->selectAll();
+            QTest::keyClicks(d.edBindAddress->lineEdit(), QStringLiteral("127.0.0.9"));
+            d.pcGeneral->setCurrentIndex(1);
+            d.chbLogToFile->click();
+            PickCapacity(d, QStringLiteral("200"));
+
+            d.showMinimized();
+            QVERIFY(d.isMinimized());
+            d.showNormal();
+            QVERIFY(!d.isMinimized());
+
+            QCOMPARE(Shown(d), QStringLiteral("page 1, on top 1, to file 1, 200 lines, bind '127.0.0.9'"));
+            d.btnApply->click();
+        }));
+        QVERIFY(settings.frmMain.AlwaysOnTop);
+        QVERIFY(settings.Logging.LogToFile);
+        QCOMPARE(settings.Logging.MaxUiLogLines, 200u);
+        QCOMPARE(settings.Network.BindAddress, std::string("127.0.0.9"));
     }
 
     // Through the main window's menu: whatever closed the dialog, stay-on-top, the log file and the

@@ -1,9 +1,13 @@
 #include "devicelog/LogFilter.h"
 
+#include "common/TextEncoding.h"
 #include "devicelog/DeviceLog.h"
+
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -79,6 +83,67 @@ private:
     size_t second_ = 0;
 };
 
+// Finds a typed text in entries as the list shows them, for a text that holds a character of
+// U+0080 to U+00FF: a device's text may hold such a character as UTF-8 or as one stray byte of the
+// same value (a Latin-1 line), and the list shows both the same. An entry is decoded only when its
+// bytes hold the text's longest run of plain ASCII, or else one form of its first other character.
+class ShownTextSearcher
+{
+public:
+    // Nothing when the bytes of search find exactly what the list shows: search is plain ASCII or
+    // has no character of two forms, or it is not UTF-8 at all (then it is looked for as bytes).
+    static std::optional<ShownTextSearcher> For(const std::string& search)
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(QByteArrayView(search.data(), static_cast<qsizetype>(search.size())));
+        if (utf8.hasError())
+            return std::nullopt;
+        const auto twoForms = [](QChar c) {
+            return (c.unicode() >= 0x80 && c.unicode() <= 0xFF) || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator;
+        };
+        if (std::none_of(text.begin(), text.end(), twoForms))
+            return std::nullopt;
+        return ShownTextSearcher(std::move(text));
+    }
+
+    bool FoundIn(std::string_view fullText) const
+    {
+        if (!anchor_.empty()) {
+            if (fullText.find(anchor_) == std::string_view::npos)
+                return false;
+        } else if (fullText.find(firstUtf8_) == std::string_view::npos &&
+                   (firstByte_ == 0 || fullText.find(firstByte_) == std::string_view::npos)) {
+            return false;
+        }
+        return DisplayText(fullText).contains(text_);
+    }
+
+private:
+    explicit ShownTextSearcher(QString text) : text_(std::move(text))
+    {
+        qsizetype runStart = 0;
+        for (qsizetype i = 0; i <= text_.size(); ++i) {
+            if (i < text_.size() && text_[i].unicode() < 0x80)
+                continue;
+            if (i - runStart > static_cast<qsizetype>(anchor_.size()))
+                anchor_ = text_.mid(runStart, i - runStart).toStdString();
+            runStart = i + 1;
+        }
+        if (!anchor_.empty())
+            return;
+        const QChar first = text_.front(); // not ASCII: there would be an anchor
+        firstUtf8_ = QString(first).toStdString();
+        if (first.unicode() <= 0xFF)
+            firstByte_ = static_cast<char>(first.unicode());
+    }
+
+    QString text_;
+    std::string anchor_;
+    std::string firstUtf8_;
+    char firstByte_ = 0;
+};
+
 } // namespace
 
 std::vector<uint32_t> ApplyLogFilter(const DeviceLog& log, const LogFilter& filter)
@@ -96,6 +161,15 @@ std::vector<uint32_t> ApplyLogFilter(const DeviceLog& log, const LogFilter& filt
     const bool plusBookmarked = filter.bookmarkFilter;
     bool levelOn[6];
     std::copy(filter.levelOn.begin(), filter.levelOn.end(), levelOn);
+    if (const std::optional<ShownTextSearcher> shown = ShownTextSearcher::For(filter.search)) {
+        const std::string_view buffer(log.Buffer(), log.BufferSize());
+        log.ForEach([&](size_t i, const DeviceLog::Packed& e) {
+            if ((plusBookmarked && e.bookmarked) ||
+                (e.level >= 0 && levelOn[e.level] && shown->FoundIn(buffer.substr(e.start, e.fullLen))))
+                visible.push_back(static_cast<uint32_t>(i));
+        });
+        return visible;
+    }
     const size_t m = filter.search.size();
     const TextSearcher searcher(filter.search, log.Buffer(), log.BufferSize());
     // The text is looked for in the whole buffer, not entry by entry: one search runs from an

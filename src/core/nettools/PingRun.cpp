@@ -62,24 +62,33 @@ void PingRun::Show(const std::string& text, MessageIcon icon)
 void PingRun::Start(const std::string& host)
 {
     Stop();
-    if (echo_.Open() != IcmpEcho::OpenResult::Ok) {
-        const int error = echo_.Error();
-        Show("Cannot open an ICMP socket: " + std::string(strerror(error)) +
-                 ".\n\nThis system does not let your user group send ICMP echo requests without "
-                 "privileges. To allow it, run as root:\n\n"
-                 "sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n\n"
-                 "(and add that setting to a file in /etc/sysctl.d to keep it after a restart).",
-             MessageIcon::Warning);
-        return;
-    }
     running_ = true;
     requests_ = 0;
+    // The target first, then the socket: a name that does not resolve is "Host not found"
+    // whatever the system allows.
     if (const auto address = ParseIpv4(host)) {
         target_ = *address;
-        SendRequest();
+        if (OpenSocket())
+            SendRequest();
         return;
     }
     lookupId_ = QHostInfo::lookupHost(QString::fromStdString(host), this, &PingRun::HostLookedUp);
+}
+
+bool PingRun::OpenSocket()
+{
+    if (echo_.Open() == IcmpEcho::OpenResult::Ok)
+        return true;
+    const int error = echo_.Error();
+    Stop();
+    Show("Cannot open an ICMP socket: " + std::string(strerror(error)) +
+             ".\n\nThis system does not let your user group send ICMP echo requests without "
+             "privileges. To allow it, run as root:\n\n"
+             "sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n\n"
+             "(and add that setting to a file in /etc/sysctl.d to keep it after a restart).",
+         MessageIcon::Warning);
+    emit finished();
+    return false;
 }
 
 void PingRun::HostLookedUp(const QHostInfo& info)
@@ -93,7 +102,7 @@ void PingRun::HostLookedUp(const QHostInfo& info)
             const unsigned generation = generation_;
             emit rowAdded(
                 QStringLiteral("Host resolved to %1").arg(QString::fromStdString(Ipv4Text(target_))));
-            if (generation == generation_) // not restarted by a receiver
+            if (generation == generation_ && OpenSocket()) // not restarted by a receiver
                 SendRequest();
             return;
         }

@@ -50,6 +50,8 @@ signals:
 
 private:
     void HostLookedUp(const QHostInfo& info);
+    // Opens the echo socket; when the system refuses, says why and ends the run.
+    bool OpenSocket();
     void SendRequest();
     void SocketReadable();
     void AnswerKnown();

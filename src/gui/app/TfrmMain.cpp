@@ -13,6 +13,7 @@
 #include "devices/SelectedDevs.h"
 #include "devices/TfrmAddDevice.h"
 #include "devices/TfrmPassword.h"
+#include "discovery/TfrmDiscovery.h"
 #include "log/CLog.h"
 #include "log/TfrmLog.h"
 #include "paths/Paths.h"
@@ -93,7 +94,7 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     controls.frmAddDevice = new TfrmAddDevice(this);
     controls.frmPassword = new TfrmPassword(this);
     controls.frmPing = new TfrmPing(nullptr, this);
-    controls.frmTcpScanner = new TfrmTcpScanner(this);
+    controls.frmTcpScanner = new TfrmTcpScanner(nullptr, this);
     controls.devicesView = new SelectedDevicesView(controls.lvDevices, selectedDevs_, *messages_,
                                                    *controls.frmAddDevice, *controls.frmPassword, this);
     controls.SplitterHorizontal->setSizes({DevicesPaneWidth(), Scaled(this, 640)});
@@ -261,6 +262,11 @@ void TfrmMain::FormShow()
     LOG("%s", DescribeFileLocations(kLineAllFiles).c_str());
     if (foundDevicesScreen_) {
         controls.pnlFindMain->layout()->addWidget(foundDevicesScreen_);
+        // The pane's first height was chosen for the list and its buttons: what the screen puts
+        // above its list comes on top, so the list keeps its rows.
+        const int above = foundDevicesScreen_->HeightAboveList();
+        const QList<int> sizes = controls.SplitterVertical->sizes();
+        controls.SplitterVertical->setSizes({sizes[0] + above, sizes[1] - above});
         foundDevicesScreen_->show(); // its first search starts
     }
     FitWidthToContent();

@@ -16,6 +16,7 @@ class SelectedDevicesView;
 class SelectedDevs;
 class TfrmAbout;
 class TfrmAddDevice;
+class TfrmDiscovery;
 class TfrmLog;
 class TfrmPassword;
 class TfrmSettings;
@@ -45,7 +46,7 @@ public:
     void SetAppStatus(const QString& text);
     void SetAppStatus(const std::string& text) override;
     // The found-devices screen, embedded in pnlFindMain at the first showing.
-    void SetFoundDevicesScreen(QWidget* screen) { foundDevicesScreen_ = screen; }
+    void SetFoundDevicesScreen(TfrmDiscovery* screen) { foundDevicesScreen_ = screen; }
     QString AppStatus() const;
     void ApplyLogFile();
     void ApplyAlwaysOnTop();
@@ -133,7 +134,7 @@ private:
     MessageSink* messages_;
     std::unique_ptr<MessageSink> ownMessages_;
     bool shown_ = false;
-    QWidget* foundDevicesScreen_ = nullptr;
+    TfrmDiscovery* foundDevicesScreen_ = nullptr;
     std::unique_ptr<JobQueue> jobQueue_;
     // Ends after FormDestroy has taken its entry function out of the log.
     std::unique_ptr<TfrmLog> logWindow_;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -86,7 +87,10 @@ TfrmSettings::TfrmSettings(QWidget* parent)
 
 void TfrmSettings::showEvent(QShowEvent* event)
 {
-    FormShow();
+    // Once per opening: the window system's own show events (restored from minimised, "show
+    // desktop" undone) come while the user edits, and must not put the stored values back.
+    if (!event->spontaneous())
+        FormShow();
     QDialog::showEvent(event);
 }
 

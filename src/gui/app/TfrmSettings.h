@@ -13,7 +13,7 @@ class QPushButton;
 class QTabWidget;
 
 // The settings that have no control elsewhere: stay on top, the local address of discovery, file
-// logging and the log window's capacity. Each showing edits a working copy of the Settings object
+// logging and the log window's capacity. Each opening edits a working copy of the Settings object
 // handed in; only "Apply" copies the whole working copy back. "Cancel" and the close box change
 // nothing. The caller applies the visible effects after the dialog has closed.
 class TfrmSettings final : public QDialog

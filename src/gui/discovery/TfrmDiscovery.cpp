@@ -198,6 +198,11 @@ std::vector<int> TfrmDiscovery::ShownRows() const
     return rows;
 }
 
+int TfrmDiscovery::HeightAboveList() const
+{
+    return edFilter->isHidden() ? 0 : edFilter->sizeHint().height() + layout()->spacing();
+}
+
 void TfrmDiscovery::btnDiscoveryClick()
 {
     Search();

@@ -49,6 +49,8 @@ public:
     std::vector<int> SelectedRows() const;
     // The devices the filter shows, as indexes into Found(), in list order.
     std::vector<int> ShownRows() const;
+    // The room the filter field takes above the list; the pane that embeds the screen grows by it.
+    int HeightAboveList() const;
 
     // Filters the list: a row shows when any of its columns holds the text, case ignored.
     QLineEdit* edFilter;

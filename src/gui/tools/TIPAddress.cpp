@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 
 TIPAddress::TIPAddress(QWidget* parent) : QWidget(parent)
 {
@@ -24,6 +25,7 @@ TIPAddress::TIPAddress(QWidget* parent) : QWidget(parent)
         field->setAlignment(Qt::AlignCenter);
         field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 10);
         field->installEventFilter(this);
+        connect(field, &QLineEdit::textChanged, this, [this, field] { MarkField(field); });
         if (i + 1 < fields_.size()) {
             connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) {
                 if (text.size() == 3) {
@@ -58,12 +60,49 @@ bool TIPAddress::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-uint32_t TIPAddress::Address() const
+namespace {
+
+// The number of a field as typed; an empty field is 0. Three digits at most (the field's length).
+unsigned FieldValue(const QLineEdit* field)
 {
+    return field->text().toUInt();
+}
+
+} // namespace
+
+void TIPAddress::MarkField(QLineEdit* field)
+{
+    // The validator lets 256 to 999 stand while the user types (another digit may be deleted).
+    QPalette palette; // sets nothing of its own: the field looks as its window says
+    if (FieldValue(field) > 255)
+        palette.setColor(QPalette::Base, QColor(255, 160, 160));
+    field->setPalette(palette);
+}
+
+int TIPAddress::InvalidField() const
+{
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (FieldValue(fields_[i]) > 255)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::optional<uint32_t> TIPAddress::Address() const
+{
+    if (InvalidField() >= 0)
+        return std::nullopt;
     uint32_t address = 0;
     for (const QLineEdit* field : fields_)
-        address = (address << 8) | (field->text().toUInt() & 0xFF);
+        address = (address << 8) | FieldValue(field);
     return address;
+}
+
+QString TIPAddress::TypedText() const
+{
+    QStringList parts;
+    for (const QLineEdit* field : fields_)
+        parts << QString::number(FieldValue(field));
+    return parts.join(QLatin1Char('.'));
 }
 
 void TIPAddress::SetAddress(uint32_t address)
@@ -74,7 +113,8 @@ void TIPAddress::SetAddress(uint32_t address)
 
 QString TIPAddress::Text() const
 {
-    return QString::fromStdString(Ipv4Text(Address()));
+    const std::optional<uint32_t> address = Address();
+    return address ? QString::fromStdString(Ipv4Text(*address)) : QString();
 }
 
 void TIPAddress::SetText(const QString& text)

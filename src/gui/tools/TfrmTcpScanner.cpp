@@ -1,5 +1,6 @@
 #include "tools/TfrmTcpScanner.h"
 
+#include "common/QtMessageSink.h"
 #include "nettools/ConnectReports.h"
 #include "nettools/Ipv4Text.h"
 #include "nettools/TConnectThread.h"
@@ -17,7 +18,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
+namespace {
+
+const char* const kStartCaption = "Start IP address";
+const char* const kStopCaption = "Stop IP address";
+
+} // namespace
+
+TfrmTcpScanner::TfrmTcpScanner(MessageSink* messages, QWidget* parent)
     : ToolWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ipStart(new TIPAddress(this)), ipStop(new TIPAddress(this)),
@@ -30,7 +38,8 @@ TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
       reports_(std::make_shared<ConnectReports>()),
       reportsNotifier_(new QSocketNotifier(reports_->Fd(), QSocketNotifier::Read, this))
 {
-    setWindowTitle(QStringLiteral("TCP scanner"));
+    messages_ = SinkOrOwnBoxes(messages, ownMessages_, this);
+    setWindowTitle(QString::fromLatin1(kCaption));
     setObjectName(QStringLiteral("frmTcpScanner"));
     ipStart->setObjectName(QStringLiteral("ipStart"));
     ipStop->setObjectName(QStringLiteral("ipStop"));
@@ -57,8 +66,8 @@ TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
         fields->addWidget(label, row, 0);
         fields->addWidget(field, row, 1);
     };
-    addRow(0, QStringLiteral("Start IP address"), ipStart);
-    addRow(1, QStringLiteral("Stop IP address"), ipStop);
+    addRow(0, QString::fromLatin1(kStartCaption), ipStart);
+    addRow(1, QString::fromLatin1(kStopCaption), ipStop);
     addRow(2, QStringLiteral("Port"), edPort);
     addRow(3, QStringLiteral("Connection timeout [ms]"), edConnectionTimeout);
     fields->addWidget(btnStart, 4, 1, Qt::AlignRight);
@@ -79,14 +88,43 @@ TfrmTcpScanner::TfrmTcpScanner(QWidget* parent)
 
 void TfrmTcpScanner::btnStartClick()
 {
+    // Only addresses the user typed are tried: a field above 255 stops the scan before it starts.
+    tmrNewConnect->stop();
+    const std::optional<uint32_t> start = CheckedAddress(ipStart, kStartCaption);
+    const std::optional<uint32_t> stop = start ? CheckedAddress(ipStop, kStopCaption) : std::nullopt;
+    if (!stop)
+        return;
     lvFound->setRowCount(0);
-    scan_.Start(ipStop->Address(), edConnectionTimeout->text().toStdString());
+    scan_.Start(*stop, edConnectionTimeout->text().toStdString());
     tmrNewConnect->start();
+}
+
+std::optional<uint32_t> TfrmTcpScanner::CheckedAddress(const TIPAddress* entry, const char* name)
+{
+    const int field = entry->InvalidField();
+    if (field < 0)
+        return entry->Address();
+    QLineEdit* octet = entry->Field(field);
+    messages_->ShowMessage(kCaption,
+                           std::string(name) + " " + entry->TypedText().toStdString() +
+                               " is not an IPv4 address: " + octet->text().toStdString() + " is above 255.",
+                           MessageIcon::Warning);
+    octet->setFocus();
+    octet->selectAll();
+    return std::nullopt;
 }
 
 void TfrmTcpScanner::tmrNewConnectTimer()
 {
-    const auto target = scan_.NextTarget(ipStart->Address());
+    // The start address is read at every tick: one edited meanwhile is checked again.
+    if (scan_.Running() > 0)
+        return;
+    if (ipStart->InvalidField() >= 0)
+        tmrNewConnect->stop(); // before the box: no tick comes while it is open
+    const std::optional<uint32_t> start = CheckedAddress(ipStart, kStartCaption);
+    if (!start)
+        return;
+    const auto target = scan_.NextTarget(*start);
     if (!target)
         return;
     const std::string address = Ipv4Text(*target);

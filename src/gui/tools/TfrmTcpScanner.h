@@ -4,9 +4,12 @@
 
 #include "tools/ToolWindow.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class ConnectReports;
+class MessageSink;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -23,7 +26,10 @@ class TfrmTcpScanner final : public ToolWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmTcpScanner(QWidget* parent = nullptr);
+    static constexpr const char* kCaption = "TCP scanner";
+
+    // messages: where the window's boxes go (message boxes owned by the window when null).
+    explicit TfrmTcpScanner(MessageSink* messages = nullptr, QWidget* parent = nullptr);
     ~TfrmTcpScanner() override;
 
     const TcpScan& Scan() const { return scan_; }
@@ -48,7 +54,11 @@ private:
     void AttemptFound(const QString& address);
     void AttemptFinished();
     void ShowThreads();
+    // The entry's address; nothing, after telling the user, when a field is above 255.
+    std::optional<uint32_t> CheckedAddress(const TIPAddress* entry, const char* name);
 
+    MessageSink* messages_;
+    std::unique_ptr<MessageSink> ownMessages_;
     TcpScan scan_;
     // Shared with the attempt threads, which may outlive the window.
     std::shared_ptr<ConnectReports> reports_;
