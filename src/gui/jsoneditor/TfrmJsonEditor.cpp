@@ -1,5 +1,6 @@
 #include "jsoneditor/TfrmJsonEditor.h"
 
+#include "common/AppTexts.h"
 #include "common/QtMessageSink.h"
 #include "common/ScopedBool.h"
 #include "common/TextEncoding.h"
@@ -121,11 +122,17 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     tmrFill.setInterval(0);
     connect(&tmrFill, &QTimer::timeout, this, &TfrmJsonEditor::tmrFillTimer);
     connect(tvJson->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { FillPanel(model_->NodeFromIndex(current)); });
+            [this](const QModelIndex& current) {
+                FillPanel(model_->NodeFromIndex(current));
+                // The Delete key goes through the menu's action: its state follows the selection.
+                UpdateTreeMenu();
+            });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmJsonEditor::UpdateTreeMenu);
     connect(tvJson, &QWidget::customContextMenuRequested, this, &TfrmJsonEditor::tvJsonContextPopup);
     connect(redJson, &QWidget::customContextMenuRequested, this, &TfrmJsonEditor::redJsonContextPopup);
     connect(tvJson, &JsonTreeView::nodeDropped, this,
             [this](const QModelIndex& target, bool move) { DropNode(model_->NodeFromIndex(target), move); });
+    UpdateTreeMenu();
 }
 
 TfrmJsonEditor::~TfrmJsonEditor()
@@ -252,7 +259,7 @@ void TfrmJsonEditor::CreateActions()
     connect(actCollapseAll, &QAction::triggered, this, [this] { CollapseAll(SelectedNode()); });
     connect(actNodeStatistics, &QAction::triggered, this, [this] {
         if (const JsonTreeNode* node = SelectedNode())
-            messages_->ShowMessage(kCaption, NodeStatistics::Of(*node).Text(), MessageIcon::None);
+            messages_->ShowMessage(kAppCaption, NodeStatistics::Of(*node).Text(), MessageIcon::None);
     });
     connect(actDeleteNode, &QAction::triggered, this,
             [this] { Changed(commands_->DeleteNode(SelectedNode())); });
@@ -298,11 +305,20 @@ int TfrmJsonEditor::SetJson(const std::string& text)
     return result;
 }
 
-std::string TfrmJsonEditor::GetJson()
+std::optional<std::string> TfrmJsonEditor::GetJson()
 {
-    if (treeModified_)
+    if (treeModified_) {
         RegenerateText();
-    return TextViewContent();
+        return TextViewContent(); // the writer's own text
+    }
+    std::string text = TextViewContent();
+    Json::Value value;
+    std::string errors;
+    if (JsonTree::ParseJson(text, value, errors) == JsonTree::kJsonTrailingText) {
+        ShowParseError(errors);
+        return std::nullopt;
+    }
+    return text;
 }
 
 int TfrmJsonEditor::ParseText(const std::string& text)
@@ -599,7 +615,9 @@ std::string TfrmJsonEditor::ClipboardText() const
 
 void TfrmJsonEditor::actPasteAsRootExecute()
 {
-    // Exactly the text view's own Paste, then the whole text goes into the tree.
+    // The clipboard's document replaces the text (undoable as the view's own Paste), then goes
+    // into the tree.
+    TextView()->selectAll();
     TextView()->paste();
     if (ParseText(TextViewContent()) == 0)
         ExpandRootOneLevel();
@@ -657,6 +675,8 @@ void TfrmJsonEditor::DropNode(JsonTreeNode* target, bool move)
     if (commands_->Drop(dragged, target, move)) {
         treeModified_ = true;
         SelectNode(dragged->IsSelfOrAncestorOf(target) ? target : (move ? dragged : target));
+        // A moved node may have been renamed by its new array while it stayed selected.
+        FillPanel(SelectedNode());
     }
 }
 

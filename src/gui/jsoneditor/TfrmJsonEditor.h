@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class JsonTreeModel;
@@ -42,8 +43,9 @@ public:
     // Leaves the modified flags as they are.
     int SetJson(const std::string& text);
     // The document: the text view's content, first rewritten from the tree if the tree was changed.
-    // Not validated.
-    std::string GetJson();
+    // A text that is not JSON goes out as typed; a JSON value followed by more than white space and
+    // comments is refused: the error is shown and nothing is returned.
+    std::optional<std::string> GetJson();
 
     // Where parse errors and other messages go; nullptr restores message boxes over the editor.
     void SetMessageSink(MessageSink* sink);
