@@ -1,5 +1,8 @@
 #include "common/MessageSink.h"
+#include "common/TextEncoding.h"
 #include "jsondoc/JsonTree.h"
+#include "jsoneditor/CaptionDelegate.h"
+#include "jsoneditor/JsonTextView.h"
 #include "jsoneditor/JsonTreeModel.h"
 #include "jsoneditor/TfrmJsonEditor.h"
 #include "jsoneditor/TfrmJsonEditorChangeParentDialog.h"
@@ -69,6 +72,15 @@ std::string Sent(TfrmJsonEditor& editor)
 {
     const std::optional<std::string> text = editor.GetJson();
     return text ? *text : std::string("<refused>");
+}
+
+// A decoded text as the views show it: each stray byte as its Latin-1 character.
+QString AsShown(QString decoded)
+{
+    for (QChar& c : decoded)
+        if (const unsigned char byte = StrayByteOf(c))
+            c = QChar(static_cast<char16_t>(byte));
+    return decoded;
 }
 
 QString Caption(TfrmJsonEditor& editor, const JsonTreeNode* node)
@@ -297,7 +309,8 @@ private slots:
         editor.SetMessageSink(&sink);
         QCOMPARE(editor.SetJson(bytes), 0);
         editor.Tabs()->setCurrentIndex(kTextTab);
-        QCOMPARE(editor.TextView()->document()->toRawText(), shown);
+        QCOMPARE(editor.TextView()->DecodedText(), shown);
+        QCOMPARE(editor.TextView()->ShownText(), AsShown(shown));
         QCOMPARE(Sent(editor), bytes);
 
         // Type at the end of the last string: the typed character goes out as UTF-8.
@@ -321,13 +334,88 @@ private slots:
         const qsizetype valueStart = shown.indexOf(QStringLiteral("\"room\": \"")) + 9;
         QCOMPARE(Caption(editor, room),
                  QStringLiteral("room: ") +
-                     shown.mid(valueStart, shown.lastIndexOf(QLatin1Char('"')) - valueStart) +
+                     AsShown(shown.mid(valueStart, shown.lastIndexOf(QLatin1Char('"')) - valueStart)) +
                      QString::fromUtf8("\u00e4"));
         editor.SetTreeModified();
         editor.Tabs()->setCurrentIndex(kTextTab);
         editor.Tabs()->setCurrentIndex(kTreeTab);
         QCOMPARE(editor.SetJson(Sent(editor)), 0);
         QCOMPARE(Member(editor, "room")->Payload().stringValue, room->Payload().stringValue);
+    }
+
+    // A Latin-1 byte from a device shows as its character, marked, wherever the user sees it, and
+    // goes back as the same byte however the text around it is edited; the same character typed by
+    // the user goes out as UTF-8.
+    void strayByteShownMarkedAndKept()
+    {
+        ShownEditor e("{\"dev\": \"caf\xe9\"}");
+        TfrmJsonEditor& editor = e.editor;
+        const QString cafe = QString::fromUtf8("caf\u00e9");
+        JsonTreeNode* dev = Member(editor, "dev");
+        const QModelIndex index = editor.Model()->IndexFromNode(dev);
+        QCOMPARE(index.data().toString(), QStringLiteral("dev: ") + cafe);
+        QVERIFY(StrayByteOf(index.data(CaptionDelegate::kDecodedCaptionRole).toString().back()));
+
+        // The node panel: typing after it and before it keeps the byte, a typed é is UTF-8.
+        ClickNode(editor, dev);
+        QCOMPARE(editor.edValue->text(), cafe);
+        QTest::keyClick(editor.edValue, Qt::Key_End);
+        QTest::keyClicks(editor.edValue, QStringLiteral("!"));
+        QTest::keyClick(editor.edValue, Qt::Key_Home);
+        QTest::keyClicks(editor.edValue, QStringLiteral("le "));
+        QCOMPARE(dev->Payload().stringValue, std::string("le caf\xe9!"));
+        QCOMPARE(Caption(editor, dev), QStringLiteral("dev: le ") + cafe + QStringLiteral("!"));
+        QTest::keyClick(editor.edValue, Qt::Key_End);
+        QTest::keyClick(editor.edValue, Qt::Key_Backspace);
+        QTest::keyClick(editor.edValue, Qt::Key_Backspace);
+        QKeyEvent eacute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\u00e9"));
+        QApplication::sendEvent(editor.edValue, &eacute);
+        QCOMPARE(dev->Payload().stringValue, std::string("le caf\xc3\xa9"));
+        QTest::keyClick(editor.edValue, Qt::Key_Backspace);
+        QApplication::sendEvent(editor.edValue, &eacute); // the same again, not the byte
+        QCOMPARE(dev->Payload().stringValue, std::string("le caf\xc3\xa9"));
+
+        // The text view, in an editor that has just got the device's text.
+        ShownEditor t("{\"dev\": \"caf\xe9\"}");
+        t.editor.Tabs()->setCurrentIndex(kTextTab);
+        JsonTextView* view = t.editor.TextView();
+        const QString shown = QString::fromUtf8("{\"dev\": \"caf\u00e9\"}");
+        QCOMPARE(view->ShownText(), shown);
+        const int at = int(shown.indexOf(QChar(0xe9)));
+        QCOMPARE(view->StrayByteAt(at), (unsigned char)(0xe9));
+        QCOMPARE(view->StrayByteAt(at - 1), (unsigned char)(0));
+        view->setFocus();
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(at + 1);
+        view->setTextCursor(cursor);
+        QTest::keyClicks(view, QStringLiteral("s")); // typed right after it
+        QTest::keyClick(view, Qt::Key_Left);
+        QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier); // select it
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString(QChar(0xe9)));
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier); // pasted inside the view: the byte
+        QApplication::sendEvent(view, &eacute);                // typed: UTF-8
+        QCOMPARE(view->ShownText(), QString::fromUtf8("{\"dev\": \"caf\u00e9s\u00e9\u00e9\"}"));
+        QCOMPARE(Sent(t.editor), std::string("{\"dev\": \"caf\xe9s\xe9\xc3\xa9\"}"));
+        // Deleted and brought back by Undo, it is the byte again.
+        cursor.setPosition(at);
+        cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(Sent(t.editor), std::string("{\"dev\": \"cafs\xe9\xc3\xa9\"}"));
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Sent(t.editor), std::string("{\"dev\": \"caf\xe9s\xe9\xc3\xa9\"}"));
+        QVERIFY(e.sink.messages.empty() && t.sink.messages.empty());
+
+        const QString shot = qEnvironmentVariable("LANSCOUT_EDITOR_SHOT");
+        if (!shot.isEmpty()) {
+            t.editor.grab().save(shot + QStringLiteral("-text.png"));
+            t.editor.Tabs()->setCurrentIndex(kTreeTab);
+            ClickNode(t.editor, Member(t.editor, "dev"));
+            t.editor.grab().save(shot + QStringLiteral("-tree.png"));
+        }
     }
 
     // A large text goes into the view a slice at a time; meanwhile and afterwards the document is the

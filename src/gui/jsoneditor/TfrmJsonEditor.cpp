@@ -4,6 +4,8 @@
 #include "common/QtMessageSink.h"
 #include "common/ScopedBool.h"
 #include "common/TextEncoding.h"
+#include "jsoneditor/CaptionDelegate.h"
+#include "jsoneditor/JsonTextView.h"
 #include "jsoneditor/JsonTreeModel.h"
 #include "jsoneditor/JsonTreeView.h"
 #include "jsoneditor/TfrmJsonEditorChangeParentDialog.h"
@@ -65,7 +67,7 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     pcMain->setDocumentMode(true);
 
     tsText = new QWidget;
-    redJson = new QPlainTextEdit(tsText);
+    redJson = new JsonTextView(tsText);
     redJson->setFont(mono);
     // Lines are not wrapped: a wrapped view lays out every line of a long document to know its height.
     redJson->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -92,6 +94,7 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     tvJson->setSelectionMode(QAbstractItemView::SingleSelection);
     tvJson->setContextMenuPolicy(Qt::CustomContextMenu);
     tvJson->setModel(model_.get());
+    tvJson->setItemDelegate(new CaptionDelegate(tvJson));
     pnlNode = new QWidget(splitter);
     CreateNodePanel();
     splitter->addWidget(tvJson);
@@ -241,7 +244,7 @@ void TfrmJsonEditor::CreateActions()
     connect(actAddChild, &QAction::triggered, this, [this] { Done(commands_->AddChild(SelectedNode())); });
     connect(actCopyNode, &QAction::triggered, this, [this] {
         if (const JsonTreeNode* node = SelectedNode())
-            QGuiApplication::clipboard()->setText(DecodeText(commands_->CopyText(node)));
+            QGuiApplication::clipboard()->setText(DisplayText(commands_->CopyText(node)));
     });
     connect(actPasteAsRoot, &QAction::triggered, this, &TfrmJsonEditor::actPasteAsRootExecute);
     connect(actPasteAsSibling, &QAction::triggered, this, [this] {
@@ -351,7 +354,7 @@ std::string TfrmJsonEditor::TextViewContent() const
         return pendingText_;
     // toPlainText() would also turn no-break spaces into plain spaces; only the block separators
     // and the line separator that Shift+Enter types are the view's own.
-    QString text = redJson->document()->toRawText();
+    QString text = redJson->DecodedText();
     if (fillPos_ < fillRest_.size())
         text += QStringView(fillRest_).mid(fillPos_);
     return EncodeText(text, crlf_ ? LineBreaks::FromTextViewCrLf : LineBreaks::FromTextView);
@@ -387,7 +390,7 @@ void TfrmJsonEditor::FillTextView()
     // a slice at a time from the event loop, beginning with the part that is shown.
     fillPos_ = NextSliceEnd(0, kFirstSlice);
     ScopedBool filling(fillingTextView_);
-    redJson->setPlainText(fillRest_.left(fillPos_));
+    redJson->SetDecodedText(fillRest_.left(fillPos_));
     if (fillPos_ < fillRest_.size()) {
         redJson->document()->setUndoRedoEnabled(false);
         tmrFill.start();
@@ -414,9 +417,7 @@ qsizetype TfrmJsonEditor::NextSliceEnd(qsizetype from, qsizetype size) const
 void TfrmJsonEditor::AppendSlice(qsizetype end)
 {
     ScopedBool filling(fillingTextView_);
-    QTextCursor cursor(redJson->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringView(fillRest_).mid(fillPos_, end - fillPos_).toString());
+    redJson->AppendDecodedText(QStringView(fillRest_).mid(fillPos_, end - fillPos_));
     fillPos_ = end;
     if (fillPos_ >= fillRest_.size())
         StopFilling();
@@ -468,7 +469,7 @@ bool TfrmJsonEditor::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QPlainTextEdit* TfrmJsonEditor::TextView()
+JsonTextView* TfrmJsonEditor::TextView()
 {
     FillTextView();
     FinishFilling();
@@ -546,18 +547,22 @@ void TfrmJsonEditor::FillPanel(const JsonTreeNode* node)
     cmbBool->setCurrentIndex(0);
     edValue->clear();
     edName->clear();
+    panelName_.clear();
+    panelValue_.clear();
     LayoutPanel(-1);
     if (node) {
         const JsonNode& p = node->Payload();
         cmbType->setCurrentIndex(p.type);
         LayoutPanel(p.type);
-        edName->setText(DecodeText(p.name));
+        panelName_ = p.name;
+        edName->setText(DisplayText(p.name));
         if (p.type == JsonBool) {
             cmbBool->setCurrentIndex(p.boolValue ? 1 : 0);
         } else {
             std::string value;
             AppendNodeValueText(p, value);
-            edValue->setText(DecodeText(value));
+            edValue->setText(DisplayText(value));
+            panelValue_ = value;
         }
     }
     const JsonTreeNode* parent = node ? node->Parent() : nullptr;
@@ -580,8 +585,9 @@ void TfrmJsonEditor::ApplyPanel(NodePanelSource source)
         return;
     NodePanelValues values;
     values.type = cmbType->currentIndex();
-    values.name = EncodeText(edName->text());
-    values.value = EncodeText(edValue->text());
+    // What the user did not touch keeps its bytes.
+    values.name = panelName_ = EncodeEditedText(panelName_, edName->text());
+    values.value = panelValue_ = EncodeEditedText(panelValue_, edValue->text());
     values.boolValue = cmbBool->currentIndex() == 1;
     Changed(commands_->ApplyPanel(SelectedNode(), values, source));
 }
@@ -764,7 +770,7 @@ void TfrmJsonEditor::FindNextInText()
 {
     QPlainTextEdit* view = TextView();
     const QTextCursor cursor = view->textCursor();
-    const QString text = view->document()->toRawText();
+    const QString text = redJson->ShownText();
     const qsizetype at = search_.FindInText(text, cursor.selectionStart(), cursor.selectionEnd());
     if (at < 0)
         return;

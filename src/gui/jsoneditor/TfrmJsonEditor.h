@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+class JsonTextView;
 class JsonTreeModel;
 class JsonTreeView;
 class MessageSink;
@@ -67,7 +68,7 @@ public:
     JsonTreeModel* Model() const { return model_.get(); }
     QTabWidget* Tabs() const { return pcMain; }
     // The text view widget, filled with the whole current text.
-    QPlainTextEdit* TextView();
+    JsonTextView* TextView();
     QTreeView* TreeView() const;
     QWidget* NodePanel() const { return pnlNode; }
     bool TreeModified() const { return treeModified_; }
@@ -175,7 +176,7 @@ private:
     QTabWidget* pcMain;
     QWidget* tsText;
     QWidget* tsTree;
-    QPlainTextEdit* redJson;
+    JsonTextView* redJson;
     QSplitter* splitter;
     JsonTreeView* tvJson;
     QWidget* pnlNode;
@@ -197,4 +198,7 @@ private:
     bool textModified_ = false;
     // Set while the panel is filled from the selected node, so that filling applies nothing.
     bool suppressPanelUpdate_ = true;
+    // The bytes of the name and value fields as last filled or applied.
+    std::string panelName_;
+    std::string panelValue_;
 };
