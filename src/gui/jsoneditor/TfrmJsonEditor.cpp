@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,6 +46,26 @@ constexpr qint64 kSliceMs = 12;
 
 const char* const kTypeTexts[] = {"null",   "integer", "unsigned int", "float point",
                                   "string", "boolean", "array",        "object"};
+
+// Marks the stray bytes of a field's text as the views mark them. A line edit takes character
+// formats only as an input method's, relative to the cursor; they go with the next such event.
+void MarkStrayBytes(QLineEdit* field, const std::string& bytes)
+{
+    const QString decoded = DecodeText(bytes);
+    QList<QInputMethodEvent::Attribute> marks;
+    QTextCharFormat mark;
+    mark.setForeground(field->palette().brush(QPalette::Link));
+    mark.setUnderlineStyle(QTextCharFormat::DotLine);
+    for (qsizetype i = 0; i < decoded.size(); ++i)
+        if (StrayByteOf(decoded[i]))
+            marks << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
+                                                  static_cast<int>(i) - field->cursorPosition(), 1, mark);
+    if (marks.isEmpty() && !field->property("strayMarks").toBool())
+        return;
+    field->setProperty("strayMarks", !marks.isEmpty());
+    QInputMethodEvent event(QString(), marks);
+    QCoreApplication::sendEvent(field, &event);
+}
 
 QAction* NewAction(QWidget* owner, const char* text)
 {
@@ -568,6 +590,8 @@ void TfrmJsonEditor::FillPanel(const JsonTreeNode* node)
     const JsonTreeNode* parent = node ? node->Parent() : nullptr;
     edName->setEnabled(node && parent && parent->Payload().type != JsonArray);
     cmbType->setEnabled(node && parent);
+    MarkStrayBytes(edName, panelName_);
+    MarkStrayBytes(edValue, panelValue_);
     suppressPanelUpdate_ = false;
 }
 
@@ -589,6 +613,8 @@ void TfrmJsonEditor::ApplyPanel(NodePanelSource source)
     values.name = panelName_ = EncodeEditedText(panelName_, edName->text());
     values.value = panelValue_ = EncodeEditedText(panelValue_, edValue->text());
     values.boolValue = cmbBool->currentIndex() == 1;
+    MarkStrayBytes(source == NodePanelSource::Name ? edName : edValue,
+                   source == NodePanelSource::Name ? panelName_ : panelValue_);
     Changed(commands_->ApplyPanel(SelectedNode(), values, source));
 }
 
