@@ -4,6 +4,7 @@
 #include "jsoneditor/CaptionDelegate.h"
 #include "jsoneditor/JsonTextView.h"
 #include "jsoneditor/JsonTreeModel.h"
+#include "jsoneditor/JsonTreeView.h"
 #include "jsoneditor/TfrmJsonEditor.h"
 #include "jsoneditor/TfrmJsonEditorChangeParentDialog.h"
 #include "jsoneditor/TfrmJsonEditorTreeSearchDialog.h"
@@ -158,7 +159,9 @@ void ChooseFromMenu(QAbstractScrollArea* widget, QMenu* menu, QAction* item, QPo
 
 // Drags `from` onto `to` with the left button as the user does: press, a move past the drag
 // distance, a move over the target and the release there, Shift held throughout when `shift`.
-void DragNode(TfrmJsonEditor& editor, const JsonTreeNode* from, const JsonTreeNode* to, bool shift)
+// With `escape`, Esc is pressed before the release. The drag shows its mode by the cursor.
+void DragNode(TfrmJsonEditor& editor, const JsonTreeNode* from, const JsonTreeNode* to, bool shift,
+              bool escape = false)
 {
     QWidget* viewport = editor.TreeView()->viewport();
     const QPoint start = RowCenter(editor, from);
@@ -170,7 +173,14 @@ void DragNode(TfrmJsonEditor& editor, const JsonTreeNode* from, const JsonTreeNo
                          modifiers);
         QApplication::sendEvent(viewport, &move);
     }
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    QVERIFY(cursor);
+    QCOMPARE(cursor->pixmap().toImage(),
+             (shift ? JsonTreeView::MoveCursor() : JsonTreeView::CopyCursor()).toImage());
+    if (escape)
+        QTest::keyClick(editor.TreeView(), Qt::Key_Escape);
     QTest::mouseRelease(viewport, Qt::LeftButton, modifiers, end);
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 // The commands of commandFaults.
@@ -837,6 +847,10 @@ private slots:
         DragNode(editor, m, Member(editor, "o"), shift);
         QCOMPARE(Shown(e.sink.messages),
                  QStringList{QStringLiteral("JSON Editor|Target already has subnode with same name")});
+        QVERIFY(!editor.TreeModified());
+
+        // Esc cancels the drag: nothing happens.
+        DragNode(editor, m, a, shift, true);
         QVERIFY(!editor.TreeModified());
 
         DragNode(editor, m, a, shift);

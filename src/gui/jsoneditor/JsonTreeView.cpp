@@ -57,6 +57,16 @@ void JsonTreeView::LoadCursors()
     cursors.move = DrawCursor(false);
 }
 
+const QPixmap& JsonTreeView::CopyCursor()
+{
+    return Cursors().copy;
+}
+
+const QPixmap& JsonTreeView::MoveCursor()
+{
+    return Cursors().move;
+}
+
 bool JsonTreeView::ShiftHeld()
 {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
@@ -82,14 +92,14 @@ void JsonTreeView::tmrDragModeTimer()
     if (move == dragMove_)
         return;
     dragMove_ = move;
-    QGuiApplication::changeOverrideCursor(QCursor(move ? Cursors().move : Cursors().copy, 0, 0));
+    QGuiApplication::changeOverrideCursor(QCursor(move ? MoveCursor() : CopyCursor(), 0, 0));
 }
 
 void JsonTreeView::StartDrag()
 {
     dragging_ = true;
     dragMove_ = ShiftHeld();
-    QGuiApplication::setOverrideCursor(QCursor(dragMove_ ? Cursors().move : Cursors().copy, 0, 0));
+    QGuiApplication::setOverrideCursor(QCursor(dragMove_ ? MoveCursor() : CopyCursor(), 0, 0));
     tmrDragMode.start();
 }
 

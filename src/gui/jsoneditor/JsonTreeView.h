@@ -15,6 +15,9 @@ public:
 
     // Makes the copy and move cursors, once for all editors.
     static void LoadCursors();
+    // The cursor images of a drag, by its mode.
+    static const QPixmap& CopyCursor();
+    static const QPixmap& MoveCursor();
     // True while Shift (either key) is held.
     static bool ShiftHeld();
 
