@@ -417,6 +417,17 @@ private slots:
         QCOMPARE(Sent(t.editor), std::string("{\"dev\": \"cafs\xe9\xc3\xa9\"}"));
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Sent(t.editor), std::string("{\"dev\": \"caf\xe9s\xe9\xc3\xa9\"}"));
+        // Through the tree and the clipboard: "Copy node", then "Paste as child" keeps the bytes.
+        t.editor.Tabs()->setCurrentIndex(kTreeTab);
+        JsonTreeNode* copied = Member(t.editor, "dev");
+        ChooseFromMenu(t.editor.TreeView(), t.editor.TreeMenu(), t.editor.actCopyNode,
+                       RowCenter(t.editor, copied));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString::fromUtf8("\"caf\u00e9s\u00e9\\u00e9\"\n")); // the writer escapes UTF-8
+        ChooseFromMenu(t.editor.TreeView(), t.editor.TreeMenu(), t.editor.actPasteAsChild,
+                       RowCenter(t.editor, t.editor.Tree().Root()));
+        QCOMPARE(Member(t.editor, "<add name>")->Payload().stringValue, copied->Payload().stringValue);
+        QCOMPARE(copied->Payload().stringValue, std::string("caf\xe9s\xe9\xc3\xa9"));
         QVERIFY(e.sink.messages.empty() && t.sink.messages.empty());
 
         const QString shot = qEnvironmentVariable("LANSCOUT_EDITOR_SHOT");

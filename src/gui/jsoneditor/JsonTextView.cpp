@@ -156,18 +156,29 @@ void JsonTextView::drawObject(QPainter* painter, const QRectF& rect, QTextDocume
     painter->restore();
 }
 
+QMimeData* JsonTextView::MimeDataOf(const std::string& bytes)
+{
+    auto* mime = new QMimeData;
+    mime->setText(DisplayText(bytes));
+    mime->setData(kBytesMimeType, QByteArray::fromStdString(bytes));
+    return mime;
+}
+
+std::string JsonTextView::BytesOf(const QMimeData* mime)
+{
+    if (!mime)
+        return {};
+    if (mime->hasFormat(kBytesMimeType))
+        return mime->data(kBytesMimeType).toStdString();
+    return EncodeText(mime->text());
+}
+
 QMimeData* JsonTextView::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
-    const int length = cursor.selectionEnd() - start;
-    auto* mime = new QMimeData;
-    QString shown = ShownText().mid(start, length);
-    shown.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    mime->setText(shown);
-    const std::string bytes = EncodeText(DecodedText().mid(start, length), LineBreaks::FromTextView);
-    mime->setData(kBytesMimeType, QByteArray::fromStdString(bytes));
-    return mime;
+    return MimeDataOf(
+        EncodeText(DecodedText().mid(start, cursor.selectionEnd() - start), LineBreaks::FromTextView));
 }
 
 void JsonTextView::insertFromMimeData(const QMimeData* source)
@@ -179,7 +190,7 @@ void JsonTextView::insertFromMimeData(const QMimeData* source)
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    InsertDecoded(cursor, DecodeText(source->data(kBytesMimeType).toStdString()));
+    InsertDecoded(cursor, DecodeText(BytesOf(source)));
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();

@@ -29,6 +29,12 @@ public:
     // The stray byte that the character at `position` stands for; 0 for an ordinary character.
     unsigned char StrayByteAt(int position) const;
 
+    // Clipboard data for a text of bytes: its characters as shown for other programs, and the
+    // bytes themselves for this program.
+    static QMimeData* MimeDataOf(const std::string& bytes);
+    // The bytes of clipboard data: as put there by MimeDataOf, else its text as UTF-8.
+    static std::string BytesOf(const QMimeData* mime);
+
     // The drawing of a stray byte.
     QSizeF intrinsicSize(QTextDocument* doc, int posInDocument, const QTextFormat& format) override;
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int posInDocument,

@@ -266,7 +266,7 @@ void TfrmJsonEditor::CreateActions()
     connect(actAddChild, &QAction::triggered, this, [this] { Done(commands_->AddChild(SelectedNode())); });
     connect(actCopyNode, &QAction::triggered, this, [this] {
         if (const JsonTreeNode* node = SelectedNode())
-            QGuiApplication::clipboard()->setText(DisplayText(commands_->CopyText(node)));
+            QGuiApplication::clipboard()->setMimeData(JsonTextView::MimeDataOf(commands_->CopyText(node)));
     });
     connect(actPasteAsRoot, &QAction::triggered, this, &TfrmJsonEditor::actPasteAsRootExecute);
     connect(actPasteAsSibling, &QAction::triggered, this, [this] {
@@ -642,7 +642,7 @@ bool TfrmJsonEditor::ClipboardHasText() const
 
 std::string TfrmJsonEditor::ClipboardText() const
 {
-    return EncodeText(QGuiApplication::clipboard()->text());
+    return JsonTextView::BytesOf(QGuiApplication::clipboard()->mimeData());
 }
 
 void TfrmJsonEditor::actPasteAsRootExecute()
