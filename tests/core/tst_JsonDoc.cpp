@@ -111,9 +111,9 @@ private slots:
         QTest::newRow("comments") << ""
                                   << "// head\n{ /* a */ \"a\": 1, // tail\n \"b\": null }"
                                   << QByteArrayList{"root", "  a: 1", "  b"} << QByteArrayList{};
-        QTest::newRow("text after the first value ignored")
+        QTest::newRow("blanks and comments after the value")
             << ""
-            << R"({"a": 1} {"b": 2} garbage)" << QByteArrayList{"root", "  a: 1"} << QByteArrayList{};
+            << "{\"a\": 1} // end\r\n/* more */ \t" << QByteArrayList{"root", "  a: 1"} << QByteArrayList{};
         QTest::newRow("empty object") << R"({"a": 1})"
                                       << "{}" << QByteArrayList{"root"} << QByteArrayList{"root"};
     }
@@ -182,6 +182,16 @@ private slots:
         QTest::newRow("empty") << ""
                                << "* Line 1, Column 1";
         QTest::newRow("nesting too deep") << QString(5000, QLatin1Char('[')) << "stackLimit";
+        // Only white space and comments may follow the value; anything else is found where it is.
+        const auto extra = [](const char* at) {
+            return QString::fromLatin1(at) + QStringLiteral("\n  Extra non-whitespace after JSON value.\n");
+        };
+        QTest::newRow("text after an object") << "{\"a\": \"}\"} x" << extra("* Line 1, Column 12");
+        QTest::newRow("a second value after comments")
+            << "[\"]\\\"\", /* ] */ 1] // one\r\n/* two */ [2]" << extra("* Line 2, Column 11");
+        QTest::newRow("letters after a keyword") << "truex" << extra("* Line 1, Column 5");
+        QTest::newRow("a brace after a number") << " -1.5e3}" << extra("* Line 1, Column 8");
+        QTest::newRow("a lone slash after a string") << "\"s\" /" << extra("* Line 1, Column 5");
     }
 
     void parseErrorLeavesTree()

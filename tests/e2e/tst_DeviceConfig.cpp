@@ -76,7 +76,8 @@ private slots:
         QCOMPARE(devs.devs[2].result, 7);
         QCOMPARE(sim.AuthenticatedRequests(0).size(), size_t(1));
         QVERIFY(sim.Requests(1).empty() && sim.Requests(2).empty());
-        QCOMPARE(screen.jsonEditor->GetJson(), std::string("{\"device\": 0, \"volume\": 7}\r\n"));
+        QCOMPARE(screen.jsonEditor->GetJson().value_or(""),
+                 std::string("{\"device\": 0, \"volume\": 7}\r\n"));
         QVERIFY(!devs.operating);
         QVERIFY(screen.btnFetch->isEnabled());
     }
@@ -105,7 +106,7 @@ private slots:
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(messages.messages[0].text, std::string("Failed to fetch config.php"));
         QCOMPARE(messages.messages[0].caption, std::string("LANSCOUT"));
-        QVERIFY(screen.jsonEditor->GetJson().find("untouched") != std::string::npos);
+        QVERIFY(screen.jsonEditor->GetJson().value_or("").find("untouched") != std::string::npos);
     }
 
     void updateMixedDevices()

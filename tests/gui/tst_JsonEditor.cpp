@@ -1,17 +1,24 @@
 #include "common/MessageSink.h"
+#include "common/TextEncoding.h"
 #include "jsondoc/JsonTree.h"
+#include "jsoneditor/CaptionDelegate.h"
+#include "jsoneditor/JsonTextView.h"
 #include "jsoneditor/JsonTreeModel.h"
+#include "jsoneditor/JsonTreeView.h"
 #include "jsoneditor/TfrmJsonEditor.h"
 #include "jsoneditor/TfrmJsonEditorChangeParentDialog.h"
 #include "jsoneditor/TfrmJsonEditorTreeSearchDialog.h"
 
 #include "ModalAnswerer.h"
 
+#include <json/writer.h>
+
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -61,6 +68,22 @@ JsonTreeNode* Member(TfrmJsonEditor& editor, const std::string& name)
     return nullptr;
 }
 
+// What GetJson hands to the devices; "<refused>" when it refused the text.
+std::string Sent(TfrmJsonEditor& editor)
+{
+    const std::optional<std::string> text = editor.GetJson();
+    return text ? *text : std::string("<refused>");
+}
+
+// A decoded text as the views show it: each stray byte as its Latin-1 character.
+QString AsShown(QString decoded)
+{
+    for (QChar& c : decoded)
+        if (const unsigned char byte = StrayByteOf(c))
+            c = QChar(static_cast<char16_t>(byte));
+    return decoded;
+}
+
 QString Caption(TfrmJsonEditor& editor, const JsonTreeNode* node)
 {
     return editor.Model()->data(editor.Model()->IndexFromNode(node)).toString();
@@ -94,6 +117,81 @@ QByteArrayList Disabled(QMenu* menu)
     return texts;
 }
 
+// The messages as "caption|text".
+QStringList Shown(const std::vector<Message>& messages)
+{
+    QStringList texts;
+    for (const Message& m : messages)
+        texts << QString::fromStdString(m.caption + "|" + m.text);
+    return texts;
+}
+
+// The node at a path of child rows from the root.
+JsonTreeNode* At(TfrmJsonEditor& editor, std::initializer_list<size_t> rows)
+{
+    JsonTreeNode* node = editor.Tree().Root();
+    for (size_t row : rows)
+        node = node->Child(row);
+    return node;
+}
+
+QPoint RowCenter(TfrmJsonEditor& editor, const JsonTreeNode* node)
+{
+    return editor.TreeView()->visualRect(editor.Model()->IndexFromNode(node)).center();
+}
+
+// A left click on the node's row, as the user selects it.
+void ClickNode(TfrmJsonEditor& editor, const JsonTreeNode* node)
+{
+    QTest::mouseClick(editor.TreeView()->viewport(), Qt::LeftButton, Qt::NoModifier, RowCenter(editor, node));
+}
+
+// Opens the context menu of `widget`'s viewport as a right click does, and clicks the item.
+void ChooseFromMenu(QAbstractScrollArea* widget, QMenu* menu, QAction* item, QPoint at = QPoint(4, 4))
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(widget->viewport(), &event);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+// Drags `from` onto `to` with the left button as the user does: press, a move past the drag
+// distance, a move over the target and the release there, Shift held throughout when `shift`.
+// With `escape`, Esc is pressed before the release. The drag shows its mode by the cursor.
+void DragNode(TfrmJsonEditor& editor, const JsonTreeNode* from, const JsonTreeNode* to, bool shift,
+              bool escape = false)
+{
+    QWidget* viewport = editor.TreeView()->viewport();
+    const QPoint start = RowCenter(editor, from);
+    const QPoint end = RowCenter(editor, to);
+    const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    QTest::mousePress(viewport, Qt::LeftButton, modifiers, start);
+    for (const QPoint at : {start + QPoint(QApplication::startDragDistance() + 1, 0), end}) {
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         modifiers);
+        QApplication::sendEvent(viewport, &move);
+    }
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    QVERIFY(cursor);
+    QCOMPARE(cursor->pixmap().toImage(),
+             (shift ? JsonTreeView::MoveCursor() : JsonTreeView::CopyCursor()).toImage());
+    if (escape)
+        QTest::keyClick(editor.TreeView(), Qt::Key_Escape);
+    QTest::mouseRelease(viewport, Qt::LeftButton, modifiers, end);
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+// The commands of commandFaults.
+enum Command
+{
+    TypeFloatPoint,    // on the first child of the root: "f" in the type selector
+    PasteAsRoot,       // the tree menu's item, `input` on the clipboard
+    AppendAndValidate, // `input` typed at the end of the text, then the text menu's validation
+    CloneNTimes,       // on the first child of the root, the tree menu's item, `input` answered
+};
+
 // An editor on screen with a document, messages recorded.
 struct ShownEditor
 {
@@ -124,7 +222,7 @@ private slots:
         QCOMPARE(editor.Tabs()->tabPosition(), QTabWidget::West);
         QCOMPARE(editor.Tabs()->currentIndex(), kTreeTab);
         QVERIFY(editor.Tree().Empty());
-        QCOMPARE(editor.GetJson(), std::string());
+        QCOMPARE(Sent(editor), std::string());
         QVERIFY(!editor.TreeModified() && !editor.TextModified());
         auto* splitter = qobject_cast<QSplitter*>(editor.TreeView()->parentWidget());
         QVERIFY(splitter && editor.NodePanel()->parentWidget() == splitter);
@@ -172,7 +270,7 @@ private slots:
         QVERIFY(editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(editor.Tree().Root())));
         QCOMPARE(Caption(editor, Member(editor, "volume")), QStringLiteral("volume: 80"));
 
-        QCOMPARE(QString::fromStdString(editor.GetJson()), json);
+        QCOMPARE(QString::fromStdString(Sent(editor)), json);
         QVERIFY(!editor.TreeModified());
         QVERIFY(sink.messages.empty());
     }
@@ -221,8 +319,9 @@ private slots:
         editor.SetMessageSink(&sink);
         QCOMPARE(editor.SetJson(bytes), 0);
         editor.Tabs()->setCurrentIndex(kTextTab);
-        QCOMPARE(editor.TextView()->document()->toRawText(), shown);
-        QCOMPARE(editor.GetJson(), bytes);
+        QCOMPARE(editor.TextView()->DecodedText(), shown);
+        QCOMPARE(editor.TextView()->ShownText(), AsShown(shown));
+        QCOMPARE(Sent(editor), bytes);
 
         // Type at the end of the last string: the typed character goes out as UTF-8.
         QTextCursor cursor = editor.TextView()->textCursor();
@@ -233,7 +332,7 @@ private slots:
         QApplication::sendEvent(editor.TextView(), &press);
         QByteArray typed = json;
         typed.insert(json.lastIndexOf('"'), "\xc3\xa4");
-        QCOMPARE(editor.GetJson(), typed.toStdString());
+        QCOMPARE(Sent(editor), typed.toStdString());
 
         // The tree holds the same bytes, and a rewrite from the tree keeps them too.
         editor.Tabs()->setCurrentIndex(kTreeTab);
@@ -245,13 +344,99 @@ private slots:
         const qsizetype valueStart = shown.indexOf(QStringLiteral("\"room\": \"")) + 9;
         QCOMPARE(Caption(editor, room),
                  QStringLiteral("room: ") +
-                     shown.mid(valueStart, shown.lastIndexOf(QLatin1Char('"')) - valueStart) +
+                     AsShown(shown.mid(valueStart, shown.lastIndexOf(QLatin1Char('"')) - valueStart)) +
                      QString::fromUtf8("\u00e4"));
         editor.SetTreeModified();
         editor.Tabs()->setCurrentIndex(kTextTab);
         editor.Tabs()->setCurrentIndex(kTreeTab);
-        QCOMPARE(editor.SetJson(editor.GetJson()), 0);
+        QCOMPARE(editor.SetJson(Sent(editor)), 0);
         QCOMPARE(Member(editor, "room")->Payload().stringValue, room->Payload().stringValue);
+    }
+
+    // A Latin-1 byte from a device shows as its character, marked, wherever the user sees it, and
+    // goes back as the same byte however the text around it is edited; the same character typed by
+    // the user goes out as UTF-8.
+    void strayByteShownMarkedAndKept()
+    {
+        ShownEditor e("{\"dev\": \"caf\xe9\"}");
+        TfrmJsonEditor& editor = e.editor;
+        const QString cafe = QString::fromUtf8("caf\u00e9");
+        JsonTreeNode* dev = Member(editor, "dev");
+        const QModelIndex index = editor.Model()->IndexFromNode(dev);
+        QCOMPARE(index.data().toString(), QStringLiteral("dev: ") + cafe);
+        QVERIFY(StrayByteOf(index.data(CaptionDelegate::kDecodedCaptionRole).toString().back()));
+
+        // The node panel: typing after it and before it keeps the byte, a typed é is UTF-8.
+        ClickNode(editor, dev);
+        QCOMPARE(editor.edValue->text(), cafe);
+        QTest::keyClick(editor.edValue, Qt::Key_End);
+        QTest::keyClicks(editor.edValue, QStringLiteral("!"));
+        QTest::keyClick(editor.edValue, Qt::Key_Home);
+        QTest::keyClicks(editor.edValue, QStringLiteral("le "));
+        QCOMPARE(dev->Payload().stringValue, std::string("le caf\xe9!"));
+        QCOMPARE(Caption(editor, dev), QStringLiteral("dev: le ") + cafe + QStringLiteral("!"));
+        QTest::keyClick(editor.edValue, Qt::Key_End);
+        QTest::keyClick(editor.edValue, Qt::Key_Backspace);
+        QTest::keyClick(editor.edValue, Qt::Key_Backspace);
+        QKeyEvent eacute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\u00e9"));
+        QApplication::sendEvent(editor.edValue, &eacute);
+        QCOMPARE(dev->Payload().stringValue, std::string("le caf\xc3\xa9"));
+        QTest::keyClick(editor.edValue, Qt::Key_Backspace);
+        QApplication::sendEvent(editor.edValue, &eacute); // the same again, not the byte
+        QCOMPARE(dev->Payload().stringValue, std::string("le caf\xc3\xa9"));
+
+        // The text view, in an editor that has just got the device's text.
+        ShownEditor t("{\"dev\": \"caf\xe9\"}");
+        t.editor.Tabs()->setCurrentIndex(kTextTab);
+        JsonTextView* view = t.editor.TextView();
+        const QString shown = QString::fromUtf8("{\"dev\": \"caf\u00e9\"}");
+        QCOMPARE(view->ShownText(), shown);
+        const int at = int(shown.indexOf(QChar(0xe9)));
+        QCOMPARE(view->StrayByteAt(at), (unsigned char)(0xe9));
+        QCOMPARE(view->StrayByteAt(at - 1), (unsigned char)(0));
+        view->setFocus();
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(at + 1);
+        view->setTextCursor(cursor);
+        QTest::keyClicks(view, QStringLiteral("s")); // typed right after it
+        QTest::keyClick(view, Qt::Key_Left);
+        QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier); // select it
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString(QChar(0xe9)));
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier); // pasted inside the view: the byte
+        QApplication::sendEvent(view, &eacute);                // typed: UTF-8
+        QCOMPARE(view->ShownText(), QString::fromUtf8("{\"dev\": \"caf\u00e9s\u00e9\u00e9\"}"));
+        QCOMPARE(Sent(t.editor), std::string("{\"dev\": \"caf\xe9s\xe9\xc3\xa9\"}"));
+        // Deleted and brought back by Undo, it is the byte again.
+        cursor.setPosition(at);
+        cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(Sent(t.editor), std::string("{\"dev\": \"cafs\xe9\xc3\xa9\"}"));
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Sent(t.editor), std::string("{\"dev\": \"caf\xe9s\xe9\xc3\xa9\"}"));
+        // Through the tree and the clipboard: "Copy node", then "Paste as child" keeps the bytes.
+        t.editor.Tabs()->setCurrentIndex(kTreeTab);
+        JsonTreeNode* copied = Member(t.editor, "dev");
+        ChooseFromMenu(t.editor.TreeView(), t.editor.TreeMenu(), t.editor.actCopyNode,
+                       RowCenter(t.editor, copied));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString::fromUtf8("\"caf\u00e9s\u00e9\\u00e9\"\n")); // the writer escapes UTF-8
+        ChooseFromMenu(t.editor.TreeView(), t.editor.TreeMenu(), t.editor.actPasteAsChild,
+                       RowCenter(t.editor, t.editor.Tree().Root()));
+        QCOMPARE(Member(t.editor, "<add name>")->Payload().stringValue, copied->Payload().stringValue);
+        QCOMPARE(copied->Payload().stringValue, std::string("caf\xe9s\xe9\xc3\xa9"));
+        QVERIFY(e.sink.messages.empty() && t.sink.messages.empty());
+
+        const QString shot = qEnvironmentVariable("LANSCOUT_EDITOR_SHOT");
+        if (!shot.isEmpty()) {
+            t.editor.grab().save(shot + QStringLiteral("-text.png"));
+            t.editor.Tabs()->setCurrentIndex(kTreeTab);
+            ClickNode(t.editor, Member(t.editor, "dev"));
+            t.editor.grab().save(shot + QStringLiteral("-tree.png"));
+        }
     }
 
     // A large text goes into the view a slice at a time; meanwhile and afterwards the document is the
@@ -270,9 +455,9 @@ private slots:
         editor.Tabs()->setCurrentIndex(kTextTab);
         auto* view = editor.findChild<QPlainTextEdit*>();
         QVERIFY(view->document()->blockCount() < 20000);
-        QCOMPARE(editor.GetJson(), bytes);
+        QCOMPARE(Sent(editor), bytes);
         QTRY_COMPARE(view->document()->blockCount(), 20003);
-        QCOMPARE(editor.GetJson(), bytes);
+        QCOMPARE(Sent(editor), bytes);
         QVERIFY(!editor.TextModified());
 
         editor.SetTreeModified();
@@ -282,7 +467,7 @@ private slots:
         view->moveCursor(QTextCursor::Start);
         QTest::keyClick(view, Qt::Key_Space);
         QVERIFY(view->document()->blockCount() > 20000);
-        QCOMPARE(editor.GetJson(), " " + editor.Tree().StyledText());
+        QCOMPARE(Sent(editor), " " + editor.Tree().StyledText());
         QVERIFY(editor.TextView()->document()->isUndoAvailable());
     }
 
@@ -297,7 +482,7 @@ private slots:
             cursor.setPosition(7);
             editor.TextView()->setTextCursor(cursor);
             QTest::keyClick(editor.TextView(), Qt::Key_Return, modifier);
-            QCOMPARE(editor.GetJson(), std::string("{\"a\":1,\n\"b\":2}"));
+            QCOMPARE(Sent(editor), std::string("{\"a\":1,\n\"b\":2}"));
             editor.Tabs()->setCurrentIndex(kTreeTab);
             QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: 2"));
         }
@@ -310,7 +495,7 @@ private slots:
         EditVolume(editor, 5);
         QVERIFY(editor.TreeModified());
         QCOMPARE(Caption(editor, editor.Tree().Root()->Child(1)), QStringLiteral("volume: 5"));
-        QCOMPARE(editor.GetJson(),
+        QCOMPARE(Sent(editor),
                  std::string("{\n   \"name\" : \"Hall\",\n   \"volume\" : 5,\n   \"zones\" : [ 1, 2 ]\n}\n"));
         QVERIFY(!editor.TreeModified() && !editor.TextModified());
     }
@@ -360,7 +545,7 @@ private slots:
         QVERIFY(sink.messages[0].text.starts_with("Failed to parse configuration.\n* Line 1, Column 13\n"));
         QCOMPARE(sink.messages[0].icon, MessageIcon::Warning);
         QCOMPARE(Caption(editor, volume), QStringLiteral("volume: 9"));
-        QCOMPARE(editor.GetJson(), std::string("{ \"volume\": "));
+        QCOMPARE(Sent(editor), std::string("{ \"volume\": "));
     }
 
     void deletedRootGivesEmptyText()
@@ -378,7 +563,7 @@ private slots:
         editor.Tabs()->setCurrentIndex(kTreeTab);
         QVERIFY(editor.Tree().Empty());
         QVERIFY(sink.messages.empty());
-        QCOMPARE(editor.GetJson(), std::string());
+        QCOMPARE(Sent(editor), std::string());
     }
 
     void invalidTextKeepsTree_data()
@@ -411,7 +596,7 @@ private slots:
         QCOMPARE(sink.messages[0].icon, MessageIcon::Warning);
         QCOMPARE(editor.Tree().Root(), root);
         QCOMPARE(Caption(editor, root->Child(1)), QStringLiteral("volume: 80"));
-        QCOMPARE(QString::fromStdString(editor.GetJson()), text);
+        QCOMPARE(QString::fromStdString(Sent(editor)), text);
     }
 
     void documentShapes_data()
@@ -424,8 +609,8 @@ private slots:
                                       << "root" << 0 << "{}\n";
         QTest::newRow("single number") << "5"
                                        << "root: 5" << 0 << "5\n";
-        QTest::newRow("comments and trailing text") << "/* cfg */ [ true, // on\n null ] tail"
-                                                    << "root" << 2 << "[ true, null ]\n";
+        QTest::newRow("comments before, inside and after") << "/* cfg */ [ true, // on\n null ] // end\n\t"
+                                                           << "root" << 2 << "[ true, null ]\n";
     }
 
     void documentShapes()
@@ -445,10 +630,10 @@ private slots:
         QCOMPARE(root.data().toString(), rootCaption);
         QVERIFY(!root.flags().testFlag(Qt::ItemIsEditable));
         QCOMPARE(editor.Model()->rowCount(root), children);
-        QCOMPARE(QString::fromStdString(editor.GetJson()), text);
+        QCOMPARE(QString::fromStdString(Sent(editor)), text);
 
         editor.SetTreeModified();
-        QCOMPARE(QString::fromStdString(editor.GetJson()), styled);
+        QCOMPARE(QString::fromStdString(Sent(editor)), styled);
     }
 
     void reparseKeepsExpansionAndSelection()
@@ -604,6 +789,7 @@ private slots:
         editor.SelectNode(Member(editor, "s"));
         editor.actNodeStatistics->trigger();
         QCOMPARE(e.sink.messages.size(), size_t(1));
+        QCOMPARE(e.sink.messages[0].caption, std::string("LANSCOUT")); // a plain box
         QCOMPARE(e.sink.messages[0].icon, MessageIcon::None);
         QVERIFY(e.sink.messages[0].text.starts_with(
             "Node statistics (node + recursive subnodes):\nnodes:\t\t\t"));
@@ -618,20 +804,6 @@ private slots:
             editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(Member(editor, "list")->Child(0))));
         editor.actCollapseAll->trigger();
         QVERIFY(!editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(Member(editor, "list"))));
-    }
-
-    void pasteAsRootKeepsTheCombinedText()
-    {
-        ShownEditor e(R"({"old": 1})");
-        TfrmJsonEditor& editor = e.editor;
-        QGuiApplication::clipboard()->setText(QStringLiteral("{\"new\": 2}"));
-        QTextCursor cursor = editor.TextView()->textCursor();
-        cursor.setPosition(0);
-        editor.TextView()->setTextCursor(cursor);
-        editor.actPasteAsRoot->trigger();
-        QCOMPARE(Caption(editor, editor.Tree().Root()->Child(0)), QStringLiteral("new: 2"));
-        QCOMPARE(editor.Tree().Root()->ChildCount(), size_t(1));
-        QCOMPARE(editor.GetJson(), std::string(R"({"new": 2}{"old": 1})"));
     }
 
     void changeParentDialog()
@@ -654,9 +826,194 @@ private slots:
         QVERIFY(answer.answered());
         QCOMPARE(Caption(editor, Member(editor, "s")), QStringLiteral("s"));
         QCOMPARE(Caption(editor, editor.SelectedNode()), QStringLiteral("[0]"));
-        QCOMPARE(editor.GetJson(), std::string("{\n   \"s\" : [ null ]\n}\n"));
+        QCOMPARE(Sent(editor), std::string("{\n   \"s\" : [ null ]\n}\n"));
         // The choice is kept for the next time.
         QVERIFY(dialog.rbArray->isChecked());
+    }
+
+    // The mouse drags a node onto another: a copy, or with Shift a move; the panel shows the dropped
+    // node as it now is.
+    void dragWithTheMouse_data()
+    {
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QString>("selectedName");
+        QTest::newRow("copy") << false << R"({"a":[0,1,1],"o":{"m":1}})"
+                              << "a";
+        QTest::newRow("move with Shift") << true << R"({"a":[0,1,1],"o":{}})"
+                                         << "[2]";
+    }
+
+    void dragWithTheMouse()
+    {
+        QFETCH(bool, shift);
+        QFETCH(QString, tree);
+        QFETCH(QString, selectedName);
+        ShownEditor e(R"({"a": [0, 1], "o": {"m": 1}})");
+        TfrmJsonEditor& editor = e.editor;
+        editor.ExpandAll(editor.Tree().Root());
+        JsonTreeNode* m = At(editor, {1, 0});
+        JsonTreeNode* a = At(editor, {0});
+        // Copy first refuses its own parent; a move of an object member into its parent too.
+        DragNode(editor, m, Member(editor, "o"), shift);
+        QCOMPARE(Shown(e.sink.messages),
+                 QStringList{QStringLiteral("JSON Editor|Target already has subnode with same name")});
+        QVERIFY(!editor.TreeModified());
+
+        // Esc cancels the drag: nothing happens.
+        DragNode(editor, m, a, shift, true);
+        QVERIFY(!editor.TreeModified());
+
+        DragNode(editor, m, a, shift);
+        QCOMPARE(e.sink.messages.size(), size_t(1));
+        QVERIFY(editor.TreeModified());
+        Json::Value value;
+        std::string errors;
+        QVERIFY(JsonTree::ParseJson(tree.toStdString(), value, errors) == 0);
+        QCOMPARE(editor.Tree().StyledText(), Json::StyledWriter().write(value));
+        QCOMPARE(QString::fromStdString(editor.SelectedNode()->Payload().name), selectedName);
+        // The panel shows the name the node has now, and editing its value keeps that name.
+        QCOMPARE(editor.edName->text(), selectedName);
+        if (shift) {
+            QTest::keyClicks(editor.edValue, QStringLiteral("5"));
+            QCOMPARE(Caption(editor, At(editor, {0, 2})), QStringLiteral("[2]: 15"));
+            QCOMPARE(At(editor, {0})->ChildCount(), size_t(3));
+        }
+    }
+
+    // The Delete key deletes the selected node also after the menu was opened without a selection.
+    void deleteKeyAfterMenuWithoutSelection()
+    {
+        ShownEditor e(R"({"a": 1, "b": 2})");
+        TfrmJsonEditor& editor = e.editor;
+        QVERIFY(!editor.SelectedNode());
+        const QPoint below(10, editor.TreeView()->viewport()->height() - 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, below,
+                                editor.TreeView()->viewport()->mapToGlobal(below));
+        QApplication::sendEvent(editor.TreeView()->viewport(), &event);
+        QMenu* menu = editor.TreeMenu();
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QVERIFY(!editor.actDeleteNode->isEnabled());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+
+        ClickNode(editor, Member(editor, "a"));
+        QCOMPARE(editor.SelectedNode(), Member(editor, "a"));
+        QTest::keyClick(editor.TreeView(), Qt::Key_Delete);
+        QVERIFY(!Member(editor, "a"));
+        QVERIFY(editor.TreeModified());
+        QCOMPARE(Sent(editor), std::string("{\n   \"b\" : 2\n}\n"));
+    }
+
+    // Faults a user met in the tree and text commands, each as the user meets it.
+    void commandFaults_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("tree");
+        const auto parseError = [](const char* error) {
+            return QStringLiteral("JSON Editor|Failed to parse configuration.\n") +
+                   QString::fromLatin1(error);
+        };
+        const QString tooMany =
+            QStringLiteral("Error|%1 copies of this node would exceed 100000 nodes or 64 MiB "
+                           "of text.");
+        const QString strings = QStringLiteral("[\"%1\"]").arg(QString(1 << 20, QLatin1Char('s')));
+
+        // The value is read before the members go: nothing changes, nothing is marked.
+        QTest::newRow("object to float point, no value")
+            << R"({"o": {"a": 1}})" << int(TypeFloatPoint) << QString()
+            << QStringList{QStringLiteral("Error|'' is not a valid floating point value")}
+            << R"({"o": {"a": 1}})"
+            << R"({"o": {"a": 1}})";
+        QTest::newRow("paste as root replaces the text")
+            << R"({"old": 1})" << int(PasteAsRoot) << R"({"new": 2})" << QStringList() << R"({"new": 2})"
+            << R"({"new": 2})";
+        QTest::newRow("paste as root, not JSON")
+            << R"({"old": 1})" << int(PasteAsRoot) << R"({"new": )"
+            << QStringList{parseError(
+                   "* Line 1, Column 9\n  Syntax error: value, object or array expected.\n")}
+            << R"({"new": )"
+            << R"({"old": 1})";
+        // Trailing text is an error with its place, both when validated and when the text is taken.
+        QTest::newRow("text after the value")
+            << "[1]" << int(AppendAndValidate) << "\n x"
+            << QStringList{parseError("* Line 2, Column 2\n  Extra non-whitespace after JSON value.\n"),
+                           parseError("* Line 2, Column 2\n  Extra non-whitespace after JSON value.\n")}
+            << "<refused>"
+            << "[1]";
+        QTest::newRow("blanks and a comment after the value")
+            << "[1]" << int(AppendAndValidate) << " /* end */\n "
+            << QStringList{QStringLiteral("JSON Editor|Parsing successfull")} << "[1] /* end */\n "
+            << "[1]";
+        // Clone N times refuses counts beyond its bounds before copying anything.
+        QTest::newRow("clone beyond the node bound") << R"([[1, 2]])" << int(CloneNTimes) << "33334"
+                                                     << QStringList{tooMany.arg(33334)} << R"([[1, 2]])"
+                                                     << R"([[1, 2]])";
+        QTest::newRow("clone beyond the text bound")
+            << strings << int(CloneNTimes) << "64" << QStringList{tooMany.arg(64)} << strings << strings;
+        QTest::newRow("clone within the bounds") << R"([[1, 2]])" << int(CloneNTimes) << " 2" << QStringList()
+                                                 << "[\n   [ 1, 2 ],\n   [ 1, 2 ],\n   [ 1, 2 ]\n]\n"
+                                                 << R"([[1, 2], [1, 2], [1, 2]])";
+    }
+
+    void commandFaults()
+    {
+        QFETCH(QString, json);
+        QFETCH(int, command);
+        QFETCH(QString, input);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, sent);
+        QFETCH(QString, tree);
+
+        ShownEditor e(json.toStdString());
+        TfrmJsonEditor& editor = e.editor;
+        switch (command) {
+        case TypeFloatPoint:
+            ClickNode(editor, At(editor, {0}));
+            QTest::keyClick(editor.cmbType, Qt::Key_F);
+            QCOMPARE(editor.cmbType->currentText(), QStringLiteral("float point"));
+            break;
+        case PasteAsRoot:
+            QGuiApplication::clipboard()->setText(input);
+            ChooseFromMenu(editor.TreeView(), editor.TreeMenu(), editor.actPasteAsRoot);
+            break;
+        case AppendAndValidate: {
+            editor.Tabs()->setCurrentIndex(kTextTab);
+            editor.TextView()->moveCursor(QTextCursor::End);
+            const QStringList lines = input.split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(editor.TextView(), Qt::Key_Return);
+                QTest::keyClicks(editor.TextView(), lines[i]);
+            }
+            break;
+        }
+        case CloneNTimes: {
+            ModalAnswerer answer([&](QWidget* box) {
+                box->findChild<QLineEdit*>()->setText(input);
+                QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+            });
+            ClickNode(editor, At(editor, {0}));
+            ChooseFromMenu(editor.TreeView(), editor.TreeMenu(), editor.actCloneNode,
+                           RowCenter(editor, At(editor, {0})));
+            QVERIFY(answer.answered());
+            break;
+        }
+        default:
+            QFAIL("no such command");
+        }
+        if (command == AppendAndValidate)
+            ChooseFromMenu(editor.TextView(), editor.TextMenu(), editor.miParseTest);
+        QCOMPARE(QString::fromStdString(Sent(editor)), sent);
+        QCOMPARE(Shown(e.sink.messages), messages);
+        Json::Value value;
+        std::string errors;
+        QVERIFY(JsonTree::ParseJson(tree.toStdString(), value, errors) == 0);
+        QCOMPARE(editor.Tree().StyledText(), Json::StyledWriter().write(value));
     }
 
     // One drop of each kind, as the tree view hands them over.
@@ -682,7 +1039,7 @@ private slots:
 
     void textMenuAndValidation()
     {
-        ShownEditor e("[1] tail");
+        ShownEditor e("[1] // tail");
         TfrmJsonEditor& editor = e.editor;
         editor.Tabs()->setCurrentIndex(kTextTab);
         QGuiApplication::clipboard()->clear();
@@ -701,7 +1058,7 @@ private slots:
         QVERIFY(editor.TextModified());
         QVERIFY(Disabled(editor.TextMenu()).indexOf("Undo (off)") < 0);
         editor.actUndoJson->trigger();
-        QCOMPARE(QString::fromStdString(editor.GetJson()), QStringLiteral("[1] tail"));
+        QCOMPARE(QString::fromStdString(Sent(editor)), QStringLiteral("[1] // tail"));
         editor.TextView()->moveCursor(QTextCursor::Start);
         QTest::keyClicks(editor.TextView(), QStringLiteral("["));
         editor.miParseTest->trigger();

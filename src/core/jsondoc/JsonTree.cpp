@@ -12,6 +12,7 @@
 #include <exception>
 #include <future>
 #include <new>
+#include <string>
 #include <unordered_map>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -92,6 +93,118 @@ void SetValue(JsonNode& p, const Json::Value& value)
     default:
         break;
     }
+}
+
+// Where a comment begins at text[i] ("//" to the end of the line, "/* */"), the offset after it;
+// npos for an unterminated block comment; i itself when no comment begins there.
+size_t SkipComment(std::string_view text, size_t i)
+{
+    if (i + 1 >= text.size() || text[i] != '/')
+        return i;
+    if (text[i + 1] == '/') {
+        const size_t end = text.find_first_of("\r\n", i + 2);
+        return end == std::string_view::npos ? text.size() : end;
+    }
+    if (text[i + 1] == '*') {
+        const size_t end = text.find("*/", i + 2);
+        return end == std::string_view::npos ? std::string_view::npos : end + 2;
+    }
+    return i;
+}
+
+// From text[i] on: past white space and comments, as the reader skips them between tokens.
+size_t SkipSpaceAndComments(std::string_view text, size_t i)
+{
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        const size_t after = SkipComment(text, i);
+        if (after == i || after == std::string_view::npos)
+            return i;
+        i = after;
+    }
+    return i;
+}
+
+// The end of the string token whose opening quote is at text[i].
+size_t SkipString(std::string_view text, size_t i)
+{
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return text.size();
+}
+
+// The end of the value that begins at text[i], for a text that the reader took.
+size_t SkipValue(std::string_view text, size_t i)
+{
+    const char first = text[i];
+    if (first == '"')
+        return SkipString(text, i);
+    if (first == '{' || first == '[') {
+        int depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                i = SkipString(text, i);
+                continue;
+            }
+            const size_t after = SkipComment(text, i);
+            if (after != i) {
+                if (after == std::string_view::npos)
+                    return text.size();
+                i = after;
+                continue;
+            }
+            ++i;
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return i;
+        }
+        return i;
+    }
+    // The reader's keywords have fixed lengths; a number is the longest run of its characters.
+    if (first == 't' || first == 'n')
+        return i + 4;
+    if (first == 'f')
+        return i + 5;
+    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.' || text[i] == 'e' ||
+                               text[i] == 'E' || text[i] == '+' || text[i] == '-'))
+        ++i;
+    return i;
+}
+
+size_t TrailingTextOffset(std::string_view text)
+{
+    const size_t start = SkipSpaceAndComments(text, 0);
+    if (start >= text.size())
+        return std::string_view::npos;
+    const size_t end = SkipSpaceAndComments(text, std::min(SkipValue(text, start), text.size()));
+    return end < text.size() ? end : std::string_view::npos;
+}
+
+// An error in the reader's own format: "* Line l, Column c" (both from 1) and the message.
+std::string FormatErrorAt(std::string_view text, size_t offset, const char* message)
+{
+    int line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\r' && i + 1 < offset && text[i + 1] == '\n')
+            ++i;
+        if (text[i] == '\r' || text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "* Line " + std::to_string(line) + ", Column " + std::to_string(offset - lineStart + 1) + "\n  " +
+           message + "\n";
 }
 
 } // namespace
@@ -211,14 +324,20 @@ int JsonTree::ParseJson(const std::string& text, Json::Value& value, std::string
         Json::Reader reader;
         if (!reader.parse(text, value, true)) {
             errors = reader.getFormattedErrorMessages();
-            return -1;
+            return kJsonInvalid;
         }
     } catch (const std::exception& e) {
         // The reader throws instead of reporting when the nesting is too deep.
         errors = e.what();
-        return -1;
+        return kJsonInvalid;
     }
-    return 0;
+    // The reader stops after the first value; a device must not get what follows it.
+    const size_t extra = TrailingTextOffset(text);
+    if (extra != std::string::npos) {
+        errors = FormatErrorAt(text, extra, "Extra non-whitespace after JSON value.");
+        return kJsonTrailingText;
+    }
+    return kJsonParsed;
 }
 
 int JsonTree::ParseText(const std::string& text, std::string& errors)

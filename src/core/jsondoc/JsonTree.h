@@ -37,12 +37,18 @@ public:
     size_t TopLevelCount() const { return top_.children_.size(); }
     JsonTreeNode* TopLevel(size_t row) const { return top_.children_[row]; }
 
-    // Parses a JSON text with comments allowed; text after the first complete value is ignored.
-    // Returns 0, or -1 with the reader's formatted error messages in `errors`.
+    // ParseJson's results.
+    static constexpr int kJsonParsed = 0;
+    static constexpr int kJsonInvalid = -1;
+    static constexpr int kJsonTrailingText = -2; // a valid value followed by more than blanks and comments
+
+    // Parses a JSON text with comments allowed. Only white space and comments may follow the value.
+    // Returns kJsonParsed, or another result with formatted error messages (each with its line and
+    // column) in `errors`.
     static int ParseJson(const std::string& text, Json::Value& value, std::string& errors);
 
-    // Parses `text` and updates the tree in place: nodes whose value is still there keep their place,
-    // new values are appended to their parent, nodes without a value are deleted. On a parse error
+    // Parses `text` (as ParseJson) and updates the tree in place: nodes whose value is still there keep their
+    // place, new values are appended to their parent, nodes without a value are deleted. On a parse error
     // returns -1 with the errors in `errors` and leaves the tree untouched; 0 otherwise.
     int ParseText(const std::string& text, std::string& errors);
 

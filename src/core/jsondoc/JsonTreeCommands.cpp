@@ -7,6 +7,7 @@
 
 #include <json/value.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -124,6 +125,19 @@ bool JsonTreeCommands::ApplyPanel(JsonTreeNode* node, const NodePanelValues& val
         if (text.empty() || text == "-")
             return false;
     }
+    // A real is read before anything is deleted: an unreadable one changes no container.
+    double real = 0;
+    if (p.type == JsonReal) {
+        bool ok = false;
+        real = locale.toDouble(QString::fromUtf8(Trimmed(values.value)), &ok);
+        if (!ok) {
+            if (node->ChildCount() > 0)
+                p.type = oldType;
+            messages_.ShowMessage(kErrorCaption, "'" + values.value + "' is not a valid floating point value",
+                                  MessageIcon::Error);
+            return false; // the caption keeps showing the old payload
+        }
+    }
     const bool wasContainer = oldType == JsonArray || oldType == JsonObject;
     if (wasContainer && !p.IsContainer())
         tree_.DeleteChildren(node, 0);
@@ -145,17 +159,9 @@ bool JsonTreeCommands::ApplyPanel(JsonTreeNode* node, const NodePanelValues& val
             p.intValue = v;
         break;
     }
-    case JsonReal: {
-        bool ok = false;
-        const double v = locale.toDouble(QString::fromUtf8(Trimmed(values.value)), &ok);
-        if (!ok) {
-            messages_.ShowMessage(kErrorCaption, "'" + values.value + "' is not a valid floating point value",
-                                  MessageIcon::Error);
-            return false; // the caption keeps showing the old payload
-        }
-        p.realValue = v;
+    case JsonReal:
+        p.realValue = real;
         break;
-    }
     case JsonString:
         p.stringValue = values.value;
         break;
@@ -267,6 +273,21 @@ bool JsonTreeCommands::Clone(JsonTreeNode* node, long long count)
 {
     if (count <= 0 || !node || !node->Parent())
         return false;
+    // Checked before anything is copied: the nodes first, so that the text is only written for a
+    // subtree of bounded size.
+    const auto copies = static_cast<unsigned long long>(count);
+    const auto nodes = static_cast<unsigned long long>(NodeStatistics::Of(*node).nodes);
+    bool tooLarge = copies > kCloneMaxNodes / nodes;
+    if (!tooLarge)
+        tooLarge = copies > kCloneMaxTextBytes / std::max<size_t>(CopyText(node).size(), 1);
+    if (tooLarge) {
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "%lld copies of this node would exceed %llu nodes or %llu MiB of text.", count,
+                      kCloneMaxNodes, kCloneMaxTextBytes >> 20);
+        messages_.ShowMessage(kErrorCaption, text, MessageIcon::Information);
+        return false;
+    }
     JsonTreeNode* parent = node->Parent();
     tree_.AppendCopies(parent, *node, static_cast<size_t>(count));
     tree_.RenumberArray(parent);

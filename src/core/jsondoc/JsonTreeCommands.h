@@ -86,7 +86,11 @@ public:
     JsonTreeNode* PasteAsChild(JsonTreeNode* node, const std::string& clipboard);
     // Whether the node can be cloned (an element of an array); tells the user why not.
     bool CanClone(const JsonTreeNode* node);
-    // Appends `count` copies of the node at the end of its array.
+    // "Clone N times" refuses a count whose copies together would exceed either bound.
+    static constexpr unsigned long long kCloneMaxNodes = 100'000;
+    static constexpr unsigned long long kCloneMaxTextBytes = 64ULL << 20;
+    // Appends `count` copies of the node at the end of its array; a count beyond the bounds is
+    // refused with a message and copies nothing.
     bool Clone(JsonTreeNode* node, long long count);
     // The clone count as the input box's text reads: blanks, a sign, decimal digits; else 0.
     static long long ParseCount(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include "common/TextEncoding.h"
 #include "jsondoc/JsonTree.h"
+#include "jsoneditor/CaptionDelegate.h"
 
 #include <algorithm>
 
@@ -67,9 +68,13 @@ bool JsonTreeModel::hasChildren(const QModelIndex& parent) const
 
 QVariant JsonTreeModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return {};
-    return DecodeText(NodeFromIndex(index)->Caption());
+    if (role == Qt::DisplayRole)
+        return DisplayText(NodeFromIndex(index)->Caption());
+    if (role == CaptionDelegate::kDecodedCaptionRole)
+        return DecodeText(NodeFromIndex(index)->Caption());
+    return {};
 }
 
 Qt::ItemFlags JsonTreeModel::flags(const QModelIndex& index) const

@@ -1,16 +1,12 @@
 #include "jsoneditor/JsonTreeView.h"
 
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
-#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
 namespace {
-
-const QString kMimeType = QStringLiteral("application/x-lanscout-json-node");
 
 // The drag cursors, named as the application's resources name them.
 struct DragCursors
@@ -61,6 +57,16 @@ void JsonTreeView::LoadCursors()
     cursors.move = DrawCursor(false);
 }
 
+const QPixmap& JsonTreeView::CopyCursor()
+{
+    return Cursors().copy;
+}
+
+const QPixmap& JsonTreeView::MoveCursor()
+{
+    return Cursors().move;
+}
+
 bool JsonTreeView::ShiftHeld()
 {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
@@ -68,12 +74,16 @@ bool JsonTreeView::ShiftHeld()
 
 JsonTreeView::JsonTreeView(QWidget* parent) : QTreeView(parent)
 {
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDropIndicatorShown(false);
-    setDragDropMode(QAbstractItemView::DragDrop);
+    // Nodes go only from this tree to this tree: the view drags them itself with the mouse, which
+    // needs nothing from the platform's drag and drop.
+    setDragDropMode(QAbstractItemView::NoDragDrop);
     tmrDragMode.setInterval(20);
     connect(&tmrDragMode, &QTimer::timeout, this, &JsonTreeView::tmrDragModeTimer);
+}
+
+JsonTreeView::~JsonTreeView()
+{
+    EndDrag();
 }
 
 void JsonTreeView::tmrDragModeTimer()
@@ -82,68 +92,80 @@ void JsonTreeView::tmrDragModeTimer()
     if (move == dragMove_)
         return;
     dragMove_ = move;
-    // The drag shows its cursor as an override cursor; swap it without waiting for the mouse.
-    if (QGuiApplication::overrideCursor())
-        QGuiApplication::changeOverrideCursor(QCursor(move ? Cursors().move : Cursors().copy, 0, 0));
+    QGuiApplication::changeOverrideCursor(QCursor(move ? MoveCursor() : CopyCursor(), 0, 0));
 }
 
-void JsonTreeView::startDrag(Qt::DropActions)
+void JsonTreeView::StartDrag()
 {
-    if (!currentIndex().isValid())
-        return;
-    auto* mime = new QMimeData;
-    mime->setData(kMimeType, QByteArray());
-    auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
-    drag->setDragCursor(Cursors().copy, Qt::CopyAction);
-    drag->setDragCursor(Cursors().move, Qt::MoveAction);
+    dragging_ = true;
     dragMove_ = ShiftHeld();
+    QGuiApplication::setOverrideCursor(QCursor(dragMove_ ? MoveCursor() : CopyCursor(), 0, 0));
     tmrDragMode.start();
-    drag->exec(Qt::CopyAction | Qt::MoveAction, dragMove_ ? Qt::MoveAction : Qt::CopyAction);
+}
+
+void JsonTreeView::EndDrag()
+{
+    pressed_ = false;
+    if (!dragging_)
+        return;
+    dragging_ = false;
     tmrDragMode.stop();
+    QGuiApplication::restoreOverrideCursor();
+    setState(NoState);
 }
 
-void JsonTreeView::dragEnterEvent(QDragEnterEvent* event)
+void JsonTreeView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->source() == this && event->mimeData()->hasFormat(kMimeType)) {
-        event->setDropAction(ShiftHeld() || dragMove_ ? Qt::MoveAction : Qt::CopyAction);
-        event->accept();
-        return;
-    }
-    event->ignore();
+    EndDrag();
+    QTreeView::mousePressEvent(event);
+    // The press selects the node under it: that is the node a drag takes.
+    pressed_ = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+    pressPos_ = event->position().toPoint();
 }
 
-void JsonTreeView::dragMoveEvent(QDragMoveEvent* event)
+void JsonTreeView::mouseMoveEvent(QMouseEvent* event)
 {
-    QTreeView::dragMoveEvent(event); // auto-scroll and auto-expand
-    if (event->source() != this || !indexAt(event->position().toPoint()).isValid()) {
-        event->ignore();
+    if (dragging_)
+        return;
+    if (pressed_ && event->buttons().testFlag(Qt::LeftButton) && currentIndex().isValid() &&
+        (event->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+        StartDrag();
         return;
     }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void JsonTreeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragging_ || event->button() != Qt::LeftButton) {
+        pressed_ = false;
+        QTreeView::mouseReleaseEvent(event);
+        return;
+    }
+    // The mode at the moment of the drop decides.
     const bool move = event->modifiers().testFlag(Qt::ShiftModifier) || ShiftHeld();
-    event->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
-    event->accept();
-}
-
-void JsonTreeView::dropEvent(QDropEvent* event)
-{
+    EndDrag();
     const QModelIndex target = indexAt(event->position().toPoint());
-    if (event->source() != this || !event->mimeData()->hasFormat(kMimeType) || !target.isValid()) {
-        event->ignore();
-        return;
-    }
-    const bool move = event->modifiers().testFlag(Qt::ShiftModifier) || ShiftHeld();
-    // Taken as a copy by the drag either way: the source is never removed by the view itself.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    emit nodeDropped(target, move);
+    if (target.isValid())
+        emit nodeDropped(target, move);
 }
 
 void JsonTreeView::keyPressEvent(QKeyEvent* event)
 {
+    if (dragging_) {
+        if (event->key() == Qt::Key_Escape)
+            EndDrag(); // the drag is dropped nowhere
+        return;
+    }
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
         emit deletePressed();
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void JsonTreeView::hideEvent(QHideEvent* event)
+{
+    EndDrag();
+    QTreeView::hideEvent(event);
 }

@@ -1,8 +1,11 @@
 #include "jsoneditor/TfrmJsonEditor.h"
 
+#include "common/AppTexts.h"
 #include "common/QtMessageSink.h"
 #include "common/ScopedBool.h"
 #include "common/TextEncoding.h"
+#include "jsoneditor/CaptionDelegate.h"
+#include "jsoneditor/JsonTextView.h"
 #include "jsoneditor/JsonTreeModel.h"
 #include "jsoneditor/JsonTreeView.h"
 #include "jsoneditor/TfrmJsonEditorChangeParentDialog.h"
@@ -17,6 +20,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +30,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,6 +46,26 @@ constexpr qint64 kSliceMs = 12;
 
 const char* const kTypeTexts[] = {"null",   "integer", "unsigned int", "float point",
                                   "string", "boolean", "array",        "object"};
+
+// Marks the stray bytes of a field's text as the views mark them. A line edit takes character
+// formats only as an input method's, relative to the cursor; they go with the next such event.
+void MarkStrayBytes(QLineEdit* field, const std::string& bytes)
+{
+    const QString decoded = DecodeText(bytes);
+    QList<QInputMethodEvent::Attribute> marks;
+    QTextCharFormat mark;
+    mark.setForeground(field->palette().brush(QPalette::Link));
+    mark.setUnderlineStyle(QTextCharFormat::DotLine);
+    for (qsizetype i = 0; i < decoded.size(); ++i)
+        if (StrayByteOf(decoded[i]))
+            marks << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
+                                                  static_cast<int>(i) - field->cursorPosition(), 1, mark);
+    if (marks.isEmpty() && !field->property("strayMarks").toBool())
+        return;
+    field->setProperty("strayMarks", !marks.isEmpty());
+    QInputMethodEvent event(QString(), marks);
+    QCoreApplication::sendEvent(field, &event);
+}
 
 QAction* NewAction(QWidget* owner, const char* text)
 {
@@ -64,7 +89,7 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     pcMain->setDocumentMode(true);
 
     tsText = new QWidget;
-    redJson = new QPlainTextEdit(tsText);
+    redJson = new JsonTextView(tsText);
     redJson->setFont(mono);
     // Lines are not wrapped: a wrapped view lays out every line of a long document to know its height.
     redJson->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -91,6 +116,7 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     tvJson->setSelectionMode(QAbstractItemView::SingleSelection);
     tvJson->setContextMenuPolicy(Qt::CustomContextMenu);
     tvJson->setModel(model_.get());
+    tvJson->setItemDelegate(new CaptionDelegate(tvJson));
     pnlNode = new QWidget(splitter);
     CreateNodePanel();
     splitter->addWidget(tvJson);
@@ -121,11 +147,17 @@ TfrmJsonEditor::TfrmJsonEditor(QWidget* parent)
     tmrFill.setInterval(0);
     connect(&tmrFill, &QTimer::timeout, this, &TfrmJsonEditor::tmrFillTimer);
     connect(tvJson->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { FillPanel(model_->NodeFromIndex(current)); });
+            [this](const QModelIndex& current) {
+                FillPanel(model_->NodeFromIndex(current));
+                // The Delete key goes through the menu's action: its state follows the selection.
+                UpdateTreeMenu();
+            });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmJsonEditor::UpdateTreeMenu);
     connect(tvJson, &QWidget::customContextMenuRequested, this, &TfrmJsonEditor::tvJsonContextPopup);
     connect(redJson, &QWidget::customContextMenuRequested, this, &TfrmJsonEditor::redJsonContextPopup);
     connect(tvJson, &JsonTreeView::nodeDropped, this,
             [this](const QModelIndex& target, bool move) { DropNode(model_->NodeFromIndex(target), move); });
+    UpdateTreeMenu();
 }
 
 TfrmJsonEditor::~TfrmJsonEditor()
@@ -234,7 +266,7 @@ void TfrmJsonEditor::CreateActions()
     connect(actAddChild, &QAction::triggered, this, [this] { Done(commands_->AddChild(SelectedNode())); });
     connect(actCopyNode, &QAction::triggered, this, [this] {
         if (const JsonTreeNode* node = SelectedNode())
-            QGuiApplication::clipboard()->setText(DecodeText(commands_->CopyText(node)));
+            QGuiApplication::clipboard()->setMimeData(JsonTextView::MimeDataOf(commands_->CopyText(node)));
     });
     connect(actPasteAsRoot, &QAction::triggered, this, &TfrmJsonEditor::actPasteAsRootExecute);
     connect(actPasteAsSibling, &QAction::triggered, this, [this] {
@@ -252,7 +284,7 @@ void TfrmJsonEditor::CreateActions()
     connect(actCollapseAll, &QAction::triggered, this, [this] { CollapseAll(SelectedNode()); });
     connect(actNodeStatistics, &QAction::triggered, this, [this] {
         if (const JsonTreeNode* node = SelectedNode())
-            messages_->ShowMessage(kCaption, NodeStatistics::Of(*node).Text(), MessageIcon::None);
+            messages_->ShowMessage(kAppCaption, NodeStatistics::Of(*node).Text(), MessageIcon::None);
     });
     connect(actDeleteNode, &QAction::triggered, this,
             [this] { Changed(commands_->DeleteNode(SelectedNode())); });
@@ -298,11 +330,20 @@ int TfrmJsonEditor::SetJson(const std::string& text)
     return result;
 }
 
-std::string TfrmJsonEditor::GetJson()
+std::optional<std::string> TfrmJsonEditor::GetJson()
 {
-    if (treeModified_)
+    if (treeModified_) {
         RegenerateText();
-    return TextViewContent();
+        return TextViewContent(); // the writer's own text
+    }
+    std::string text = TextViewContent();
+    Json::Value value;
+    std::string errors;
+    if (JsonTree::ParseJson(text, value, errors) == JsonTree::kJsonTrailingText) {
+        ShowParseError(errors);
+        return std::nullopt;
+    }
+    return text;
 }
 
 int TfrmJsonEditor::ParseText(const std::string& text)
@@ -335,7 +376,7 @@ std::string TfrmJsonEditor::TextViewContent() const
         return pendingText_;
     // toPlainText() would also turn no-break spaces into plain spaces; only the block separators
     // and the line separator that Shift+Enter types are the view's own.
-    QString text = redJson->document()->toRawText();
+    QString text = redJson->DecodedText();
     if (fillPos_ < fillRest_.size())
         text += QStringView(fillRest_).mid(fillPos_);
     return EncodeText(text, crlf_ ? LineBreaks::FromTextViewCrLf : LineBreaks::FromTextView);
@@ -371,7 +412,7 @@ void TfrmJsonEditor::FillTextView()
     // a slice at a time from the event loop, beginning with the part that is shown.
     fillPos_ = NextSliceEnd(0, kFirstSlice);
     ScopedBool filling(fillingTextView_);
-    redJson->setPlainText(fillRest_.left(fillPos_));
+    redJson->SetDecodedText(fillRest_.left(fillPos_));
     if (fillPos_ < fillRest_.size()) {
         redJson->document()->setUndoRedoEnabled(false);
         tmrFill.start();
@@ -398,9 +439,7 @@ qsizetype TfrmJsonEditor::NextSliceEnd(qsizetype from, qsizetype size) const
 void TfrmJsonEditor::AppendSlice(qsizetype end)
 {
     ScopedBool filling(fillingTextView_);
-    QTextCursor cursor(redJson->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringView(fillRest_).mid(fillPos_, end - fillPos_).toString());
+    redJson->AppendDecodedText(QStringView(fillRest_).mid(fillPos_, end - fillPos_));
     fillPos_ = end;
     if (fillPos_ >= fillRest_.size())
         StopFilling();
@@ -452,7 +491,7 @@ bool TfrmJsonEditor::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QPlainTextEdit* TfrmJsonEditor::TextView()
+JsonTextView* TfrmJsonEditor::TextView()
 {
     FillTextView();
     FinishFilling();
@@ -530,23 +569,29 @@ void TfrmJsonEditor::FillPanel(const JsonTreeNode* node)
     cmbBool->setCurrentIndex(0);
     edValue->clear();
     edName->clear();
+    panelName_.clear();
+    panelValue_.clear();
     LayoutPanel(-1);
     if (node) {
         const JsonNode& p = node->Payload();
         cmbType->setCurrentIndex(p.type);
         LayoutPanel(p.type);
-        edName->setText(DecodeText(p.name));
+        panelName_ = p.name;
+        edName->setText(DisplayText(p.name));
         if (p.type == JsonBool) {
             cmbBool->setCurrentIndex(p.boolValue ? 1 : 0);
         } else {
             std::string value;
             AppendNodeValueText(p, value);
-            edValue->setText(DecodeText(value));
+            edValue->setText(DisplayText(value));
+            panelValue_ = value;
         }
     }
     const JsonTreeNode* parent = node ? node->Parent() : nullptr;
     edName->setEnabled(node && parent && parent->Payload().type != JsonArray);
     cmbType->setEnabled(node && parent);
+    MarkStrayBytes(edName, panelName_);
+    MarkStrayBytes(edValue, panelValue_);
     suppressPanelUpdate_ = false;
 }
 
@@ -564,9 +609,12 @@ void TfrmJsonEditor::ApplyPanel(NodePanelSource source)
         return;
     NodePanelValues values;
     values.type = cmbType->currentIndex();
-    values.name = EncodeText(edName->text());
-    values.value = EncodeText(edValue->text());
+    // What the user did not touch keeps its bytes.
+    values.name = panelName_ = EncodeEditedText(panelName_, edName->text());
+    values.value = panelValue_ = EncodeEditedText(panelValue_, edValue->text());
     values.boolValue = cmbBool->currentIndex() == 1;
+    MarkStrayBytes(source == NodePanelSource::Name ? edName : edValue,
+                   source == NodePanelSource::Name ? panelName_ : panelValue_);
     Changed(commands_->ApplyPanel(SelectedNode(), values, source));
 }
 
@@ -594,12 +642,14 @@ bool TfrmJsonEditor::ClipboardHasText() const
 
 std::string TfrmJsonEditor::ClipboardText() const
 {
-    return EncodeText(QGuiApplication::clipboard()->text());
+    return JsonTextView::BytesOf(QGuiApplication::clipboard()->mimeData());
 }
 
 void TfrmJsonEditor::actPasteAsRootExecute()
 {
-    // Exactly the text view's own Paste, then the whole text goes into the tree.
+    // The clipboard's document replaces the text (undoable as the view's own Paste), then goes
+    // into the tree.
+    TextView()->selectAll();
     TextView()->paste();
     if (ParseText(TextViewContent()) == 0)
         ExpandRootOneLevel();
@@ -657,6 +707,8 @@ void TfrmJsonEditor::DropNode(JsonTreeNode* target, bool move)
     if (commands_->Drop(dragged, target, move)) {
         treeModified_ = true;
         SelectNode(dragged->IsSelfOrAncestorOf(target) ? target : (move ? dragged : target));
+        // A moved node may have been renamed by its new array while it stayed selected.
+        FillPanel(SelectedNode());
     }
 }
 
@@ -744,7 +796,7 @@ void TfrmJsonEditor::FindNextInText()
 {
     QPlainTextEdit* view = TextView();
     const QTextCursor cursor = view->textCursor();
-    const QString text = view->document()->toRawText();
+    const QString text = redJson->ShownText();
     const qsizetype at = search_.FindInText(text, cursor.selectionStart(), cursor.selectionEnd());
     if (at < 0)
         return;

@@ -8,8 +8,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+class JsonTextView;
 class JsonTreeModel;
 class JsonTreeView;
 class MessageSink;
@@ -42,8 +44,9 @@ public:
     // Leaves the modified flags as they are.
     int SetJson(const std::string& text);
     // The document: the text view's content, first rewritten from the tree if the tree was changed.
-    // Not validated.
-    std::string GetJson();
+    // A text that is not JSON goes out as typed; a JSON value followed by more than white space and
+    // comments is refused: the error is shown and nothing is returned.
+    std::optional<std::string> GetJson();
 
     // Where parse errors and other messages go; nullptr restores message boxes over the editor.
     void SetMessageSink(MessageSink* sink);
@@ -65,7 +68,7 @@ public:
     JsonTreeModel* Model() const { return model_.get(); }
     QTabWidget* Tabs() const { return pcMain; }
     // The text view widget, filled with the whole current text.
-    QPlainTextEdit* TextView();
+    JsonTextView* TextView();
     QTreeView* TreeView() const;
     QWidget* NodePanel() const { return pnlNode; }
     bool TreeModified() const { return treeModified_; }
@@ -173,7 +176,7 @@ private:
     QTabWidget* pcMain;
     QWidget* tsText;
     QWidget* tsTree;
-    QPlainTextEdit* redJson;
+    JsonTextView* redJson;
     QSplitter* splitter;
     JsonTreeView* tvJson;
     QWidget* pnlNode;
@@ -195,4 +198,7 @@ private:
     bool textModified_ = false;
     // Set while the panel is filled from the selected node, so that filling applies nothing.
     bool suppressPanelUpdate_ = true;
+    // The bytes of the name and value fields as last filled or applied.
+    std::string panelName_;
+    std::string panelValue_;
 };
