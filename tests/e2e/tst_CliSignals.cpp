@@ -89,6 +89,19 @@ QMap<QString, QByteArray> FilesBelow(const QDir& dir)
     return files;
 }
 
+// One device (password "sesam") that reads the requests for page (empty: every page) and never
+// answers them.
+bool StartSilentDevice(DevSim& sim, const std::string& page = {})
+{
+    sim.SetDiscoveryEnabled(false);
+    SimDeviceConfig config;
+    config.password = "sesam";
+    config.httpFault = SimHttpFault::NeverAnswer;
+    config.faultPage = page;
+    sim.AddDevice(config);
+    return sim.Start();
+}
+
 QString Address(const DevSim& sim, size_t device)
 {
     return QString::fromStdString(sim.Ip(device) + ":" + std::to_string(sim.HttpPort(device)));
@@ -117,12 +130,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, group);
         DevSim sim;
-        sim.SetDiscoveryEnabled(false);
-        SimDeviceConfig config;
-        config.password = "sesam";
-        config.httpFault = SimHttpFault::NeverAnswer;
-        sim.AddDevice(config);
-        QVERIFY(sim.Start());
+        QVERIFY(StartSilentDevice(sim));
 
         CliCopy cli;
         QProcess& process = cli.process;
@@ -238,12 +246,7 @@ private slots:
     void secretsStayWithTheTool()
     {
         DevSim sim;
-        sim.SetDiscoveryEnabled(false);
-        SimDeviceConfig config;
-        config.httpFault = SimHttpFault::NeverAnswer;
-        config.faultPage = "auth_update.php";
-        sim.AddDevice(config);
-        QVERIFY(sim.Start());
+        QVERIFY(StartSilentDevice(sim, "auth_update.php"));
 
         CliCopy cli;
         QProcess& process = cli.process;
@@ -255,7 +258,7 @@ private slots:
         QCOMPARE(curl.size(), 1);
 
         // The digests as the body carries them.
-        const std::string prefix = "admin:" + config.realm + ":";
+        const std::string prefix = "admin:" + sim.Config(0).realm + ":";
         const QList<QByteArray> digests{QByteArray::fromStdString(DevSim::Md5Hex(prefix + "old-Secret")),
                                         QByteArray::fromStdString(DevSim::Md5Hex(prefix + "new-Secret"))};
         for (const QByteArray& digest : digests)
