@@ -378,11 +378,14 @@ PreparedRun PrepareConfigUpdate(const CliOptions& options, const CliEnvironment&
     std::string config;
     if (const ReadFileResult read = ReadWholeFile(configFile, config); read != ReadFileResult::Ok)
         return {FileRefused(err, read, "configuration file", configFile), {}};
-    if (!options.force && !IsJsonText(config))
+    // A zero byte is never JSON (a string holds it only escaped), though the reader lets it pass.
+    if (!options.force && (config.find('\0') != std::string::npos || !IsJsonText(config)))
         return {Usage(err, configFile + " is not a JSON text (--force posts it anyway)"), {}};
+    // The devices get exactly the bytes that were checked (with --force: the file as it is).
     return {kExitOk, [config = std::move(config)](SelectedDevs& devs, JobQueue& queue) {
-                return UpdateConfig(devs, queue,
-                                    [&config]() -> std::optional<std::string> { return config; });
+                return UpdateConfig(
+                    devs, queue, [&config]() -> std::optional<std::string> { return config; },
+                    PostBody::Bytes);
             }};
 }
 

@@ -6,22 +6,36 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <unistd.h>
+
+namespace {
+
+// Takes a secret out of the environment, so that no program this one starts inherits it. Only
+// before any thread exists: the environment is not safe to change while another thread reads it.
+std::optional<std::string> TakeSecret(const char* name)
+{
+    std::optional<std::string> value;
+    if (const char* text = getenv(name))
+        value = text;
+    unsetenv(name);
+    return value;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    CliEnvironment env;
+    env.password = TakeSecret("LANSCOUT_PASSWORD");
+    env.webPassword = TakeSecret("LANSCOUT_WEB_PASSWORD");
+    env.newWebPassword = TakeSecret("LANSCOUT_NEW_WEB_PASSWORD");
+    env.progress = isatty(STDERR_FILENO) == 1;
+    env.terminalOut = isatty(STDOUT_FILENO) == 1;
     // Ctrl+C or a scheduler's SIGTERM leaves no temporary files and no curl behind.
     EndCleanlyOnTerminationSignals();
     const std::vector<std::string> args(argv + 1, argv + argc); // before Qt looks at them
-    CliEnvironment env;
-    if (const char* password = getenv("LANSCOUT_PASSWORD"))
-        env.password = password;
-    if (const char* password = getenv("LANSCOUT_WEB_PASSWORD"))
-        env.webPassword = password;
-    if (const char* password = getenv("LANSCOUT_NEW_WEB_PASSWORD"))
-        env.newWebPassword = password;
-    env.progress = isatty(STDERR_FILENO) == 1;
-    env.terminalOut = isatty(STDOUT_FILENO) == 1;
 
     QCoreApplication app(argc, argv);
     try {

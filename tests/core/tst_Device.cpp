@@ -22,6 +22,7 @@ namespace {
 enum Operation
 {
     Fetch,
+    FetchLog, // a fetch whose body is taken whatever it is: an HTTP error status fails
     Post,
     Upload
 };
@@ -42,6 +43,21 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The simulator's error page for an HTTP status, as a reply text (CR LF line ends).
+std::string ErrorPage(const std::string& title)
+{
+    return "<!DOCTYPE html>\r\n<html><head><title>" + title + "</title></head>\r\n<body><h1>" + title +
+           "</h1></body></html>\r\n";
+}
+
+// A device that refuses the credentials with a login page.
+SimDeviceConfig LoginPage(SimAuth auth)
+{
+    SimDeviceConfig c = Config(auth, SimHttpFault::RefuseCredentials);
+    c.unauthorizedPage = "<html><body>Login</body></html>\n";
+    return c;
+}
+
 void Replace(std::string& text, const std::string& from, const std::string& to)
 {
     for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
@@ -54,6 +70,8 @@ int RunOperation(Device& device, int op, const std::string& page, const std::str
     switch (op) {
     case Fetch:
         return device.Fetch(page, reply);
+    case FetchLog:
+        return device.Fetch(page, reply, HttpErrors::Fail);
     case Post:
         return device.Post(page, input, reply);
     default:
@@ -145,12 +163,50 @@ private slots:
         QTest::newRow("never answering") << int(Fetch) << std::string("log_raw.php") << std::string()
                                          << Config(SimAuth::Digest, SimHttpFault::NeverAnswer) << kPassword
                                          << 28 << std::string() << fetchFailed + "28";
-        QTest::newRow("404 page")
-            << int(Post) << std::string("config_update.php") << std::string("{}")
-            << Config(SimAuth::Digest, SimHttpFault::NotFound404) << kPassword << 0
-            << std::string("<!DOCTYPE html>\r\n<html><head><title>404 Not Found</title></head>\r\n"
-                           "<body><h1>404 Not Found</h1></body></html>\r\n")
-            << std::string();
+        // Where the caller checks the body, an HTTP error page is the reply.
+        QTest::newRow("404 page") << int(Post) << std::string("config_update.php") << std::string("{}")
+                                  << Config(SimAuth::Digest, SimHttpFault::NotFound404) << kPassword << 0
+                                  << ErrorPage("404 Not Found") << std::string();
+        QTest::newRow("500 page, fetch") << int(Fetch) << std::string("config.php") << std::string()
+                                         << Config(SimAuth::Basic, SimHttpFault::ServerError500) << kPassword
+                                         << 0 << ErrorPage("500 Internal Server Error") << std::string();
+        // Where the body is taken whatever it is, the status fails the transfer; an upload keeps the
+        // page as its reply, a log fetch takes nothing. A 401 that only asks for the credentials
+        // (the first round) is no failure, one that refuses them is.
+        const std::string uploadFailed = "Failed to upload %f to %a, status = 22";
+        QTest::newRow("upload, 404 page") << int(Upload) << std::string("upgrade.php") << std::string("fw.7z")
+                                          << Config(SimAuth::Digest, SimHttpFault::NotFound404) << kPassword
+                                          << 22 << ErrorPage("404 Not Found") << uploadFailed;
+        QTest::newRow("upload, 500 page")
+            << int(Upload) << std::string("upgrade_gong.php") << std::string("gong.wav")
+            << Config(SimAuth::Basic, SimHttpFault::ServerError500) << kPassword << 22
+            << ErrorPage("500 Internal Server Error") << uploadFailed;
+        QTest::newRow("upload, 401 page, Digest")
+            << int(Upload) << std::string("upgrade.php") << std::string("fw.7z") << LoginPage(SimAuth::Digest)
+            << kPassword << 22 << std::string("<html><body>Login</body></html>\r\n") << uploadFailed;
+        QTest::newRow("upload, 401 page, Basic")
+            << int(Upload) << std::string("upgrade.php") << std::string("fw.7z") << LoginPage(SimAuth::Basic)
+            << kPassword << 22 << std::string("<html><body>Login</body></html>\r\n") << uploadFailed;
+        QTest::newRow("upload, wrong password, empty 401")
+            << int(Upload) << std::string("upgrade_gong.php") << std::string("gong.wav") << Config()
+            << std::string("wrong") << 22 << std::string() << uploadFailed;
+        const std::string log = ToCrLfText(SimDeviceConfig::DefaultRawLog());
+        QTest::newRow("log fetch, Digest") << int(FetchLog) << std::string("log_raw.php") << std::string()
+                                           << Config() << kPassword << 0 << log << std::string();
+        QTest::newRow("log fetch, Basic") << int(FetchLog) << std::string("log_raw.php") << std::string()
+                                          << Config(SimAuth::Basic) << kPassword << 0 << log << std::string();
+        QTest::newRow("log fetch, 404 page") << int(FetchLog) << std::string("log_raw.php") << std::string()
+                                             << Config(SimAuth::Digest, SimHttpFault::NotFound404)
+                                             << kPassword << 22 << std::string() << fetchFailed + "22";
+        QTest::newRow("log fetch, 500 page") << int(FetchLog) << std::string("log_raw.php") << std::string()
+                                             << Config(SimAuth::Basic, SimHttpFault::ServerError500)
+                                             << kPassword << 22 << std::string() << fetchFailed + "22";
+        QTest::newRow("log fetch, 401 page")
+            << int(FetchLog) << std::string("log_raw.php") << std::string() << LoginPage(SimAuth::Basic)
+            << kPassword << 22 << std::string() << fetchFailed + "22";
+        QTest::newRow("log fetch, wrong password, empty 401")
+            << int(FetchLog) << std::string("log_raw.php") << std::string() << Config()
+            << std::string("wrong") << 22 << std::string() << fetchFailed + "22";
         QTest::newRow("upload of a path with blanks")
             << int(Upload) << std::string("upgrade_gong.php") << std::string("my gong, 1;type=x.wav")
             << Config() << kPassword << 0 << std::string("OK\r\n") << std::string();
@@ -210,7 +266,8 @@ private slots:
                  described.c_str());
         if (result > 0)
             QVERIFY2(described.ends_with(" (curl " + std::to_string(result) + ")"), described.c_str());
-        QCOMPARE(out, (result == 0 || result == -5) ? reply : std::string("unchanged"));
+        const bool replied = result == 0 || result == -5 || (result == 22 && op == Upload);
+        QCOMPARE(out, replied ? reply : std::string("unchanged"));
         Replace(logLine, "%a", sim.Ip(0) + ":" + std::to_string(sim.HttpPort(0)));
         Replace(logLine, "%f", input);
         const std::vector<std::string> lines = log.Lines();
@@ -230,7 +287,7 @@ private slots:
             QCOMPARE(received[0].uploadData, uploadBytes);
             QCOMPARE(received[0].uploadFileName, input.substr(input.rfind('/') + 1));
         }
-        if (result == 0 || result == -5)
+        if (replied)
             QCOMPARE(TempFiles(), filesBefore);
     }
 
@@ -286,7 +343,8 @@ private slots:
         QVERIFY(log.Text().find("status = 7") != std::string::npos);
     }
 
-    // Bodies are sent and replies returned as CR LF lines, up to the first zero byte.
+    // Bodies are sent and replies returned as CR LF lines, up to the first zero byte; a body sent as
+    // bytes arrives as it is.
     void textConversion_data()
     {
         QTest::addColumn<std::string>("text");
@@ -298,6 +356,8 @@ private slots:
         QTest::newRow("CR, empty lines")
             << std::string("a\rb\n\n\r\nc") << std::string("a\r\nb\r\n\r\n\r\nc\r\n");
         QTest::newRow("zero byte ends it") << std::string("a\nb\0c\n", 6) << std::string("a\r\nb\r\n");
+        QTest::newRow("zero byte in a JSON string")
+            << std::string("{\"a\": \"x\0y\"}\r\n", 14) << std::string("{\"a\": \"x\r\n");
     }
     void textConversion()
     {
@@ -313,6 +373,8 @@ private slots:
         std::string reply;
         QCOMPARE(device.Post("config_update.php", text, reply), 0);
         QCOMPARE(sim.AuthenticatedRequests(0).at(0).body, crlf);
+        QCOMPARE(device.Post("config_update.php", text, reply, PostBody::Bytes), 0);
+        QCOMPARE(sim.AuthenticatedRequests(0).at(1).body, text);
 
         sim.Modify(0, [&](SimDeviceConfig& c) { c.configJson = text; });
         reply = "unchanged";
@@ -514,8 +576,9 @@ private slots:
             QVERIFY(line.find('\n') == std::string::npos);
     }
 
-    // The body cannot be written (no temporary directory): a failure, and nothing left behind.
-    void bodyFileNotWritable()
+    // The reply file cannot be made (no temporary directory): a failure, nothing sent, and nothing
+    // left behind.
+    void replyFileNotWritable()
     {
         DevSim sim;
         sim.SetDiscoveryEnabled(false);
@@ -528,13 +591,13 @@ private slots:
         std::string reply = "unchanged";
         const int result = device.Post("config_update.php", "{}", reply);
         QVERIFY(CreateTempDirectory() == kTempDirReady);
-        QCOMPARE(result, -4);
+        QCOMPARE(result, -2);
         QCOMPARE(reply, std::string("unchanged"));
         QVERIFY(sim.Requests(0).empty());
-        const std::vector<std::string> expected = {"Failed to save data to file",
-                                                   "Failed to POST configuration to " + sim.Ip(0) + ":" +
-                                                       std::to_string(sim.HttpPort(0)) + ", status = -4"};
+        const std::vector<std::string> expected = {"Failed to POST configuration to " + sim.Ip(0) + ":" +
+                                                   std::to_string(sim.HttpPort(0)) + ", status = -2"};
         QCOMPARE(log.Lines(), expected);
+        QVERIFY(TempFiles().isEmpty());
     }
 };
 

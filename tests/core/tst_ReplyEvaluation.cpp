@@ -143,6 +143,12 @@ private slots:
         QTest::newRow("reply shown") << 0 << QByteArray("Upload OK\r\n") << 0 << QByteArray("Upload OK\r\n");
         QTest::newRow("failed") << 26 << QByteArray() << -1 << QByteArray("ERROR - failed to POST");
         QTest::newRow("empty") << 0 << QByteArray() << -1 << QByteArray("ERROR - empty/no response");
+        // An error page is a failure that the device explains.
+        QTest::newRow("error page shown") << 22 << QByteArray("<h1>401 Unauthorized</h1>\r\n") << 22
+                                          << QByteArray("<h1>401 Unauthorized</h1>\r\n");
+        QTest::newRow("empty error page") << 22 << QByteArray() << -1 << QByteArray("ERROR - failed to POST");
+        QTest::newRow("reply of another failure not shown")
+            << 18 << QByteArray("partial") << -1 << QByteArray("ERROR - failed to POST");
     }
 
     void textRule()
@@ -155,6 +161,8 @@ private slots:
                                                     "Failed to upload gong to %s:%s");
         QCOMPARE(out.result, result);
         QCOMPARE(QByteArray::fromStdString(out.status), status);
+        // Every failure names the device in the log.
+        QCOMPARE(g_lines.size(), size_t(result == 0 ? 0 : 1));
     }
 };
 

@@ -15,6 +15,15 @@ class TestRunProcess : public QObject
 {
     Q_OBJECT
 private slots:
+    // Secrets a child must not see, beside a variable it gets.
+    void initTestCase()
+    {
+        qputenv("LANSCOUT_PASSWORD", "device secret");
+        qputenv("LANSCOUT_NEW_WEB_PASSWORD", "web secret");
+        qputenv("LANSCOUT_SITE_PASSWORD_FILE", "/secret");
+        qputenv("LANSCOUT_OTHER", "kept");
+    }
+
     void exitCodes_data()
     {
         QTest::addColumn<std::vector<std::string>>("args");
@@ -47,6 +56,14 @@ private slots:
         // The child reads its input first: it arrives only after the priority was lowered.
         QTest::newRow("below-normal priority")
             << sh("read x; exit $(nice)") << std::string("go\n") << lowered << std::string();
+        QTest::newRow("no password variables")
+            << sh("test -z \"${LANSCOUT_PASSWORD+x}${LANSCOUT_NEW_WEB_PASSWORD+x}"
+                  "${LANSCOUT_SITE_PASSWORD_FILE+x}\" && test \"$LANSCOUT_OTHER\" = kept")
+            << std::string() << 0 << std::string();
+        // A terminal's Ctrl+C goes to the tool's group, never straight to a transfer.
+        QTest::newRow("a process group of its own")
+            << sh("read -r pid comm state ppid pgrp rest < /proc/$$/stat && test \"$pgrp\" = \"$$\"")
+            << std::string() << 0 << std::string();
         QTest::newRow("no inherited descriptors")
             << sh("test ! -e /proc/self/fd/" + std::to_string(leaked)) << std::string() << 0 << std::string();
     }

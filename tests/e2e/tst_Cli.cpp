@@ -564,15 +564,41 @@ private slots:
                  QFile::ReadOwner | QFile::WriteOwner);
     }
 
-    // --force posts a file that is not JSON, as the desktop tool posts any editor text.
-    void configUpdateForce()
+    // The devices get the file's bytes as they were checked, line ends and all; --force posts a file
+    // that is not JSON as it is. A zero byte makes a file no JSON text.
+    void configUpdateBytes_data()
     {
-        const QString page = WriteFile("forced.txt", "volume=3\n");
-        const CliRun run = Cli({QStringLiteral("config-update"), QStringLiteral("--device"), Target(Good),
-                                QStringLiteral("--force"), page});
-        QCOMPARE(run.code, 0);
-        QCOMPARE(run.out, Target(Good) + QStringLiteral("\t0\tOK\n"));
-        QCOMPARE(sim.Config(Good).configJson, std::string("volume=3\r\n"));
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("mixed line ends")
+            << QByteArray("{\r\n\"volume\": 3,\n\"x\": \"a\"\r}") << false << true;
+        QTest::newRow("not JSON, --force") << QByteArray("volume=3\n") << true << true;
+        QTest::newRow("zero byte in a string") << QByteArray("{\"a\": \"x\0y\"}\n", 13) << false << false;
+        QTest::newRow("zero byte in a string, --force")
+            << QByteArray("{\"a\": \"x\0y\"}\r\n", 14) << true << true;
+    }
+    void configUpdateBytes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, force);
+        QFETCH(bool, sent);
+        sim.Modify(Good, [](SimDeviceConfig& cfg) { cfg.configJson = "{}"; });
+        const size_t before = sim.Requests(Good).size();
+        const QString path = WriteFile("bytes.json", file);
+        QStringList args{QStringLiteral("config-update"), QStringLiteral("--device"), Target(Good), path};
+        if (force)
+            args << QStringLiteral("--force");
+        const CliRun run = Cli(args);
+        if (sent) {
+            QCOMPARE(run.code, 0);
+            QCOMPARE(run.out, Target(Good) + QStringLiteral("\t0\tOK\n"));
+            QCOMPARE(QByteArray::fromStdString(sim.Config(Good).configJson), file);
+        } else {
+            QCOMPARE(run.code, 2);
+            QVERIFY2(run.err.contains(QStringLiteral("is not a JSON text")), qPrintable(run.err));
+            QCOMPARE(sim.Requests(Good).size(), before);
+        }
     }
 
     void configUpdate_data()
@@ -650,7 +676,7 @@ private slots:
                             QStringLiteral("\n");
             QCOMPARE(run.out, expected);
         }
-        QCOMPARE(sim.Config(Good).configJson, std::string("{\"volume\": 3}\r\n"));
+        QCOMPARE(sim.Config(Good).configJson, std::string("{\"volume\": 3}\n"));
 
         const QString log = ReadFile(logFile);
         QVERIFY(log.contains(QStringLiteral("--anyauth --user admin:****")));
@@ -903,11 +929,12 @@ private slots:
             args << QStringLiteral("--device") << target(d);
         const CliRun run = Cli(args);
         QCOMPARE(run.code, 1);
+        // The device refuses the password with a 401: an HTTP error, no log.
         QCOMPARE(run.err, QStringLiteral("Failed to fetch log_raw.php: ") + target(3) +
-                              QStringLiteral(": empty reply (password mismatch?)\n"));
+                              QStringLiteral(": HTTP error (curl 22)\n"));
         QCOMPARE(run.out, target(0) + QStringLiteral("\t0\tOK\n") + target(1) + QStringLiteral("\t0\tOK\n") +
                               target(2) + QStringLiteral("\t0\tOK\n") + target(3) +
-                              QStringLiteral("\t-5\tERROR\n"));
+                              QStringLiteral("\t22\tERROR\n"));
         for (size_t d = 0; d < logs.size(); ++d) {
             QFile log(file(d));
             QVERIFY(log.open(QIODevice::ReadOnly));

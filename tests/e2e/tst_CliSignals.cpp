@@ -3,13 +3,16 @@
 #include "DevSim.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,25 +45,62 @@ bool Running(int pid)
 }
 
 // A copy of the command-line tool in a directory of its own, so that its temporary directory is the
-// test's to look at, started with the simulator's password.
+// test's to look at, started with the simulator's password (and more variables, "NAME=VALUE"
+// each). As the foreground job of a terminal it runs in a process group of its own, which is where
+// the terminal sends its Ctrl+C.
 struct CliCopy
 {
-    bool Start(const QStringList& args)
+    bool Start(const QStringList& args, const QStringList& environment = {})
     {
         const QString cli = dir.filePath(QStringLiteral("lanscout-cli"));
         if (!QFile::copy(QStringLiteral(LANSCOUT_CLI_PATH), cli))
             return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LANSCOUT_PASSWORD"), QStringLiteral("sesam"));
+        for (const QString& variable : environment)
+            env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
         process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] { setpgid(0, 0); });
         process.start(cli, args);
         return process.waitForStarted();
     }
     QDir Tmp() const { return QDir(dir.filePath(QStringLiteral("tmp"))); }
 
+    // What the terminal does: signal the tool's whole group (group), or the tool alone.
+    void Signal(int signal, bool group)
+    {
+        const auto pid = static_cast<pid_t>(process.processId());
+        kill(group ? -pid : pid, signal);
+    }
+
     QTemporaryDir dir;
     QProcess process; // ends before its directory
 };
+
+// The files below dir, and their contents.
+QMap<QString, QByteArray> FilesBelow(const QDir& dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir.path(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        files.insert(file.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return files;
+}
+
+// One device (password "sesam") that reads the requests for page (empty: every page) and never
+// answers them.
+bool StartSilentDevice(DevSim& sim, const std::string& page = {})
+{
+    sim.SetDiscoveryEnabled(false);
+    SimDeviceConfig config;
+    config.password = "sesam";
+    config.httpFault = SimHttpFault::NeverAnswer;
+    config.faultPage = page;
+    sim.AddDevice(config);
+    return sim.Start();
+}
 
 QString Address(const DevSim& sim, size_t device)
 {
@@ -77,21 +117,20 @@ private slots:
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<int>("count");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << 1;
+        QTest::addColumn<bool>("group");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 1 << false;
         // The first Ctrl+C cancels (nothing waits here), the second ends the program.
-        QTest::newRow("SIGINT twice") << int(SIGINT) << 2;
+        QTest::newRow("SIGINT twice") << int(SIGINT) << 2 << false;
+        // From a terminal: curl is in a group of its own, yet ends with the tool.
+        QTest::newRow("Ctrl+C twice in a terminal") << int(SIGINT) << 2 << true;
     }
     void terminationLeavesNoCurlAndNoFiles()
     {
         QFETCH(int, signal);
         QFETCH(int, count);
+        QFETCH(bool, group);
         DevSim sim;
-        sim.SetDiscoveryEnabled(false);
-        SimDeviceConfig config;
-        config.password = "sesam";
-        config.httpFault = SimHttpFault::NeverAnswer;
-        sim.AddDevice(config);
-        QVERIFY(sim.Start());
+        QVERIFY(StartSilentDevice(sim));
 
         CliCopy cli;
         QProcess& process = cli.process;
@@ -106,12 +145,13 @@ private slots:
 
         QByteArray err;
         for (int i = 1; i < count; ++i) {
-            kill(static_cast<pid_t>(process.processId()), signal);
+            cli.Signal(signal, group);
             QTRY_VERIFY_WITH_TIMEOUT(
                 (err += process.readAllStandardError()).contains("cancelled 0 waiting devices"), 10000);
         }
         QVERIFY(!process.waitForFinished(500)); // the running fetch goes on
-        kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(Running(curl.first()));
+        cli.Signal(signal, group);
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 128 + signal);
@@ -120,17 +160,30 @@ private slots:
         QVERIFY(!QFile::exists(out));
     }
 
-    // Ctrl+C during an operation on 40 slow devices: the 16 running transfers end as usual, the 24
-    // devices not started yet get -1 and "ERROR - cancelled", and nothing is left in tmp/.
+    // Ctrl+C during an operation on slow devices: the 16 running transfers end as usual (a
+    // terminal's Ctrl+C reaches the tool's group, not its curls), every device contacted gets the
+    // whole body or file, the devices not started yet get -1 and "ERROR - cancelled", and nothing
+    // is left in tmp/.
+    void firstInterruptCancelsWhatHasNotStarted_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("group");
+        QTest::newRow("poweroff, SIGINT to the tool") << QStringLiteral("poweroff") << 40 << false;
+        QTest::newRow("config-update, Ctrl+C in a terminal") << QStringLiteral("config-update") << 24 << true;
+        QTest::newRow("upgrade, Ctrl+C in a terminal") << QStringLiteral("upgrade") << 24 << true;
+    }
     void firstInterruptCancelsWhatHasNotStarted()
     {
-        constexpr int kDevices = 40;
+        QFETCH(QString, command);
+        QFETCH(int, devices);
+        QFETCH(bool, group);
         constexpr int kRunning = 16; // the queue's workers
         DevSim sim;
         sim.SetDiscoveryEnabled(false);
-        for (int i = 0; i < kDevices; ++i) {
+        for (int i = 0; i < devices; ++i) {
             SimDeviceConfig config;
-            config.httpFault = SimHttpFault::SlowAnswer;
+            config.httpFault = SimHttpFault::SlowAnswer; // answers once the whole request arrived
             config.delayMs = 2000;
             sim.AddDevice(config);
         }
@@ -138,10 +191,23 @@ private slots:
 
         CliCopy cli;
         QProcess& process = cli.process;
-        QStringList args{QStringLiteral("poweroff")};
+        QByteArray body; // what each device contacted must receive whole
+        QStringList args{command};
+        if (command == QStringLiteral("config-update")) {
+            for (int i = 0; i < 5000; ++i)
+                body += "{\"volume\": " + QByteArray::number(i) + "}\n";
+            body = "[\n" + body.replace("}\n{", "},\n{") + "]\n";
+        } else if (command == QStringLiteral("upgrade")) {
+            body = QByteArray("7z\xbc\xaf\x27\x1c") + QByteArray(200000, 'f');
+        }
+        if (!body.isEmpty()) {
+            QFile file(cli.dir.filePath(QStringLiteral("input")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(body) == body.size());
+            args << file.fileName();
+        }
         QStringList expected;
-        for (size_t i = 0; i < kDevices; ++i) {
-            const QString device = Address(sim, i);
+        for (int i = 0; i < devices; ++i) {
+            const QString device = Address(sim, static_cast<size_t>(i));
             args << QStringLiteral("--device") << device;
             expected << device + (i < kRunning ? QStringLiteral("\t0\tOK")
                                                : QStringLiteral("\t-1\tERROR - cancelled"));
@@ -149,18 +215,78 @@ private slots:
         QVERIFY(cli.Start(args));
         QTRY_COMPARE_WITH_TIMEOUT(Children(process.processId(), "curl").size(), kRunning, 30000);
 
-        kill(static_cast<pid_t>(process.processId()), SIGINT);
+        cli.Signal(SIGINT, group);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1); // devices failed
         QCOMPARE(
             QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
             expected);
-        QVERIFY(process.readAllStandardError().contains("cancelled 24 waiting devices"));
-        for (size_t i = 0; i < kDevices; ++i)
-            QCOMPARE(sim.Requests(i).empty(), i >= kRunning);
+        QVERIFY(process.readAllStandardError().contains(
+            "cancelled " + QByteArray::number(devices - kRunning) +
+            " waiting devices; the running transfers go on to their end"));
+        for (int i = 0; i < devices; ++i) {
+            const auto d = static_cast<size_t>(i);
+            QCOMPARE(sim.Requests(d).empty(), i >= kRunning);
+            if (i >= kRunning)
+                continue;
+            const std::vector<SimRequest> accepted = sim.AuthenticatedRequests(d);
+            QCOMPARE(accepted.size(), size_t(1));
+            const std::string received =
+                command == QStringLiteral("upgrade") ? accepted[0].uploadData : accepted[0].body;
+            QCOMPARE(QByteArray::fromStdString(received), body);
+        }
         const QDir tmp = cli.Tmp();
         QVERIFY(tmp.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // The passwords stay with the tool: a running curl's environment holds none of them, and the
+    // body with the password digests has no name in tmp/, neither while it is sent nor after the
+    // tool was killed (kill -9 removes nothing).
+    void secretsStayWithTheTool()
+    {
+        DevSim sim;
+        QVERIFY(StartSilentDevice(sim, "auth_update.php"));
+
+        CliCopy cli;
+        QProcess& process = cli.process;
+        QVERIFY(cli.Start({QStringLiteral("password"), QStringLiteral("--device"), Address(sim, 0)},
+                          {QStringLiteral("LANSCOUT_WEB_PASSWORD=old-Secret"),
+                           QStringLiteral("LANSCOUT_NEW_WEB_PASSWORD=new-Secret")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.AuthenticatedRequests(0).empty(), 30000);
+        const QList<int> curl = Children(process.processId(), "curl");
+        QCOMPARE(curl.size(), 1);
+
+        // The digests as the body carries them.
+        const std::string prefix = "admin:" + sim.Config(0).realm + ":";
+        const QList<QByteArray> digests{QByteArray::fromStdString(DevSim::Md5Hex(prefix + "old-Secret")),
+                                        QByteArray::fromStdString(DevSim::Md5Hex(prefix + "new-Secret"))};
+        for (const QByteArray& digest : digests)
+            QVERIFY(QByteArray::fromStdString(sim.AuthenticatedRequests(0)[0].body).contains(digest));
+
+        QFile environment(QStringLiteral("/proc/") + QString::number(curl.first()) +
+                          QStringLiteral("/environ"));
+        QVERIFY(environment.open(QIODevice::ReadOnly));
+        const QByteArray curlEnvironment = environment.readAll();
+        QVERIFY(curlEnvironment.contains("PATH="));
+        for (const char* secret : {"LANSCOUT_PASSWORD", "LANSCOUT_WEB_PASSWORD", "LANSCOUT_NEW_WEB_PASSWORD",
+                                   "sesam", "old-Secret", "new-Secret"})
+            QVERIFY2(!curlEnvironment.contains(secret), secret);
+
+        const auto holdsDigest = [&digests](const QMap<QString, QByteArray>& files) {
+            QStringList found;
+            for (auto it = files.begin(); it != files.end(); ++it)
+                for (const QByteArray& digest : digests)
+                    if (it.value().contains(digest))
+                        found << it.key();
+            return found;
+        };
+        QCOMPARE(holdsDigest(FilesBelow(cli.Tmp())), QStringList());
+
+        cli.Signal(SIGKILL, false);
+        QVERIFY(process.waitForFinished(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!Running(curl.first()), 10000);
+        QCOMPARE(holdsDigest(FilesBelow(cli.Tmp())), QStringList());
     }
 };
 

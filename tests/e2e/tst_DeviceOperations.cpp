@@ -47,6 +47,16 @@ Setup Reply(const char* page, const char* body)
     return [page, body](SimDeviceConfig& cfg) { cfg.pageReplies[page] = body; };
 }
 
+// Refuses every request for its credentials with a 401 and page (empty: no page), on scheme.
+Setup LoginPage(SimAuth auth, const char* page)
+{
+    return [auth, page](SimDeviceConfig& cfg) {
+        cfg.auth = auth;
+        cfg.httpFault = SimHttpFault::RefuseCredentials;
+        cfg.unauthorizedPage = page;
+    };
+}
+
 Setup UploadReply(const char* body)
 {
     return [body](SimDeviceConfig& cfg) { cfg.uploadReply = body; };
@@ -55,6 +65,8 @@ Setup UploadReply(const char* body)
 // The device's error page as the status shows it (reply texts get CR LF line ends).
 const QByteArray kHtml404("<!DOCTYPE html>\r\n<html><head><title>404 Not Found</title></head>\r\n"
                           "<body><h1>404 Not Found</h1></body></html>\r\n");
+const QByteArray kHtml500("<!DOCTYPE html>\r\n<html><head><title>500 Internal Server Error</title></head>\r\n"
+                          "<body><h1>500 Internal Server Error</h1></body></html>\r\n");
 
 // One simulated device made as the row says, and one selected entry for it; a refused entry points
 // at a port where nothing listens (curl exit code 7).
@@ -181,8 +193,19 @@ private slots:
             QTest::addRow("%s: empty reply", cpage)
                 << UploadReply("") << false << -1 << QByteArray("ERROR - empty/no response")
                 << QByteArray("Empty/no response from %1") << page << ok;
-            QTest::addRow("%s: HTML page", cpage) << Fault(SimHttpFault::NotFound404, cpage) << false << 0
-                                                  << kHtml404 << QByteArray() << page << ok;
+            // An HTTP error status fails the device; its page tells why.
+            QTest::addRow("%s: 404 page", cpage) << Fault(SimHttpFault::NotFound404, cpage) << false << 22
+                                                 << kHtml404 << failLine << page << ok;
+            QTest::addRow("%s: 500 page", cpage) << Fault(SimHttpFault::ServerError500, cpage) << false << 22
+                                                 << kHtml500 << failLine << page << ok;
+            QTest::addRow("%s: 401 page, Digest", cpage)
+                << LoginPage(SimAuth::Digest, "<p>Login</p>") << false << 22 << QByteArray("<p>Login</p>\r\n")
+                << failLine << page << ok;
+            QTest::addRow("%s: 401 page, Basic", cpage)
+                << LoginPage(SimAuth::Basic, "<p>Login</p>") << false << 22 << QByteArray("<p>Login</p>\r\n")
+                << failLine << page << ok;
+            QTest::addRow("%s: empty 401", cpage)
+                << LoginPage(SimAuth::Digest, "") << false << -1 << failed << failLine << page << ok;
             QTest::addRow("%s: refused", cpage) << Plain() << true << -1 << failed << failLine << page << ok;
             QTest::addRow("%s: missing file", cpage) << Plain() << false << -1 << failed << failLine << page
                                                      << files.filePath(QStringLiteral("no such file"));

@@ -131,23 +131,25 @@ private slots:
         QCOMPARE(screen.Log().FullText(7), std::string_view("entry 7\n   detail of 7"));
     }
 
+    // An error page (HTTP status 400 to 599, curl's 22) is no log, and neither is an empty reply.
     void fetchFailureKeepsEntries_data()
     {
-        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<int>("fault");
         QTest::addColumn<int>("result");
-        QTest::newRow("refused credentials") << true << -5;
-        QTest::newRow("empty log") << false << -5;
+        QTest::newRow("refused credentials") << int(SimHttpFault::RefuseCredentials) << 22;
+        QTest::newRow("404 page") << int(SimHttpFault::NotFound404) << 22;
+        QTest::newRow("500 page") << int(SimHttpFault::ServerError500) << 22;
+        QTest::newRow("empty log") << int(SimHttpFault::None) << -5;
     }
     void fetchFailureKeepsEntries()
     {
-        QFETCH(bool, refuse);
+        QFETCH(int, fault);
         QFETCH(int, result);
         DevSim sim;
         sim.SetDiscoveryEnabled(false);
         SimDeviceConfig cfg;
         cfg.rawLog = "";
-        if (refuse)
-            cfg.httpFault = SimHttpFault::RefuseCredentials;
+        cfg.httpFault = SimHttpFault(fault);
         sim.AddDevice(cfg);
         QVERIFY(sim.Start());
         SelectedDevs devs;

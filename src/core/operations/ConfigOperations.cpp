@@ -8,8 +8,11 @@ std::optional<int> FetchConfig(SelectedDevs& devs, JobQueue& queue, std::string&
 }
 
 bool UpdateConfig(SelectedDevs& devs, JobQueue& queue,
-                  const std::function<std::optional<std::string>()>& prepareInput)
+                  const std::function<std::optional<std::string>()>& prepareInput, PostBody body)
 {
-    return RunOnSelectedDevices<PostJobDesc>(devs, queue, "Configuration update", prepareInput,
-                                             JsonReplyRule("Failed to POST config to %s:%s"));
+    const ReplyEvaluator rule = JsonReplyRule("Failed to POST config to %s:%s");
+    if (body == PostBody::Bytes)
+        return RunOnSelectedDevices<PostBytesJobDesc>(devs, queue, "Configuration update", prepareInput,
+                                                      rule);
+    return RunOnSelectedDevices<PostJobDesc>(devs, queue, "Configuration update", prepareInput, rule);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/Device.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +20,9 @@ inline constexpr const char* kFetchConfigFailedText = "Failed to fetch config.ph
 std::optional<int> FetchConfig(SelectedDevs& devs, JobQueue& queue, std::string& reply);
 
 // Posts the text that prepareInput gives to "config_update.php" of every device and judges each
-// JSON reply (see RunOnSelectedDevices). Returns false when the operation did not start.
+// JSON reply (see RunOnSelectedDevices). The editor's text goes as text (CR LF line ends); a file
+// the user checked goes as its bytes (PostBody::Bytes). Returns false when the operation did not
+// start.
 bool UpdateConfig(SelectedDevs& devs, JobQueue& queue,
-                  const std::function<std::optional<std::string>()>& prepareInput);
+                  const std::function<std::optional<std::string>()>& prepareInput,
+                  PostBody body = PostBody::Text);

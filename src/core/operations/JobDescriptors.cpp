@@ -5,6 +5,11 @@ int PostConfigJob(Device& device, const std::string& input, std::string& reply)
     return device.Post("config_update.php", input, reply);
 }
 
+int PostConfigBytesJob(Device& device, const std::string& input, std::string& reply)
+{
+    return device.Post("config_update.php", input, reply, PostBody::Bytes);
+}
+
 int UploadGongJob(Device& device, const std::string& input, std::string& reply)
 {
     return device.Upload("upgrade_gong.php", input, reply);
@@ -37,5 +42,6 @@ int FetchConfigJob(Device& device, const std::string&, std::string& reply)
 
 int FetchLogJob(Device& device, const std::string&, std::string& reply)
 {
-    return device.Fetch("log_raw.php", reply);
+    // An error page is no log.
+    return device.Fetch("log_raw.php", reply, HttpErrors::Fail);
 }

@@ -21,6 +21,8 @@ struct JobDescBase
 
 // The job functions: the page name and exactly one transfer each.
 int PostConfigJob(Device& device, const std::string& input, std::string& reply);
+// The configuration as the bytes of a file, not as text (see PostBody).
+int PostConfigBytesJob(Device& device, const std::string& input, std::string& reply);
 int UploadGongJob(Device& device, const std::string& input, std::string& reply);
 int DeleteGongJob(Device& device, const std::string& input, std::string& reply);
 int UploadFirmwareJob(Device& device, const std::string& input, std::string& reply);
@@ -35,6 +37,7 @@ template <JobFunction F> struct BoundJobDesc : JobDescBase
 };
 
 using PostJobDesc = BoundJobDesc<&PostConfigJob>;
+using PostBytesJobDesc = BoundJobDesc<&PostConfigBytesJob>;
 using GongJobDesc = BoundJobDesc<&UploadGongJob>;
 using GongDeleteJobDesc = BoundJobDesc<&DeleteGongJob>;
 using JobDesc = BoundJobDesc<&UploadFirmwareJob>;

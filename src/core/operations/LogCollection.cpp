@@ -62,13 +62,16 @@ long long CopyAsCrLfText(int fd, AtomicFile& file)
 int FetchLogToFileJob(Device& device, const std::string& dir, std::string& reply)
 {
     const std::string path = dir + "/" + LogFileName(device.address, std::to_string(device.port));
-    const int result = device.FetchInto("log_raw.php", [&path](int fd) {
-        AtomicFile file(path);
-        const long long written = CopyAsCrLfText(fd, file);
-        if (written == 0)
-            return static_cast<int>(kTransferEmptyReply); // the earlier file stays
-        return written > 0 && file.Commit() ? static_cast<int>(kTransferOk) : kLogNotWritten;
-    });
+    const int result = device.FetchInto(
+        "log_raw.php",
+        [&path](int fd) {
+            AtomicFile file(path);
+            const long long written = CopyAsCrLfText(fd, file);
+            if (written == 0)
+                return static_cast<int>(kTransferEmptyReply); // the earlier file stays
+            return written > 0 && file.Commit() ? static_cast<int>(kTransferOk) : kLogNotWritten;
+        },
+        HttpErrors::Fail);
     if (result == kLogNotWritten)
         reply = path;
     return result;

@@ -101,6 +101,12 @@ DeviceOutcome EvaluatePoweroffReply(int jobResult, const std::string& reply, con
 DeviceOutcome EvaluateTextReply(int jobResult, const std::string& reply, const std::string& ip,
                                 const std::string& port, const char* failureFormat)
 {
+    // The device refused the upload with an error page (a login page, "not found", a server
+    // error): a failure, and the page says why.
+    if (jobResult == kTransferHttpError && !reply.empty()) {
+        CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str());
+        return {kTransferHttpError, reply};
+    }
     if (auto failure = TransferFailure(jobResult, reply, ip, port, failureFormat))
         return *failure;
     return {SelectedDev::kResultOk, reply};

@@ -37,6 +37,7 @@ DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const s
 DeviceOutcome EvaluatePoweroffReply(int jobResult, const std::string& reply, const std::string& ip,
                                     const std::string& port);
 
-// Rule for uploads whose reply text is shown as the status (gong, firmware).
+// Rule for uploads whose reply text is shown as the status (gong, firmware). An error page (the
+// transfer gave kTransferHttpError) is shown too, with that code as the result: the device failed.
 DeviceOutcome EvaluateTextReply(int jobResult, const std::string& reply, const std::string& ip,
                                 const std::string& port, const char* failureFormat);

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -99,12 +101,17 @@ public:
     // as curl's users would type it.
     void AddOutput(const std::string& file) { shown_ += " -o \"" + file + "\""; }
 
-    // The body is curl's descriptor 3, which is the body file; the log names that file.
-    void AddBodyFile(const std::string& file)
+    // The body is curl's descriptor 3, an anonymous file: the log shows what curl reads.
+    void AddBody()
     {
         Add("--data-binary");
-        Add("@/dev/fd/3", "@\"" + file + "\"");
+        Add("@/dev/fd/3");
     }
+
+    // An HTTP error status ends the transfer with kTransferHttpError; the error page is still
+    // written. A 401 that only asks for the credentials (--anyauth's first round) is no failure:
+    // only one that refuses them is.
+    void AddHttpErrorsFail() { Add("--fail-with-body"); }
 
     // The credentials travel in a config on curl's standard input; the log shows where they stand.
     void AddCredentials(const std::string& user, const std::string& password)
@@ -151,11 +158,6 @@ public:
         unlinkat(dirFd_, name_.c_str(), 0);
         fd_ = openat(dirFd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
-    // A body file holding text.
-    explicit TransferFile(const std::string& text)
-        : path_(TempFilePath(NextTempNumber())), name_(path_), fd_(CreateTextFile(path_, text))
-    {
-    }
     ~TransferFile()
     {
         if (fd_ >= 0) {
@@ -198,6 +200,42 @@ private:
     std::string path_;
     int dirFd_ = AT_FDCWD;
     std::string name_; // in dirFd_
+    int fd_ = -1;
+};
+
+// A Post body as curl reads it: an anonymous file in memory, so that no name in the file system
+// ever holds it (a body may carry password digests, and a killed tool removes nothing). It goes
+// with the transfer.
+class BodyFile
+{
+public:
+    explicit BodyFile(std::string_view data) : fd_(memfd_create("lanscout-body", MFD_CLOEXEC))
+    {
+        size_t done = 0;
+        while (fd_ >= 0 && done < data.size()) {
+            const ssize_t n = write(fd_, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                close(fd_);
+                fd_ = -1;
+            } else {
+                done += static_cast<size_t>(n);
+            }
+        }
+    }
+    ~BodyFile()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    BodyFile(const BodyFile&) = delete;
+    BodyFile& operator=(const BodyFile&) = delete;
+
+    bool Ok() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+
+private:
     int fd_ = -1;
 };
 
@@ -259,20 +297,23 @@ TransferTimeouts Device::GetTimeouts()
     return g_timeouts;
 }
 
-int Device::Fetch(const std::string& page, std::string& reply)
+int Device::Fetch(const std::string& page, std::string& reply, HttpErrors httpErrors)
 {
-    return FetchInto(page, [&reply](int replyFd) {
-        std::string text;
-        if (!ReadTextFd(replyFd, text, kMaxReplyBytes)) {
-            LOG("Failed to load data from file");
-            return static_cast<int>(kTransferUnreadable);
-        }
-        reply = std::move(text);
-        return static_cast<int>(reply.empty() ? kTransferEmptyReply : kTransferOk);
-    });
+    return FetchInto(
+        page,
+        [&reply](int replyFd) {
+            std::string text;
+            if (!ReadTextFd(replyFd, text, kMaxReplyBytes)) {
+                LOG("Failed to load data from file");
+                return static_cast<int>(kTransferUnreadable);
+            }
+            reply = std::move(text);
+            return static_cast<int>(reply.empty() ? kTransferEmptyReply : kTransferOk);
+        },
+        httpErrors);
 }
 
-int Device::FetchInto(const std::string& page, const ReplyTaker& take)
+int Device::FetchInto(const std::string& page, const ReplyTaker& take, HttpErrors httpErrors)
 {
     if (busy)
         return kTransferBusy;
@@ -283,6 +324,8 @@ int Device::FetchInto(const std::string& page, const ReplyTaker& take)
         const TransferFile replyFile;
         CurlCommand cmd(limits, limits.stallSeconds, limits.maxSeconds);
         cmd.AddOutput(replyFile.Path());
+        if (httpErrors == HttpErrors::Fail)
+            cmd.AddHttpErrorsFail();
         cmd.Add(Url(*this, page));
         cmd.AddCredentials(user, password);
         status = replyFile.Ok() ? cmd.Run({replyFile.Fd()}) : kTransferUnreadable;
@@ -301,14 +344,14 @@ int Device::FetchInto(const std::string& page, const ReplyTaker& take)
     return status;
 }
 
-int Device::Post(const std::string& page, const std::string& body, std::string& reply)
+int Device::Post(const std::string& page, const std::string& body, std::string& reply, PostBody form)
 {
     if (busy)
         return kTransferBusy;
     WorkController work(*this);
     int status = kTransferBadAddress;
     if (IsPlainHost(address)) {
-        const TransferFile bodyFile(body);
+        const BodyFile bodyFile(form == PostBody::Text ? ToCrLfText(body) : body);
         if (!bodyFile.Ok()) {
             LOG("Failed to save data to file");
             status = kTransferBodyNotWritten;
@@ -318,7 +361,7 @@ int Device::Post(const std::string& page, const std::string& body, std::string& 
             CurlCommand cmd(limits, limits.stallSeconds, limits.maxSeconds);
             cmd.Add("-X");
             cmd.Add("POST");
-            cmd.AddBodyFile(bodyFile.Path());
+            cmd.AddBody();
             cmd.Add("-k");
             cmd.Add(Url(*this, page));
             cmd.AddOutput(replyFile.Path());
@@ -353,12 +396,16 @@ int Device::Upload(const std::string& page, const std::string& file, std::string
         cmd.Add("--form");
         cmd.Add("upgrade=@" + QuoteFormFileName(file), "upgrade=@\"" + file + "\"");
         cmd.Add("-k");
+        cmd.AddHttpErrorsFail();
         cmd.Add(Url(*this, page));
         cmd.AddOutput(replyFile.Path());
         cmd.AddCredentials(user, password);
         status = replyFile.Ok() ? cmd.Run({replyFile.Fd()}) : kTransferUnreadable;
         if (status == kTransferOk)
             return replyFile.TakeReply(reply);
+        // The device's error page tells the user what went wrong.
+        if (status == kTransferHttpError)
+            replyFile.TakeReply(reply);
     }
     LOG("Failed to upload %s to %s:%u, status = %d", EscapeControlChars(file).c_str(), address.c_str(),
         static_cast<unsigned>(port), status);

@@ -30,8 +30,8 @@ enum TransferResult : int
     kTransferUnreadable = -2,     // curl's exit code or the reply cannot be read; also a reply of
                                   // unannounced length that grew past kMaxReplyBytes (curl is stopped)
     kTransferNoReplyFile = -3,    // curl ended with 0 but the reply file is gone
-    kTransferBodyNotWritten = -4, // Post only: the body file cannot be written (nothing is left of
-                                  // it, curl is not started)
+    kTransferBodyNotWritten = -4, // Post only: the body cannot be made ready for curl (curl is not
+                                  // started)
     kTransferEmptyReply = -5,     // Fetch only: the reply was empty (typically refused credentials)
     kTransferBadAddress = 3,      // curl's code for a malformed URL: the address is not a plain host name
                                   // or IPv4 address (nothing is started)
@@ -39,7 +39,8 @@ enum TransferResult : int
     kTransferRefused = 7,         // curl: the connection could not be made (nothing listens, no route)
     kTransferBusy = 14,           // the Device was busy with another transfer: nothing started or logged
     kTransferCutShort = 18,       // curl: the reply ended before its announced end
-    kTransferHttpError = 22,      // curl: the server answered with an HTTP error status
+    kTransferHttpError = 22,      // curl: the server answered with an HTTP error status (given only
+                                  // where such a status is a failure, see HttpErrors)
     kTransferNotStored = 23,      // curl: the reply could not be written
     kTransferFileUnreadable = 26, // curl: the file to upload could not be read
     kTransferTimedOut = 28,       // curl: a bound of TransferTimeouts ended the transfer
@@ -47,6 +48,22 @@ enum TransferResult : int
     kTransferSendBroken = 55,     // curl: the connection broke while sending
     kTransferReceiveBroken = 56,  // curl: the connection broke while receiving
     kTransferTooLarge = 63,       // curl: the device announced a reply larger than kMaxReplyBytes
+};
+
+// How a Post sends its body.
+enum class PostBody
+{
+    Text,  // as text: lines end in CR LF (also an unterminated last one), the text ends at a zero byte
+    Bytes, // the bytes as they are
+};
+
+// What a page's HTTP error status (400 to 599) means. Pages whose body is checked by its callers
+// (JSON pages, the configuration) take the error page as their reply; where the body is taken
+// whatever it is (uploads, the device log), the status is a failure.
+enum class HttpErrors
+{
+    AreReplies, // curl ends with 0 and the error page is the reply
+    Fail,       // the transfer gives kTransferHttpError
 };
 
 // What a transfer's result code means, in a few words for a person: "could not connect (curl 7)"
@@ -57,9 +74,10 @@ std::string DescribeTransferResult(int result);
 // The operations block for the whole run and are meant for worker threads. They return a
 // TransferResult or curl's exit code.
 // The credentials reach curl through its standard input, never its argument list; the logged
-// command line shows the password as "****". The reply and body files are made by the tool itself
-// (owner only, never through a link) and reach curl as open descriptors; every way out of a
-// transfer removes them.
+// command line shows the password as "****". The reply files are made by the tool itself (owner
+// only, never through a link) and reach curl as open descriptors; every way out of a transfer
+// removes them. A Post body (it may hold password digests) never has a name in the file system: it
+// reaches curl as an anonymous in-memory file.
 class Device
 {
 public:
@@ -73,17 +91,22 @@ public:
     std::string password; // set from the selected device before every transfer; no built-in default
     bool busy = false;
 
-    // GET of page; reply is set on 0 (and emptied on -5), otherwise left as it was.
-    int Fetch(const std::string& page, std::string& reply);
+    // GET of page; reply is set on 0 (and emptied on -5), otherwise left as it was (also on
+    // kTransferHttpError with HttpErrors::Fail: an error page is no reply).
+    int Fetch(const std::string& page, std::string& reply, HttpErrors httpErrors = HttpErrors::AreReplies);
     // The same GET, but the reply is not loaded here: once curl has ended with 0, take gets the
     // reply file's descriptor (read it with pread from offset 0; it is removed afterwards) and
     // returns the result (kTransferEmptyReply is logged as Fetch logs it). For replies that go
     // elsewhere than into memory.
     using ReplyTaker = std::function<int(int replyFd)>;
-    int FetchInto(const std::string& page, const ReplyTaker& take);
-    // POST of body as text (CR LF line ends); reply is set whenever the result is 0, even empty.
-    int Post(const std::string& page, const std::string& body, std::string& reply);
-    // Multipart POST of the file in the form field "upgrade"; reply is set when the result is 0.
+    int FetchInto(const std::string& page, const ReplyTaker& take,
+                  HttpErrors httpErrors = HttpErrors::AreReplies);
+    // POST of body (as text unless told otherwise); reply is set whenever the result is 0, even empty.
+    int Post(const std::string& page, const std::string& body, std::string& reply,
+             PostBody form = PostBody::Text);
+    // Multipart POST of the file in the form field "upgrade". An HTTP error status gives
+    // kTransferHttpError. reply is set when the result is 0 or kTransferHttpError (the error page
+    // the device sent, even empty).
     int Upload(const std::string& page, const std::string& file, std::string& reply);
 
     // Process-wide limits of every later transfer (tests shorten them).

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -16,6 +17,25 @@
 extern char** environ;
 
 namespace {
+
+// Secrets the tool was given (the device and web passwords of the command-line tool) stay with it:
+// a child's environment is readable wherever its process list is.
+bool IsSecretVariable(const char* entry)
+{
+    const std::string_view text(entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    return name.starts_with("LANSCOUT_") && name.find("PASSWORD") != std::string_view::npos;
+}
+
+std::vector<char*> ChildEnvironment()
+{
+    std::vector<char*> env;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (!IsSecretVariable(*entry))
+            env.push_back(*entry);
+    env.push_back(nullptr);
+    return env;
+}
 
 // Below normal, like a background job: a burst of 16 transfers must not make the GUI stutter.
 constexpr int kNiceStep = 10;
@@ -38,6 +58,7 @@ void Feed(int fd, const std::string& input)
 struct ChildSetup
 {
     char* const* argv;
+    char* const* envp;
     int in;
     int out;
     int err;
@@ -58,7 +79,12 @@ struct ChildSetup
         _exit(127);
     umask(077);
     int e = 0;
-    if (dup2(s.in, STDIN_FILENO) < 0 || dup2(s.out, STDOUT_FILENO) < 0 || dup2(s.err, STDERR_FILENO) < 0)
+    // A process group of its own: a terminal's Ctrl+C goes to the tool's group, and the tool
+    // decides what becomes of its transfers.
+    if (setpgid(0, 0) != 0)
+        e = errno;
+    if (e == 0 &&
+        (dup2(s.in, STDIN_FILENO) < 0 || dup2(s.out, STDOUT_FILENO) < 0 || dup2(s.err, STDERR_FILENO) < 0))
         e = errno;
     if (e == 0 && s.fd3 >= 0) {
         if (s.fd3 == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(s.fd3, 3) < 0)
@@ -81,7 +107,7 @@ struct ChildSetup
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(s.argv[0], s.argv, environ);
+        execve(s.argv[0], s.argv, s.envp);
         e = errno;
     }
     [[maybe_unused]] const ssize_t n = write(s.errorPipe, &e, sizeof(e));
@@ -102,6 +128,7 @@ int RunProcess(const std::vector<std::string>& args, const std::string& input, u
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    const std::vector<char*> envp = ChildEnvironment();
 
     // Close-on-exec everywhere: a descriptor leaked into a concurrently started curl would keep
     // another curl's standard input open and that curl waiting for its end.
@@ -128,6 +155,7 @@ int RunProcess(const std::vector<std::string>& args, const std::string& input, u
     errno = 0;
     const int own = getpriority(PRIO_PROCESS, 0);
     const ChildSetup setup{argv.data(),
+                           envp.data(),
                            feed ? sv[1] : devNull,
                            files.output >= 0 ? files.output : devNull,
                            devNull,

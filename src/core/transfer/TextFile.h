@@ -16,10 +16,3 @@ bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes);
 
 // Reads the whole file behind an open descriptor (from its start) as text, with the same rules.
 bool ReadTextFd(int fd, std::string& text, size_t maxBytes);
-
-// Writes text as a new file, replacing any file or link of that name (never writing through a link).
-// Returns false and leaves no file behind when that fails.
-bool WriteTextFile(const std::string& path, const std::string& text);
-
-// The same, but the file stays open: returns its descriptor (read and write, close-on-exec), or -1.
-int CreateTextFile(const std::string& path, const std::string& text);
