@@ -193,7 +193,8 @@ const CommandSpec kCommands[] = {
     {"config-update", CliCommand::ConfigUpdate, "post a configuration file to every target device",
      "TARGET FILE", 1, 1, "missing FILE: the configuration to post", true, kConfigUpdateOptions,
      "Posts the configuration in FILE to every target device (config_update.php), 16 at\n"
-     "a time.\n",
+     "a time, byte for byte as the file holds it. A file that is not a JSON text (one with a\n"
+     "zero byte included) is refused unless --force is given.\n",
      "with result 0 and status OK for a device that took it, and the statuses of the\n"
      "desktop tool otherwise.\n",
      kResultExitCodes},
@@ -201,7 +202,9 @@ const CommandSpec kCommands[] = {
      "TARGET FILE", 1, 1, "missing FILE: the gong file to upload", true, kResultOutputOptions,
      "Uploads the gong FILE to every target device (upgrade_gong.php), 16 at a time.\n",
      "with result 0 and the device's reply as status (its final line break left out) for a\n"
-     "device that answered, and the statuses of the desktop tool otherwise.\n",
+     "device that answered, result 22 and the device's page as status for a device that\n"
+     "answered with an HTTP error (401, 404, 500, ...), and the statuses of the desktop\n"
+     "tool otherwise.\n",
      kResultExitCodes},
     {"gong-delete", CliCommand::GongDelete, "delete the current user gong of every target device",
      "TARGET [GONG_PATH]", 0, 1, "", true, kResultOutputOptions,
@@ -215,8 +218,9 @@ const CommandSpec kCommands[] = {
      "Uploads the firmware archive FILE to every target device (upgrade.php), 16 at a time,\n"
      "at once and without a question; the devices install it on their own.\n",
      "with result 0 and the device's reply as status (its final line break left out) for a\n"
-     "device that answered (a device reports a refused archive there), and the statuses of\n"
-     "the desktop tool otherwise.\n",
+     "device that answered (a device reports a refused archive there), result 22 and the\n"
+     "device's page as status for a device that answered with an HTTP error (401, 404,\n"
+     "500, ...), and the statuses of the desktop tool otherwise.\n",
      kResultExitCodes},
     {"poweroff", CliCommand::Poweroff, "switch every target device off", "TARGET", 0, 0, "", true,
      kResultOutputOptions,
