@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -12,13 +14,16 @@
 
 namespace {
 
-// Takes a secret out of the environment, so that no program this one starts inherits it. Only
+// Takes a secret out of the environment, so that no program this one starts inherits it, and
+// wipes its characters where the kernel shows the start-up environment (/proc/PID/environ). Only
 // before any thread exists: the environment is not safe to change while another thread reads it.
 std::optional<std::string> TakeSecret(const char* name)
 {
     std::optional<std::string> value;
-    if (const char* text = getenv(name))
+    if (char* text = getenv(name)) {
         value = text;
+        std::fill(text, text + strlen(text), '\0');
+    }
     unsetenv(name);
     return value;
 }
