@@ -78,7 +78,7 @@ private slots:
                 seen << panel.lblProgress->text();
                 values << panel.pbProgress->value();
             }
-            for (const SelectedDev& dev : devs.devs)
+            for (const SelectedDev& dev : devs.Entries())
                 statusesEmpty = statusesEmpty && dev.status.empty();
         });
         watch.start(20);
@@ -101,7 +101,7 @@ private slots:
         QVERIFY(std::is_sorted(values.begin(), values.end()));
         QCOMPARE(panel.pbProgress->maximum(), 40);
         for (size_t i = 0; i < kDevices; ++i) {
-            const SelectedDev& dev = devs.devs[i];
+            const SelectedDev& dev = devs.At(i);
             if (i < kRunning) {
                 QCOMPARE(dev.result, int(SelectedDev::kResultOk));
                 QCOMPARE(dev.status, std::string("OK"));
@@ -113,7 +113,7 @@ private slots:
             }
         }
         QVERIFY(messages.messages.empty());
-        QVERIFY(!devs.operating);
+        QVERIFY(!devs.IsOperating());
         const QDir tmp(QString::fromStdString(GetTempDir()));
         QVERIFY(tmp.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
 
@@ -122,7 +122,7 @@ private slots:
         QTimer::singleShot(0, this, [&] { QVERIFY(!panel.isHidden()); });
         screen.btnShutdown->click();
         for (size_t i = 0; i < kDevices; ++i)
-            QCOMPARE(devs.devs[i].status, std::string("OK"));
+            QCOMPARE(devs.At(i).status, std::string("OK"));
     }
 };
 

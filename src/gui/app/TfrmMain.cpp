@@ -36,7 +36,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -102,11 +101,6 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     controls.frmAbout = new TfrmAbout(this);
     logWindow_ = std::make_unique<TfrmLog>();
     controls.frmLog = logWindow_.get();
-
-    controls.tmrPoll = new QTimer(this);
-    controls.tmrPoll->setInterval(200);
-    connect(controls.tmrPoll, &QTimer::timeout, this, &TfrmMain::tmrPollTimer);
-    controls.tmrPoll->start();
 
     jobQueue_ = std::make_unique<JobQueue>();
     controls.progressPanel = new OperationProgressPanel(*jobQueue_, this);
@@ -377,11 +371,6 @@ void TfrmMain::ApplyAlwaysOnTop()
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop); // hides a visible window
     if (visible)
         show();
-}
-
-void TfrmMain::tmrPollTimer()
-{
-    controls.devicesView->PollNow();
 }
 
 void TfrmMain::miLoadDeviceListClick()
