@@ -12,7 +12,7 @@ bool UpdateConfig(SelectedDevs& devs, JobQueue& queue,
 {
     const ReplyEvaluator rule = JsonReplyRule("Failed to POST config to %s:%s");
     if (body == PostBody::Bytes)
-        return RunOnSelectedDevices<PostBytesJobDesc>(devs, queue, "Configuration update", prepareInput,
-                                                      rule);
-    return RunOnSelectedDevices<PostJobDesc>(devs, queue, "Configuration update", prepareInput, rule);
+        return RunOnSelectedDevices<ConfigPostBytesJobDesc>(devs, queue, "Configuration update", prepareInput,
+                                                            rule);
+    return RunOnSelectedDevices<ConfigPostJobDesc>(devs, queue, "Configuration update", prepareInput, rule);
 }

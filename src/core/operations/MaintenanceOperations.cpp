@@ -16,8 +16,8 @@ std::function<std::optional<std::string>()> Input(const std::string& text)
 
 bool UploadGong(SelectedDevs& devs, JobQueue& queue, const std::string& gongFile)
 {
-    return RunOnSelectedDevices<GongJobDesc>(devs, queue, "Gong upload", Input(gongFile),
-                                             TextReplyRule("Failed to POST config to %s:%s"));
+    return RunOnSelectedDevices<GongUploadJobDesc>(devs, queue, "Gong upload", Input(gongFile),
+                                                   TextReplyRule("Failed to POST config to %s:%s"));
 }
 
 bool DeleteGong(SelectedDevs& devs, JobQueue& queue, const std::string& gongPath)
@@ -28,8 +28,8 @@ bool DeleteGong(SelectedDevs& devs, JobQueue& queue, const std::string& gongPath
 
 bool UpgradeFirmware(SelectedDevs& devs, JobQueue& queue, const std::string& archive)
 {
-    return RunOnSelectedDevices<JobDesc>(devs, queue, "Firmware upgrade", Input(archive),
-                                         TextReplyRule("Failed to POST config to %s:%s"));
+    return RunOnSelectedDevices<FirmwareUploadJobDesc>(devs, queue, "Firmware upgrade", Input(archive),
+                                                       TextReplyRule("Failed to POST config to %s:%s"));
 }
 
 bool Poweroff(SelectedDevs& devs, JobQueue& queue)
