@@ -181,7 +181,7 @@ void TfrmLog::AppendEntries(const LogLineQueue::Batch& entries)
         run.clear();
     };
     for (size_t i = skipped; i < entries.size(); ++i) {
-        const LogEntry& entry = entries[i];
+        const AppLogLine& entry = entries[i];
         if (entry.colour != runColour) {
             insertRun();
             runColour = entry.colour;
