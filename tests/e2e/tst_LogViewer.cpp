@@ -1,7 +1,10 @@
+#include "app/OperationProgressPanel.h"
 #include "devices/SelectedDevs.h"
 #include "logviewer/LogEntriesModel.h"
 #include "logviewer/TfrmLogViewer.h"
+#include "operations/DeviceOperation.h"
 #include "transfer/JobQueue.h"
+#include "transfer/JobWaiter.h"
 
 #include "DevSim.h"
 #include "RecordingMessageSink.h"
@@ -20,6 +23,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -165,6 +169,92 @@ private slots:
         QCOMPARE(messages.messages[0].icon, MessageIcon::None);
         QCOMPARE(screen.Log().Size(), size_t(3));
         QVERIFY(screen.btnFetch->isEnabled());
+    }
+
+    // Esc on the tab and the status line's Cancel end a fetch that waits for a worker, as on every
+    // operation tab: the device is not asked, its status says why, the entries stay; the transfers
+    // that hold the workers end on their own, and the next fetch works.
+    void cancelWaitingFetch_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Esc on the tab") << true;
+        QTest::newRow("Cancel button") << false;
+    }
+    void cancelWaitingFetch()
+    {
+        QFETCH(bool, escape);
+        constexpr size_t kBusy = JobQueue::kWorkerCount;
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        SimDeviceConfig logDevice;
+        logDevice.rawLog = MakeLog(4);
+        sim.AddDevice(logDevice);
+        for (size_t i = 0; i < kBusy; ++i) {
+            SimDeviceConfig slow;
+            slow.httpFault = SimHttpFault::SlowAnswer;
+            slow.delayMs = 1500;
+            sim.AddDevice(slow);
+        }
+        QVERIFY(sim.Start());
+        SelectedDevs devs;
+        QCOMPARE(devs.Add(Entry(sim, 0)), SelectedDevs::kDevAdded);
+
+        // Another operation holds every worker with slow transfers; the fetch waits behind them.
+        // The queue goes first on every way out: its workers finish the jobs they run.
+        std::vector<Device> devices(kBusy);
+        std::vector<std::string> replies(kBusy);
+        std::vector<std::unique_ptr<Job>> busy;
+        std::vector<Job*> busyJobs;
+        JobQueue busyQueue;
+        for (size_t i = 0; i < kBusy; ++i) {
+            PrepareDevice(Entry(sim, i + 1), devices[i]);
+            busy.push_back(std::make_unique<Job>(&FetchLogJob, &devices[i], &replies[i]));
+            busyJobs.push_back(busy.back().get());
+            busyQueue.Add(busy.back().get());
+        }
+
+        // The tab and the status line's panel in one window, as in the main window.
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        RecordingMessageSink messages;
+        auto* screen = new TfrmLogViewer(devs, busyQueue, &messages);
+        auto* panel = new OperationProgressPanel(busyQueue, nullptr);
+        layout->addWidget(screen);
+        layout->addWidget(panel);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        screen->LoadLog(MakeLog(3), false);
+        auto* fetch = screen->findChild<QPushButton*>(QStringLiteral("btnFetch"));
+        QVERIFY(fetch);
+
+        QString shown;
+        QTimer::singleShot(300, this, [&] {
+            shown = panel->findChild<QLabel*>()->text();
+            if (escape)
+                QTest::keyClick(screen, Qt::Key_Escape);
+            else
+                QTest::mouseClick(panel->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        QTest::mouseClick(fetch, Qt::LeftButton); // returns when the fetch has ended
+
+        QCOMPARE(shown, QStringLiteral("Log fetch: 0 of 1 device done"));
+        QCOMPARE(devs.devs[0].result, Job::kCancelled);
+        QCOMPARE(devs.devs[0].status, std::string(kCancelledStatus));
+        QVERIFY(sim.Requests(0).empty());
+        QCOMPARE(messages.messages.size(), size_t(1));
+        QCOMPARE(messages.messages[0].text, std::string("Failed to fetch log_raw.php"));
+        QCOMPARE(screen->Log().Size(), size_t(3));
+        QVERIFY(!devs.operating);
+        QVERIFY(fetch->isEnabled());
+
+        WaitForJobs(busyJobs, busyQueue);
+        for (const Job* job : busyJobs)
+            QVERIFY(!job->WasCancelled() && job->result == kTransferOk);
+
+        QTest::mouseClick(fetch, Qt::LeftButton);
+        QCOMPARE(devs.devs[0].status, std::string("OK"));
+        QCOMPARE(screen->Log().Size(), size_t(4));
+        QCOMPARE(messages.messages.size(), size_t(1));
     }
 
     void scrollPositionAfterReload()

@@ -1,19 +1,14 @@
 #include "logviewer/TfrmLogViewer.h"
 
 #include "app/TabManager.h"
-#include "common/AppTexts.h"
-#include "common/BtnController.h"
 #include "common/FontScale.h"
-#include "common/QtMessageSink.h"
-#include "common/ScopedBool.h"
 #include "common/TextEncoding.h"
 #include "devicelog/LogBookmarks.h"
-#include "devicelog/LogFetch.h"
 #include "devicelog/LogFilter.h"
 #include "devicelog/RetransmissionFinder.h"
-#include "devices/SelectedDevs.h"
 #include "logviewer/LogEntriesModel.h"
-#include "transfer/Device.h"
+#include "operations/LogFetch.h"
+#include "operations/ScreenFetch.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,11 +41,9 @@ const QString kNoCount = QStringLiteral("---");
 
 TfrmLogViewer::TfrmLogViewer(SelectedDevs& selectedDevs, JobQueue& queue, MessageSink* messages,
                              QWidget* parent)
-    : QWidget(parent), selectedDevs_(selectedDevs), queue_(queue), messages_(messages)
+    : OperationScreen("Log viewer", selectedDevs, queue, messages, parent)
 {
-    setWindowTitle(QStringLiteral("Log viewer"));
     setMinimumSize(550, 350);
-    messages_ = SinkOrOwnBoxes(messages_, ownMessages_, this);
     model_ = new LogEntriesModel(log_, visible_, this);
     BuildControls();
     tabManager.AddForm(this);
@@ -107,9 +100,8 @@ void TfrmLogViewer::BuildControls()
     splitter->setStretchFactor(1, 1);
 
     pnlControls = new QWidget(this);
-    btnFetch =
-        new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Fetch"), pnlControls);
-    btnFetch->setFixedSize(100, 41);
+    btnFetch = ImageButton("Fetch", QStyle::SP_ArrowDown);
+    btnFetch->setObjectName(QStringLiteral("btnFetch"));
 
     auto* levels = new QGroupBox(QStringLiteral("by level"), pnlControls);
     chlboxFilterLevels = new QListWidget(levels);
@@ -225,18 +217,8 @@ void TfrmLogViewer::BuildControls()
 
 void TfrmLogViewer::btnFetchClick()
 {
-    BtnController btn(btnFetch);
-    // The list stays unchangeable until the user is done with the failure box too.
-    ScopedBool operating(selectedDevs_.operating);
-    std::string reply;
-    const std::optional<int> result = FetchLog(selectedDevs_, queue_, reply);
-    if (!result)
-        return;
-    if (*result != kTransferOk) {
-        messages_->ShowMessage(kAppCaption, kFetchLogFailedText, MessageIcon::None);
-        return;
-    }
-    LoadLog(std::move(reply), true);
+    FetchForScreen(btnFetch, selectedDevs_, queue_, messages_, &FetchLog, kFetchLogFailedText,
+                   [this](std::string&& reply) { LoadLog(std::move(reply), true); });
 }
 
 int TfrmLogViewer::RowsPerPage() const

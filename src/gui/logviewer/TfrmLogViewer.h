@@ -1,16 +1,12 @@
 #pragma once
 
 #include "devicelog/DeviceLog.h"
+#include "operations/OperationScreen.h"
 
-#include <QWidget>
-
-#include <memory>
 #include <string>
 #include <vector>
 
-class JobQueue;
 class LogEntriesModel;
-class MessageSink;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -23,12 +19,11 @@ class QPushButton;
 class QSplitter;
 class QTableView;
 class QTimer;
-class SelectedDevs;
 
 // The "Log viewer" tab: fetches the raw log of the first selected device and shows its entries in a
 // virtual list, with level, text and bookmark filters, bookmark navigation, the text view of the
 // selected entries and the retransmission finder.
-class TfrmLogViewer final : public QWidget
+class TfrmLogViewer final : public OperationScreen
 {
     Q_OBJECT
 public:
@@ -105,10 +100,6 @@ private:
     void FocusRow(int row);
     int RowsPerPage() const;
 
-    SelectedDevs& selectedDevs_;
-    JobQueue& queue_;
-    MessageSink* messages_;
-    std::unique_ptr<MessageSink> ownMessages_;
     DeviceLog log_;
     std::vector<uint32_t> visible_;
     LogEntriesModel* model_;
