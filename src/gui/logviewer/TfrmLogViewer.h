@@ -7,7 +7,6 @@
 #include <vector>
 
 class LogEntriesModel;
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -35,38 +34,13 @@ public:
     // Replaces every entry by those of text and applies the filters. keepPosition: the row that was
     // topmost stays topmost (or the last row shows when there are fewer rows now).
     void LoadLog(std::string text, bool keepPosition);
-    // Rebuilds the visible list from the entries and the filter controls.
-    void ApplyFilters();
-    // Shows the text of the selected entries now, as the tick of timerUpdateTextView after a
+    // Shows the text of the selected entries now, as the tick of the text view's timer after a
     // selection change does.
     void UpdateTextView();
 
     const DeviceLog& Log() const { return log_; }
     const std::vector<uint32_t>& Visible() const { return visible_; }
     LogEntriesModel* Model() const { return model_; }
-
-    QTableView* lvEntries;
-    QSplitter* splitter;
-    QPlainTextEdit* memo;
-    QWidget* pnlControls;
-    QPushButton* btnFetch;
-    QListWidget* chlboxFilterLevels;
-    QLineEdit* edTextSearch;
-    QPushButton* btnFullTextSearchClear;
-    QCheckBox* chbBookmarkFilter;
-    QComboBox* cbBookmarkFilterType;
-    QLabel* lblVisibleCount;
-    QLabel* lblTotalCount;
-    QPushButton* btnBookmarkPrev;
-    QPushButton* btnBookmarkNext;
-    QTimer* timerUpdateTextView;
-    QMenu* pmEntries;
-    QAction* miSetBookmark;
-    QAction* miClearBookmark;
-    QAction* miToggleBookmark;
-    QAction* miClearFilterAndCenterOnSelected;
-    QAction* miClearAllFiltersCenter;
-    QAction* miFindRetransmissions;
 
 private:
     void btnFetchClick();
@@ -87,6 +61,14 @@ private:
     void miFindRetransmissionsClick();
 
     void BuildControls();
+    void BuildEntryList();
+    void BuildTextView();
+    QWidget* BuildLevelFilter();
+    void BuildControlPanel();
+    void BuildEntryMenu();
+    void ConnectControls();
+    // Rebuilds the visible list from the entries and the filter controls.
+    void ApplyFilters();
     // Entry indexes of the selected rows, in list order.
     std::vector<uint32_t> SelectedEntries() const;
     // The entry of the first selected row, or -1.
@@ -103,4 +85,21 @@ private:
     DeviceLog log_;
     std::vector<uint32_t> visible_;
     LogEntriesModel* model_;
+
+    QTableView* lvEntries;
+    QSplitter* splitter;
+    QPlainTextEdit* memo;
+    QWidget* pnlControls;
+    QPushButton* btnFetch;
+    QListWidget* chlboxFilterLevels;
+    QLineEdit* edTextSearch;
+    QPushButton* btnFullTextSearchClear;
+    QCheckBox* chbBookmarkFilter;
+    QComboBox* cbBookmarkFilterType;
+    QLabel* lblVisibleCount;
+    QLabel* lblTotalCount;
+    QPushButton* btnBookmarkPrev;
+    QPushButton* btnBookmarkNext;
+    QTimer* timerUpdateTextView;
+    QMenu* pmEntries;
 };
