@@ -212,6 +212,31 @@ void TreeToText(benchmark::State& state)
     Describe(state);
 }
 
+// The editor's controls by name, as a user finds them.
+template <class Control> Control* Find(const TfrmJsonEditor& editor, const char* name)
+{
+    return editor.findChild<Control*>(QString::fromLatin1(name));
+}
+
+QTreeView* TreeView(const TfrmJsonEditor& editor)
+{
+    return Find<QTreeView>(editor, "tvJson");
+}
+
+QTabWidget* Tabs(const TfrmJsonEditor& editor)
+{
+    return Find<QTabWidget>(editor, "pcMain");
+}
+
+// The text view with the whole text in it: a key press makes the editor put in the rest.
+QPlainTextEdit* FilledTextView(const TfrmJsonEditor& editor)
+{
+    auto* view = Find<QPlainTextEdit>(editor, "redJson");
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(view, &shift);
+    return view;
+}
+
 void SetJsonFirstPaint(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -255,31 +280,6 @@ void ShowTextTab(benchmark::State& state)
         state.ResumeTiming();
     }
     Describe(state);
-}
-
-// The editor's controls by name, as a user finds them.
-template <class Control> Control* Find(const TfrmJsonEditor& editor, const char* name)
-{
-    return editor.findChild<Control*>(QString::fromLatin1(name));
-}
-
-QTreeView* TreeView(const TfrmJsonEditor& editor)
-{
-    return Find<QTreeView>(editor, "tvJson");
-}
-
-QTabWidget* Tabs(const TfrmJsonEditor& editor)
-{
-    return Find<QTabWidget>(editor, "pcMain");
-}
-
-// The text view with the whole text in it: a key press makes the editor put in the rest.
-QPlainTextEdit* FilledTextView(const TfrmJsonEditor& editor)
-{
-    auto* view = Find<QPlainTextEdit>(editor, "redJson");
-    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
-    QApplication::sendEvent(view, &shift);
-    return view;
 }
 
 // An editor on screen holding the configuration, on the tab asked for.
