@@ -91,15 +91,6 @@ QString Caption(TfrmJsonEditor& editor, const JsonTreeNode* node)
     return editor.Model()->data(editor.Model()->IndexFromNode(node)).toString();
 }
 
-// What a tree command does: change a node, show it, mark the tree ahead of the text.
-void EditVolume(TfrmJsonEditor& editor, int64_t volume)
-{
-    JsonTreeNode* node = Member(editor, "volume");
-    node->EditPayload().intValue = volume;
-    editor.Tree().RefreshCaption(node);
-    editor.SetTreeModified();
-}
-
 // A control of the editor (or of a dialog) by its name.
 template <class Control> Control* Find(const QObject& owner, const char* name)
 {
@@ -202,6 +193,22 @@ QPoint RowCenter(TfrmJsonEditor& editor, const JsonTreeNode* node)
 void ClickNode(TfrmJsonEditor& editor, const JsonTreeNode* node)
 {
     QTest::mouseClick(TreeView(editor)->viewport(), Qt::LeftButton, Qt::NoModifier, RowCenter(editor, node));
+}
+
+// A tree edit as the user makes it: a click on "volume", its value replaced in the node panel.
+void EditVolume(TfrmJsonEditor& editor, int64_t volume)
+{
+    ClickNode(editor, Member(editor, "volume"));
+    auto* value = Find<QLineEdit>(editor, "edValue");
+    QTest::keyClick(value, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(value, QString::number(volume));
+}
+
+// A click on the row of index, scrolled into view (and its parents expanded) first.
+void ClickIndex(QTreeView* view, const QModelIndex& index)
+{
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
 }
 
 // The tree's context menu, opened with a right click on the node's row (which selects it), and
@@ -549,8 +556,8 @@ private slots:
 
     void treeEditShowsInGetJsonStyled()
     {
-        TfrmJsonEditor editor;
-        QCOMPARE(editor.SetJson(kDoc), 0);
+        ShownEditor e(kDoc);
+        TfrmJsonEditor& editor = e.editor;
         EditVolume(editor, 5);
         QVERIFY(editor.TreeModified());
         QCOMPARE(Caption(editor, editor.Tree().Root()->Child(1)), QStringLiteral("volume: 5"));
@@ -561,10 +568,9 @@ private slots:
 
     void tabSwitches()
     {
-        TfrmJsonEditor editor;
-        RecordingSink sink;
-        editor.SetMessageSink(&sink);
-        QCOMPARE(editor.SetJson(kDoc), 0);
+        ShownEditor e(kDoc);
+        TfrmJsonEditor& editor = e.editor;
+        const std::vector<Message>& messages = e.sink.messages;
         JsonTreeNode* volume = editor.Tree().Root()->Child(1);
 
         // To Text with nothing changed: the handed-over text stays as it was.
@@ -586,8 +592,9 @@ private slots:
         // parses again until the text is rewritten from the tree.
         QTextCursor cursor = TextView(editor)->textCursor();
         cursor.setPosition(TextView(editor)->toPlainText().indexOf(QStringLiteral("7,")));
-        cursor.deleteChar();
-        cursor.insertText(QStringLiteral("9"));
+        TextView(editor)->setTextCursor(cursor);
+        QTest::keyClick(TextView(editor), Qt::Key_Delete);
+        QTest::keyClicks(TextView(editor), QStringLiteral("9"));
         QVERIFY(editor.TextModified());
         ShowTab(editor, kTreeTab);
         QCOMPARE(editor.Tree().Root()->Child(1), volume);
@@ -596,13 +603,13 @@ private slots:
         QVERIFY(TreeView(editor)->isExpanded(editor.Model()->IndexFromNode(editor.Tree().Root())));
 
         ShowTab(editor, kTextTab);
-        TextView(editor)->selectAll();
-        TextView(editor)->insertPlainText(QStringLiteral("{ \"volume\": "));
+        QTest::keyClick(TextView(editor), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(TextView(editor), QStringLiteral("{ \"volume\": "));
         ShowTab(editor, kTreeTab);
-        QCOMPARE(sink.messages.size(), size_t(1));
-        QCOMPARE(sink.messages[0].caption, std::string("JSON Editor"));
-        QVERIFY(sink.messages[0].text.starts_with("Failed to parse configuration.\n* Line 1, Column 13\n"));
-        QCOMPARE(sink.messages[0].icon, MessageIcon::Warning);
+        QCOMPARE(messages.size(), size_t(1));
+        QCOMPARE(messages[0].caption, std::string("JSON Editor"));
+        QVERIFY(messages[0].text.starts_with("Failed to parse configuration.\n* Line 1, Column 13\n"));
+        QCOMPARE(messages[0].icon, MessageIcon::Warning);
         QCOMPARE(Caption(editor, volume), QStringLiteral("volume: 9"));
         QCOMPARE(Sent(editor), std::string("{ \"volume\": "));
     }
@@ -712,7 +719,7 @@ private slots:
         const QPersistentModelIndex c1 = model->index(1, 0, model->index(1, 0, root));
         TreeView(editor)->expand(b);
         TreeView(editor)->expand(bx);
-        TreeView(editor)->setCurrentIndex(c1);
+        ClickIndex(TreeView(editor), c1);
 
         // New values, an added key, an element gone, an element added.
         QCOMPARE(editor.SetJson(R"({"a": 0, "b": {"x": [1, 2, 3], "y": "two"}, "c": [{"k": 9}]})"), 0);
@@ -726,7 +733,7 @@ private slots:
         QVERIFY(!c1.isValid()); // its element is gone
 
         const QPersistentModelIndex c0k = model->index(0, 0, model->index(0, 0, model->index(1, 0, root)));
-        TreeView(editor)->setCurrentIndex(c0k);
+        ClickIndex(TreeView(editor), c0k);
         QCOMPARE(editor.SetJson(R"({"b": {}, "c": [{"k": 10}]})"), 0);
         QCOMPARE(TreeView(editor)->currentIndex(), QModelIndex(c0k));
         QVERIFY(TreeView(editor)->selectionModel()->isSelected(c0k));
@@ -761,7 +768,8 @@ private slots:
         QVERIFY(!editor.TreeModified());
 
         // Every change applies at once.
-        Find<QLineEdit>(editor, "edValue")->clear();
+        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_Backspace);
         QTest::keyClicks(Find<QLineEdit>(editor, "edValue"), QStringLiteral("0x1F"));
         QCOMPARE(Caption(editor, Member(editor, "n")), QStringLiteral("n: 31"));
         QVERIFY(editor.TreeModified());
@@ -772,9 +780,9 @@ private slots:
         QVERIFY(Find<QComboBox>(editor, "cmbBool")->isVisibleTo(NodePanel(editor)) &&
                 !Find<QLineEdit>(editor, "edValue")->isVisibleTo(NodePanel(editor)));
         QCOMPARE(Find<QComboBox>(editor, "cmbBool")->currentText(), QStringLiteral("true"));
-        Find<QComboBox>(editor, "cmbBool")->setCurrentIndex(0);
+        QTest::keyClick(Find<QComboBox>(editor, "cmbBool"), Qt::Key_Up);
         QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: false"));
-        Find<QComboBox>(editor, "cmbType")->setCurrentIndex(JsonString);
+        QTest::keyClick(Find<QComboBox>(editor, "cmbType"), Qt::Key_Up); // boolean to string
         QVERIFY(Find<QLineEdit>(editor, "edValue")->isVisibleTo(NodePanel(editor)) &&
                 Find<QLabel>(editor, "lblValue")->isVisibleTo(NodePanel(editor)));
         QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: "));
