@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
 SelectedDev Entry(const DevSim& sim, size_t device, const std::string& password = "sesam")
@@ -125,6 +127,37 @@ bool ChooseFromEntryMenu(const TfrmLogViewer& screen, const char* caption)
     const QPoint at = current.isValid() ? list->visualRect(current).center() : QPoint(4, 4);
     return ChooseFromContextMenu(list, at, QString::fromLatin1(caption));
 }
+
+// Another operation that holds every worker of a queue with slow transfers: as many slow devices
+// as there are workers, added to the simulator here, and one job for each.
+struct BusyWorkers
+{
+    explicit BusyWorkers(DevSim& sim) : first(sim.DeviceCount())
+    {
+        for (size_t i = 0; i < JobQueue::kWorkerCount; ++i) {
+            SimDeviceConfig slow;
+            slow.httpFault = SimHttpFault::SlowAnswer;
+            slow.delayMs = 1500;
+            sim.AddDevice(slow);
+        }
+    }
+    // After the simulator has started: the jobs go into the queue, ahead of what comes later.
+    void Start(const DevSim& sim, JobQueue& queue)
+    {
+        for (size_t i = 0; i < JobQueue::kWorkerCount; ++i) {
+            PrepareDevice(Entry(sim, first + i), devices[i]);
+            owned[i] = std::make_unique<Job>(&FetchLogJob, &devices[i], &replies[i]);
+            jobs.push_back(owned[i].get());
+            queue.Add(owned[i].get());
+        }
+    }
+
+    size_t first;
+    std::array<Device, JobQueue::kWorkerCount> devices;
+    std::array<std::string, JobQueue::kWorkerCount> replies;
+    std::array<std::unique_ptr<Job>, JobQueue::kWorkerCount> owned;
+    std::vector<Job*> jobs;
+};
 
 // A screen on screen.
 struct ShownScreen
@@ -259,35 +292,17 @@ private slots:
     void cancelWaitingFetch()
     {
         QFETCH(bool, escape);
-        constexpr size_t kBusy = JobQueue::kWorkerCount;
         DevSim sim;
         sim.SetDiscoveryEnabled(false);
         SimDeviceConfig logDevice;
         logDevice.rawLog = MakeLog(4);
         sim.AddDevice(logDevice);
-        for (size_t i = 0; i < kBusy; ++i) {
-            SimDeviceConfig slow;
-            slow.httpFault = SimHttpFault::SlowAnswer;
-            slow.delayMs = 1500;
-            sim.AddDevice(slow);
-        }
+        BusyWorkers busy(sim); // declared before the queue, whose workers finish its jobs on every way out
         QVERIFY(sim.Start());
         SelectedDevs devs;
         QCOMPARE(devs.Add(Entry(sim, 0)), SelectedDevs::kDevAdded);
-
-        // Another operation holds every worker with slow transfers; the fetch waits behind them.
-        // The queue goes first on every way out: its workers finish the jobs they run.
-        std::vector<Device> devices(kBusy);
-        std::vector<std::string> replies(kBusy);
-        std::vector<std::unique_ptr<Job>> busy;
-        std::vector<Job*> busyJobs;
         JobQueue busyQueue;
-        for (size_t i = 0; i < kBusy; ++i) {
-            PrepareDevice(Entry(sim, i + 1), devices[i]);
-            busy.push_back(std::make_unique<Job>(&FetchLogJob, &devices[i], &replies[i]));
-            busyJobs.push_back(busy.back().get());
-            busyQueue.Add(busy.back().get());
-        }
+        busy.Start(sim, busyQueue);
 
         // The tab and the status line's panel in one window, as in the main window.
         QWidget window;
@@ -322,8 +337,8 @@ private slots:
         QVERIFY(!devs.operating);
         QVERIFY(fetch->isEnabled());
 
-        WaitForJobs(busyJobs, busyQueue);
-        for (const Job* job : busyJobs)
+        WaitForJobs(busy.jobs, busyQueue);
+        for (const Job* job : busy.jobs)
             QVERIFY(!job->WasCancelled() && job->result == kTransferOk);
 
         QTest::mouseClick(fetch, Qt::LeftButton);
