@@ -189,9 +189,11 @@ QPoint RowCenter(TfrmJsonEditor& editor, const JsonTreeNode* node)
     return TreeView(editor)->visualRect(editor.Model()->IndexFromNode(node)).center();
 }
 
-// A left click on the node's row, as the user selects it.
+// A left click on the node's row, as the user selects it (scrolled into view, its parents
+// expanded, first).
 void ClickNode(TfrmJsonEditor& editor, const JsonTreeNode* node)
 {
+    TreeView(editor)->scrollTo(editor.Model()->IndexFromNode(node));
     QTest::mouseClick(TreeView(editor)->viewport(), Qt::LeftButton, Qt::NoModifier, RowCenter(editor, node));
 }
 
@@ -757,7 +759,7 @@ private slots:
         QCOMPARE(Find<QComboBox>(editor, "cmbType")->currentIndex(), -1);
 
         // Selecting fills the panel and changes nothing.
-        editor.SelectNode(Member(editor, "n"));
+        ClickNode(editor, Member(editor, "n"));
         QCOMPARE(Find<QComboBox>(editor, "cmbType")->currentText(), QStringLiteral("integer"));
         QCOMPARE(Find<QLineEdit>(editor, "edName")->text(), QStringLiteral("n"));
         QCOMPARE(Find<QLineEdit>(editor, "edValue")->text(), QStringLiteral("5"));
@@ -776,7 +778,7 @@ private slots:
         QTest::keyClicks(Find<QLineEdit>(editor, "edName"), QStringLiteral("um"));
         QCOMPARE(Caption(editor, Member(editor, "num")), QStringLiteral("num: 31"));
 
-        editor.SelectNode(Member(editor, "b"));
+        ClickNode(editor, Member(editor, "b"));
         QVERIFY(Find<QComboBox>(editor, "cmbBool")->isVisibleTo(NodePanel(editor)) &&
                 !Find<QLineEdit>(editor, "edValue")->isVisibleTo(NodePanel(editor)));
         QCOMPARE(Find<QComboBox>(editor, "cmbBool")->currentText(), QStringLiteral("true"));
@@ -788,10 +790,10 @@ private slots:
         QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: "));
 
         // Elements are named by position; the root keeps name and type.
-        editor.SelectNode(Member(editor, "list")->Child(0));
+        ClickNode(editor, Member(editor, "list")->Child(0));
         QVERIFY(!Find<QLineEdit>(editor, "edName")->isEnabled() &&
                 Find<QComboBox>(editor, "cmbType")->isEnabled());
-        editor.SelectNode(editor.Tree().Root());
+        ClickNode(editor, editor.Tree().Root());
         QVERIFY(!Find<QLineEdit>(editor, "edName")->isEnabled() &&
                 !Find<QComboBox>(editor, "cmbType")->isEnabled());
         QVERIFY(!Find<QLabel>(editor, "lblValue")->isVisibleTo(NodePanel(editor)));
