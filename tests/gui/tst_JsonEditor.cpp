@@ -189,6 +189,15 @@ QPoint RowCenter(TfrmJsonEditor& editor, const JsonTreeNode* node)
     return TreeView(editor)->visualRect(editor.Model()->IndexFromNode(node)).center();
 }
 
+// What the window system does when a dialog has gone: the editor's window is active again, so
+// that its shortcuts work.
+void ActivateAgain(TfrmJsonEditor& editor)
+{
+    editor.activateWindow();
+    if (!QTest::qWaitForWindowActive(&editor))
+        qFatal("editor not active");
+}
+
 // A left click on the node's row, as the user selects it (scrolled into view, its parents
 // expanded, first).
 void ClickNode(TfrmJsonEditor& editor, const JsonTreeNode* node)
@@ -1160,16 +1169,20 @@ private slots:
         QVERIFY(TreeView(editor)->isExpanded(editor.Model()->IndexFromNode(Member(editor, "x"))));
 
         // "2" finds the real within 1 %; no match leaves the selection and shows nothing.
-        JsonTreeSearch::Params p = editor.Search().GetParams();
-        p.text = QStringLiteral("2");
-        p.wholeWords = false;
-        p.searchFor = JsonTreeSearch::ValuesOnly;
-        editor.Search().SetParams(p);
-        // The window system gives the editor's window the focus back when the dialog has gone.
-        editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
-        QTest::keyClick(TreeView(editor), Qt::Key_F3);
-        QCOMPARE(editor.SelectedNode(), Member(editor, "y")->Child(0));
+        ModalAnswerer values([&](QWidget*) {
+            auto* text = Find<QLineEdit>(*dialog, "edText");
+            QTest::keyClicks(text, QStringLiteral("2")); // over the selected text
+            QTest::mouseClick(Find<QCheckBox>(*dialog, "chbWholeWords"), Qt::LeftButton);
+            QTest::keyClick(Find<QComboBox>(*dialog, "cmbSearchFor"), Qt::Key_End); // node values only
+            QTest::keyClick(text, Qt::Key_Return);
+            found << editor.SelectedNode();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        ActivateAgain(editor);
+        QTest::keyClick(TreeView(editor), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(values.answered());
+        QCOMPARE(found.last(), Member(editor, "y")->Child(0));
+        ActivateAgain(editor);
         QTest::keyClick(TreeView(editor), Qt::Key_F3);
         QCOMPARE(editor.SelectedNode(), Member(editor, "y")->Child(0));
 
