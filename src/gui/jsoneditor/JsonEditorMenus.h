@@ -6,11 +6,26 @@ class QPlainTextEdit;
 class QWidget;
 
 // The JSON editor's actions and its two context menus, the tree's and the text's, as the user sees
-// them; every action carries its name as object name. The editor owns this privately and connects
-// the actions to its commands.
-struct JsonEditorMenus
+// them; every action carries its name as object name. Only the editor reaches the actions: it
+// connects them to its commands.
+class JsonEditorMenus
 {
+public:
     explicit JsonEditorMenus(QWidget* owner);
+
+    // The tree items as when the menu opens: by whether a node is selected and the clipboard holds
+    // text.
+    void UpdateTreeMenu(bool selected, bool clipboard);
+    // The text items as when the menu opens, by the view's selection and undo history.
+    void UpdateTextMenu(const QPlainTextEdit& view, bool clipboard);
+
+private:
+    friend class TfrmJsonEditor;
+
+    void CreateTreeActions(QWidget* owner);
+    void CreateTextActions(QWidget* owner);
+    void BuildTreeMenu(QWidget* owner);
+    void BuildTextMenu(QWidget* owner);
 
     // Tree menu.
     QAction* actAddSibling;
@@ -40,16 +55,4 @@ struct JsonEditorMenus
 
     QMenu* pmTree;
     QMenu* pmText;
-
-    // The tree items as when the menu opens: by whether a node is selected and the clipboard holds
-    // text.
-    void UpdateTreeMenu(bool selected, bool clipboard);
-    // The text items as when the menu opens, by the view's selection and undo history.
-    void UpdateTextMenu(const QPlainTextEdit& view, bool clipboard);
-
-private:
-    void CreateTreeActions(QWidget* owner);
-    void CreateTextActions(QWidget* owner);
-    void BuildTreeMenu(QWidget* owner);
-    void BuildTextMenu(QWidget* owner);
 };

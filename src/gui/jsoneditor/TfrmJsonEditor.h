@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-struct JsonEditorMenus;
+class JsonEditorMenus;
 class JsonNodePanel;
 class JsonTextFiller;
 class JsonTextView;
