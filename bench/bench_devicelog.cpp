@@ -350,6 +350,11 @@ TfrmLogViewer& Screen()
     return *screen;
 }
 
+QTableView* EntryList(const TfrmLogViewer& screen)
+{
+    return screen.findChild<QTableView*>(QStringLiteral("lvEntries"));
+}
+
 void GuiLoadLog(benchmark::State& state)
 {
     TfrmLogViewer& screen = Screen();
@@ -358,33 +363,35 @@ void GuiLoadLog(benchmark::State& state)
         std::string copy = Data().text;
         state.ResumeTiming();
         screen.LoadLog(std::move(copy), true);
-        screen.lvEntries->viewport()->repaint();
+        EntryList(screen)->viewport()->repaint();
     }
 }
 
 void GuiScrollStep_goal16ms(benchmark::State& state)
 {
-    TfrmLogViewer& screen = Screen();
-    QScrollBar* bar = screen.lvEntries->verticalScrollBar();
+    QTableView* list = EntryList(Screen());
+    QScrollBar* bar = list->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
-    screen.lvEntries->viewport()->repaint();
+    list->viewport()->repaint();
     for (auto _ : state) {
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        screen.lvEntries->viewport()->repaint();
+        list->viewport()->repaint();
     }
 }
 
 void GuiSelectionChange_goal16ms(benchmark::State& state)
 {
     TfrmLogViewer& screen = Screen();
-    QItemSelectionModel* selection = screen.lvEntries->selectionModel();
-    int row = screen.lvEntries->rowAt(0);
+    QTableView* list = EntryList(screen);
+    auto* memo = screen.findChild<QPlainTextEdit*>(QStringLiteral("memo"));
+    QItemSelectionModel* selection = list->selectionModel();
+    int row = list->rowAt(0);
     for (auto _ : state) {
-        const QModelIndex index = screen.Model()->index(row++ % 20 + screen.lvEntries->rowAt(0), 0);
+        const QModelIndex index = screen.Model()->index(row++ % 20 + list->rowAt(0), 0);
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        screen.lvEntries->viewport()->repaint();
+        list->viewport()->repaint();
         screen.UpdateTextView(); // the text view, which follows 50 ms later
-        screen.memo->viewport()->repaint();
+        memo->viewport()->repaint();
     }
 }
 

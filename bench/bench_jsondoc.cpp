@@ -212,6 +212,31 @@ void TreeToText(benchmark::State& state)
     Describe(state);
 }
 
+// The editor's controls by name, as a user finds them.
+template <class Control> Control* Find(const TfrmJsonEditor& editor, const char* name)
+{
+    return editor.findChild<Control*>(QString::fromLatin1(name));
+}
+
+QTreeView* TreeView(const TfrmJsonEditor& editor)
+{
+    return Find<QTreeView>(editor, "tvJson");
+}
+
+QTabWidget* Tabs(const TfrmJsonEditor& editor)
+{
+    return Find<QTabWidget>(editor, "pcMain");
+}
+
+// The text view with the whole text in it: a key press makes the editor put in the rest.
+QPlainTextEdit* FilledTextView(const TfrmJsonEditor& editor)
+{
+    auto* view = Find<QPlainTextEdit>(editor, "redJson");
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(view, &shift);
+    return view;
+}
+
 void SetJsonFirstPaint(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -223,7 +248,7 @@ void SetJsonFirstPaint(benchmark::State& state)
         state.ResumeTiming();
 
         editor->SetJson(Config());
-        editor->TreeView()->viewport()->repaint();
+        TreeView(*editor)->viewport()->repaint();
 
         state.PauseTiming();
         editor.reset();
@@ -245,7 +270,7 @@ void ShowTextTab(benchmark::State& state)
         QApplication::processEvents();
         state.ResumeTiming();
 
-        editor->Tabs()->setCurrentIndex(0);
+        Tabs(*editor)->setCurrentIndex(0);
         // The widget as it is shown, without waiting for the rest of the text.
         editor->findChild<QPlainTextEdit*>()->viewport()->repaint();
 
@@ -264,7 +289,7 @@ std::unique_ptr<TfrmJsonEditor> ShownEditor(int tab)
     editor->resize(1000, 700);
     editor->show();
     editor->SetJson(Config());
-    editor->Tabs()->setCurrentIndex(tab);
+    Tabs(*editor)->setCurrentIndex(tab);
     QApplication::processEvents();
     return editor;
 }
@@ -278,8 +303,8 @@ void ShowTextTabFully(benchmark::State& state)
         auto editor = ShownEditor(1);
         state.ResumeTiming();
 
-        editor->Tabs()->setCurrentIndex(0);
-        editor->TextView()->viewport()->repaint();
+        Tabs(*editor)->setCurrentIndex(0);
+        FilledTextView(*editor)->viewport()->repaint();
 
         state.PauseTiming();
         editor.reset();
@@ -293,13 +318,13 @@ void ShowTextTabFully(benchmark::State& state)
 void TextEditToTree(benchmark::State& state)
 {
     auto editor = ShownEditor(0);
-    QPlainTextEdit* view = editor->TextView();
+    QPlainTextEdit* view = FilledTextView(*editor);
     const int at = static_cast<int>(view->document()->toRawText().indexOf(
                        QStringLiteral("\"volume\" : "), view->document()->characterCount() / 2)) +
                    11;
     for (auto _ : state) {
         state.PauseTiming();
-        editor->Tabs()->setCurrentIndex(0);
+        Tabs(*editor)->setCurrentIndex(0);
         QTextCursor cursor(view->document());
         cursor.setPosition(at);
         cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
@@ -308,8 +333,8 @@ void TextEditToTree(benchmark::State& state)
         QApplication::processEvents();
         state.ResumeTiming();
 
-        editor->Tabs()->setCurrentIndex(1);
-        editor->TreeView()->viewport()->repaint();
+        Tabs(*editor)->setCurrentIndex(1);
+        TreeView(*editor)->viewport()->repaint();
     }
     Describe(state);
 }
@@ -320,15 +345,16 @@ void FindNextNoMatch(benchmark::State& state)
     JsonTreeSearch::Params p;
     p.text = QStringLiteral("no such text");
     editor->Search().SetParams(p);
-    editor->actFindNext->setEnabled(true); // as after the search dialog closed with this text
+    QAction* findNext = Find<QAction>(*editor, "actFindNext");
+    findNext->setEnabled(true); // as after the search dialog closed with this text
     for (auto _ : state) {
         state.PauseTiming();
         editor->SelectNode(editor->Tree().Root());
         QApplication::processEvents();
         state.ResumeTiming();
 
-        editor->actFindNext->trigger();
-        editor->TreeView()->viewport()->repaint();
+        findNext->trigger();
+        TreeView(*editor)->viewport()->repaint();
     }
     Describe(state);
 }
@@ -338,13 +364,13 @@ void ExpandAllRoot(benchmark::State& state)
     auto editor = ShownEditor(1);
     for (auto _ : state) {
         state.PauseTiming();
-        editor->CollapseAll(editor->Tree().Root());
+        TreeView(*editor)->collapseAll();
         editor->SelectNode(editor->Tree().Root());
         QApplication::processEvents();
         state.ResumeTiming();
 
-        editor->actExpandAll->trigger();
-        editor->TreeView()->viewport()->repaint();
+        Find<QAction>(*editor, "actExpandAll")->trigger();
+        TreeView(*editor)->viewport()->repaint();
     }
     Describe(state);
 }
@@ -353,7 +379,7 @@ void ExpandAllRoot(benchmark::State& state)
 void TypeOneChar(benchmark::State& state)
 {
     auto editor = ShownEditor(0);
-    QPlainTextEdit* view = editor->TextView();
+    QPlainTextEdit* view = FilledTextView(*editor);
     QTextCursor cursor(view->document());
     cursor.setPosition(view->document()->characterCount() / 2);
     view->setTextCursor(cursor);

@@ -8,7 +8,6 @@
 
 #include "common/AtomicFile.h"
 #include "common/TextEncoding.h"
-#include "devicelog/LogFetch.h"
 #include "devices/ResultsExport.h"
 #include "devices/SelectedDevs.h"
 #include "discovery/DevInfoFields.h"
@@ -18,6 +17,7 @@
 #include "log/CLog.h"
 #include "operations/ConfigOperations.h"
 #include "operations/LogCollection.h"
+#include "operations/LogFetch.h"
 #include "operations/MaintenanceOperations.h"
 #include "operations/ReplyEvaluation.h"
 #include "paths/Paths.h"

@@ -1,8 +1,12 @@
+#include "app/OperationProgressPanel.h"
 #include "devices/SelectedDevs.h"
 #include "logviewer/LogEntriesModel.h"
 #include "logviewer/TfrmLogViewer.h"
+#include "operations/DeviceOperation.h"
 #include "transfer/JobQueue.h"
+#include "transfer/JobWaiter.h"
 
+#include "ContextMenuClick.h"
 #include "DevSim.h"
 #include "RecordingMessageSink.h"
 #include "SetOutcome.h"
@@ -18,9 +22,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+
+#include <array>
 
 namespace {
 
@@ -53,15 +61,118 @@ QString Cell(const TfrmLogViewer& screen, int row, int column)
     return screen.Model()->index(row, column).data().toString();
 }
 
-void SelectRows(TfrmLogViewer& screen, std::initializer_list<int> rows)
+// A control of the screen by its name.
+template <class Control> Control* Find(const TfrmLogViewer& screen, const char* name)
 {
-    QItemSelectionModel* selection = screen.lvEntries->selectionModel();
-    selection->clearSelection();
-    for (int row : rows)
-        selection->select(screen.Model()->index(row, 0),
-                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selection->setCurrentIndex(screen.Model()->index(*rows.begin(), 0), QItemSelectionModel::NoUpdate);
+    auto* control = screen.findChild<Control*>(QString::fromLatin1(name));
+    if (!control)
+        qFatal("no control %s", name);
+    return control;
 }
+
+QTableView* List(const TfrmLogViewer& screen)
+{
+    return Find<QTableView>(screen, "lvEntries");
+}
+
+QString LabelText(const TfrmLogViewer& screen, const char* name)
+{
+    return Find<QLabel>(screen, name)->text();
+}
+
+void Click(QWidget* control)
+{
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+void Press(const TfrmLogViewer& screen, const char* button)
+{
+    Click(Find<QWidget>(screen, button));
+}
+
+// A click on the check box of a level in the level list.
+void ClickLevel(const TfrmLogViewer& screen, int level)
+{
+    auto* levels = Find<QListWidget>(screen, "chlboxFilterLevels");
+    const QListWidgetItem* item = levels->item(level);
+    QStyleOptionViewItem option;
+    option.initFrom(levels->viewport());
+    option.rect = levels->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = item->text();
+    option.checkState = item->checkState();
+    const QRect box = levels->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, levels);
+    QTest::mouseClick(levels->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
+
+// Selects rows as the user does: a click on the first, Ctrl+click on the others, each scrolled
+// into view first.
+void SelectRows(const TfrmLogViewer& screen, std::initializer_list<int> rows)
+{
+    QTableView* list = List(screen);
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    for (int row : rows) {
+        const QModelIndex index = screen.Model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
+        modifiers = Qt::ControlModifier;
+    }
+}
+
+// The list's context menu, opened with a right click on the current row (on the empty list
+// without one), and the item with this caption clicked.
+bool ChooseFromEntryMenu(const TfrmLogViewer& screen, const char* caption)
+{
+    QTableView* list = List(screen);
+    const QModelIndex current = list->currentIndex();
+    const QPoint at = current.isValid() ? list->visualRect(current).center() : QPoint(4, 4);
+    return ChooseFromContextMenu(list, at, QString::fromLatin1(caption));
+}
+
+// Another operation that holds every worker of a queue with slow transfers: as many slow devices
+// as there are workers, added to the simulator here, and one job for each.
+struct BusyWorkers
+{
+    explicit BusyWorkers(DevSim& sim) : first(sim.DeviceCount())
+    {
+        for (size_t i = 0; i < JobQueue::kWorkerCount; ++i) {
+            SimDeviceConfig slow;
+            slow.httpFault = SimHttpFault::SlowAnswer;
+            slow.delayMs = 1500;
+            sim.AddDevice(slow);
+        }
+    }
+    // After the simulator has started: the jobs go into the queue, ahead of what comes later.
+    void Start(const DevSim& sim, JobQueue& queue)
+    {
+        for (size_t i = 0; i < JobQueue::kWorkerCount; ++i) {
+            PrepareDevice(Entry(sim, first + i), devices[i]);
+            owned[i] = std::make_unique<Job>(&FetchLogJob, &devices[i], &replies[i]);
+            jobs.push_back(owned[i].get());
+            queue.Add(owned[i].get());
+        }
+    }
+
+    size_t first;
+    std::array<Device, JobQueue::kWorkerCount> devices;
+    std::array<std::string, JobQueue::kWorkerCount> replies;
+    std::array<std::unique_ptr<Job>, JobQueue::kWorkerCount> owned;
+    std::vector<Job*> jobs;
+};
+
+// A screen on screen.
+struct ShownScreen
+{
+    ShownScreen(SelectedDevs& devs, JobQueue& queue, MessageSink* messages = nullptr, QSize size = {800, 600})
+        : screen(devs, queue, messages)
+    {
+        screen.resize(size);
+        screen.show();
+        if (!QTest::qWaitForWindowExposed(&screen))
+            qFatal("screen not shown");
+    }
+    TfrmLogViewer screen;
+};
 
 // Types text as a keyboard does: one key press per character, carrying the character (keys like
 // ö have a code of their own, the character's upper case).
@@ -106,10 +217,11 @@ private slots:
         SetOutcome(devs, 1, devs.At(1).result, "kept");
 
         RecordingMessageSink messages;
-        TfrmLogViewer screen(devs, *queue, &messages);
-        QCOMPARE(screen.lblVisibleCount->text(), QStringLiteral("---"));
-        QCOMPARE(screen.lblTotalCount->text(), QStringLiteral("---"));
-        screen.btnFetch->click();
+        ShownScreen onScreen(devs, *queue, &messages);
+        TfrmLogViewer& screen = onScreen.screen;
+        QCOMPARE(LabelText(screen, "lblVisibleCount"), QStringLiteral("---"));
+        QCOMPARE(LabelText(screen, "lblTotalCount"), QStringLiteral("---"));
+        Press(screen, "btnFetch");
 
         QVERIFY(messages.messages.empty());
         QCOMPARE(devs.At(0).result, 0);
@@ -119,12 +231,12 @@ private slots:
         QCOMPARE(sim.AuthenticatedRequests(0)[0].page, std::string("log_raw.php"));
         QVERIFY(sim.Requests(1).empty());
         QVERIFY(!devs.IsOperating());
-        QVERIFY(screen.btnFetch->isEnabled());
+        QVERIFY(Find<QPushButton>(screen, "btnFetch")->isEnabled());
 
         // CR LF from the device gives the entries an LF log gives; the junk line is dropped.
         QCOMPARE(screen.Log().Size(), size_t(20));
-        QCOMPARE(screen.lblTotalCount->text(), QStringLiteral("20"));
-        QCOMPARE(screen.lblVisibleCount->text(), QStringLiteral("20"));
+        QCOMPARE(LabelText(screen, "lblTotalCount"), QStringLiteral("20"));
+        QCOMPARE(LabelText(screen, "lblVisibleCount"), QStringLiteral("20"));
         QCOMPARE(screen.Model()->rowCount(), 20);
         QCOMPARE(Cell(screen, 7, LogEntriesModel::ColTimestamp), QStringLiteral("10:00:07.007"));
         QCOMPARE(Cell(screen, 7, LogEntriesModel::ColLevel), QStringLiteral("1"));
@@ -156,76 +268,146 @@ private slots:
         SelectedDevs devs;
         devs.Add(Entry(sim, 0));
         RecordingMessageSink messages;
-        TfrmLogViewer screen(devs, *queue, &messages);
+        ShownScreen onScreen(devs, *queue, &messages);
+        TfrmLogViewer& screen = onScreen.screen;
         screen.LoadLog(MakeLog(3), false);
-        screen.btnFetch->click();
+        Press(screen, "btnFetch");
         QCOMPARE(devs.At(0).result, result);
         QCOMPARE(devs.At(0).status, std::string("ERROR"));
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(messages.messages[0].text, std::string("Failed to fetch log_raw.php"));
         QCOMPARE(messages.messages[0].icon, MessageIcon::None);
         QCOMPARE(screen.Log().Size(), size_t(3));
-        QVERIFY(screen.btnFetch->isEnabled());
+        QVERIFY(Find<QPushButton>(screen, "btnFetch")->isEnabled());
+    }
+
+    // Esc on the tab and the status line's Cancel end a fetch that waits for a worker, as on every
+    // operation tab: the device is not asked, its status says why, the entries stay; the transfers
+    // that hold the workers end on their own, and the next fetch works.
+    void cancelWaitingFetch_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Esc on the tab") << true;
+        QTest::newRow("Cancel button") << false;
+    }
+    void cancelWaitingFetch()
+    {
+        QFETCH(bool, escape);
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        SimDeviceConfig logDevice;
+        logDevice.rawLog = MakeLog(4);
+        sim.AddDevice(logDevice);
+        BusyWorkers busy(sim); // declared before the queue, whose workers finish its jobs on every way out
+        QVERIFY(sim.Start());
+        SelectedDevs devs;
+        QCOMPARE(devs.Add(Entry(sim, 0)), SelectedDevs::kDevAdded);
+        JobQueue busyQueue;
+        busy.Start(sim, busyQueue);
+
+        // The tab and the status line's panel in one window, as in the main window.
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        RecordingMessageSink messages;
+        auto* screen = new TfrmLogViewer(devs, busyQueue, &messages);
+        auto* panel = new OperationProgressPanel(busyQueue, nullptr);
+        layout->addWidget(screen);
+        layout->addWidget(panel);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        screen->LoadLog(MakeLog(3), false);
+        auto* fetch = Find<QPushButton>(*screen, "btnFetch");
+
+        QString shown;
+        QTimer::singleShot(300, this, [&] {
+            shown = panel->findChild<QLabel*>()->text();
+            if (escape)
+                QTest::keyClick(screen, Qt::Key_Escape);
+            else
+                QTest::mouseClick(panel->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        QTest::mouseClick(fetch, Qt::LeftButton); // returns when the fetch has ended
+
+        QCOMPARE(shown, QStringLiteral("Log fetch: 0 of 1 device done"));
+        QCOMPARE(devs.At(0).result, Job::kCancelled);
+        QCOMPARE(devs.At(0).status, std::string(kCancelledStatus));
+        QVERIFY(sim.Requests(0).empty());
+        QCOMPARE(messages.messages.size(), size_t(1));
+        QCOMPARE(messages.messages[0].text, std::string("Failed to fetch log_raw.php"));
+        QCOMPARE(screen->Log().Size(), size_t(3));
+        QVERIFY(!devs.IsOperating());
+        QVERIFY(fetch->isEnabled());
+
+        WaitForJobs(busy.jobs, busyQueue);
+        for (const Job* job : busy.jobs)
+            QVERIFY(!job->WasCancelled() && job->result == kTransferOk);
+
+        QTest::mouseClick(fetch, Qt::LeftButton);
+        QCOMPARE(devs.At(0).status, std::string("OK"));
+        QCOMPARE(screen->Log().Size(), size_t(4));
+        QCOMPARE(messages.messages.size(), size_t(1));
     }
 
     void scrollPositionAfterReload()
     {
-        TfrmLogViewer screen(noDevs, *queue, nullptr);
-        screen.resize(800, 600);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        ShownScreen onScreen(noDevs, *queue);
+        TfrmLogViewer& screen = onScreen.screen;
+        QTableView* list = List(screen);
         // From no rows: the list shows its first rows.
         screen.LoadLog(MakeLog(1000), true);
-        QCOMPARE(screen.lvEntries->rowAt(0), 0);
+        QCOMPARE(list->rowAt(0), 0);
 
-        screen.lvEntries->scrollTo(screen.Model()->index(300, 0), QAbstractItemView::PositionAtTop);
-        QCOMPARE(screen.lvEntries->rowAt(0), 300);
+        list->scrollTo(screen.Model()->index(300, 0), QAbstractItemView::PositionAtTop);
+        QCOMPARE(list->rowAt(0), 300);
         screen.LoadLog(MakeLog(2000), true);
-        QCOMPARE(screen.lvEntries->rowAt(0), 300);
+        QCOMPARE(list->rowAt(0), 300);
         // Near the end: row 300 is still in view.
         screen.LoadLog(MakeLog(310), true);
-        QVERIFY(screen.lvEntries->viewport()->rect().contains(
-            screen.lvEntries->visualRect(screen.Model()->index(300, 0))));
+        QVERIFY(list->viewport()->rect().contains(list->visualRect(screen.Model()->index(300, 0))));
         // Fewer rows than the old top row: the last row shows.
-        screen.lvEntries->scrollTo(screen.Model()->index(300, 0), QAbstractItemView::PositionAtTop);
+        list->scrollTo(screen.Model()->index(300, 0), QAbstractItemView::PositionAtTop);
         screen.LoadLog(MakeLog(100), true);
-        const QRect last = screen.lvEntries->visualRect(screen.Model()->index(99, 0));
-        QVERIFY(screen.lvEntries->viewport()->rect().contains(last));
+        const QRect last = list->visualRect(screen.Model()->index(99, 0));
+        QVERIFY(list->viewport()->rect().contains(last));
         // Without keepPosition the list starts at the top.
         screen.LoadLog(MakeLog(100), false);
-        QCOMPARE(screen.lvEntries->rowAt(0), 0);
+        QCOMPARE(list->rowAt(0), 0);
     }
 
     void filterControls()
     {
-        TfrmLogViewer screen(noDevs, *queue, nullptr);
+        ShownScreen onScreen(noDevs, *queue);
+        TfrmLogViewer& screen = onScreen.screen;
         screen.LoadLog(MakeLog(60) + "7 01 00:00:00.000   unknown level\n", false);
-        QCOMPARE(screen.lblTotalCount->text(), QStringLiteral("61"));
-        QCOMPARE(screen.lblVisibleCount->text(), QStringLiteral("60"));
+        QCOMPARE(LabelText(screen, "lblTotalCount"), QStringLiteral("61"));
+        QCOMPARE(LabelText(screen, "lblVisibleCount"), QStringLiteral("60"));
 
         for (int level = 0; level <= 5; ++level)
-            screen.chlboxFilterLevels->item(level)->setCheckState(Qt::Unchecked);
-        QCOMPARE(screen.lblVisibleCount->text(), QStringLiteral("0"));
+            ClickLevel(screen, level);
+        QCOMPARE(LabelText(screen, "lblVisibleCount"), QStringLiteral("0"));
         QCOMPARE(screen.Model()->rowCount(), 0);
-        screen.chlboxFilterLevels->item(2)->setCheckState(Qt::Checked);
+        ClickLevel(screen, 2);
         QCOMPARE(screen.Visible().size(), size_t(10));
 
-        screen.edTextSearch->setText(QStringLiteral("detail of 14")); // a continuation line
+        auto* search = Find<QLineEdit>(screen, "edTextSearch");
+        QTest::keyClicks(search, QStringLiteral("detail of 14")); // a continuation line
         QCOMPARE(screen.Visible(), std::vector<uint32_t>{14});
-        screen.btnFullTextSearchClear->click();
-        QVERIFY(screen.edTextSearch->text().isEmpty());
+        Press(screen, "btnFullTextSearchClear");
+        QVERIFY(search->text().isEmpty());
         QCOMPARE(screen.Visible().size(), size_t(10));
 
         // A bookmark on entry 2; "filtered + bookmarked" with level 1, then "bookmarked only".
         SelectRows(screen, {0});
-        screen.miSetBookmark->trigger();
+        QVERIFY(ChooseFromEntryMenu(screen, "Set bookmark"));
         QVERIFY(!screen.Model()->index(0, LogEntriesModel::ColBookmark).data(Qt::DecorationRole).isNull());
         QVERIFY(screen.Model()->index(1, LogEntriesModel::ColBookmark).data(Qt::DecorationRole).isNull());
-        for (int level = 0; level <= 5; ++level)
-            screen.chlboxFilterLevels->item(level)->setCheckState(level == 1 ? Qt::Checked : Qt::Unchecked);
-        screen.chbBookmarkFilter->setChecked(true);
+        ClickLevel(screen, 1);
+        ClickLevel(screen, 2);
+        Press(screen, "chbBookmarkFilter");
         QCOMPARE(screen.Visible().size(), size_t(10 + 1));
-        screen.cbBookmarkFilterType->setCurrentIndex(1);
+        auto* filterType = Find<QComboBox>(screen, "cbBookmarkFilterType");
+        QTest::keyClick(filterType, Qt::Key_Down);
+        QCOMPARE(filterType->currentText(), QStringLiteral("bookmarked only"));
         QCOMPARE(screen.Visible(), (std::vector<uint32_t>{2}));
         QCOMPARE(screen.Model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(180, 163, 255));
         QCOMPARE(LogEntriesModel::LevelColour(7), QColor(255, 0, 0));
@@ -233,10 +415,10 @@ private slots:
         QCOMPARE(LogEntriesModel::LevelColour(5), LogEntriesModel::LevelColour(4));
         // A cleared bookmark stays listed until the filters run again.
         SelectRows(screen, {0});
-        screen.miClearBookmark->trigger();
+        QVERIFY(ChooseFromEntryMenu(screen, "Clear bookmark"));
         QCOMPARE(screen.Visible().size(), size_t(1));
-        screen.cbBookmarkFilterType->setCurrentIndex(0);
-        screen.cbBookmarkFilterType->setCurrentIndex(1);
+        QTest::keyClick(filterType, Qt::Key_Up);
+        QTest::keyClick(filterType, Qt::Key_Down);
         QCOMPARE(screen.Visible().size(), size_t(0));
     }
 
@@ -255,9 +437,8 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(std::vector<uint32_t>, visible);
-        TfrmLogViewer screen(noDevs, *queue, nullptr);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        ShownScreen onScreen(noDevs, *queue);
+        TfrmLogViewer& screen = onScreen.screen;
         screen.LoadLog("0 01 00:00:00.000   T\xc3\xb6ne UTF-8\n"
                        "0 01 00:00:01.000   T\xf6ne Latin-1\n"
                        "0 01 00:00:02.000   T\xc3\x96NE\n"
@@ -266,93 +447,102 @@ private slots:
         const QString shown = QStringLiteral("Töne");
         QVERIFY(Cell(screen, 0, LogEntriesModel::ColMessage).startsWith(shown));
         QVERIFY(Cell(screen, 1, LogEntriesModel::ColMessage).startsWith(shown));
-        screen.edTextSearch->setFocus();
-        TypeText(screen.edTextSearch, typed);
-        QCOMPARE(screen.edTextSearch->text(), typed);
+        auto* search = Find<QLineEdit>(screen, "edTextSearch");
+        search->setFocus();
+        TypeText(search, typed);
+        QCOMPARE(search->text(), typed);
         QCOMPARE(screen.Visible(), visible);
-        QCOMPARE(screen.lblVisibleCount->text(), QString::number(visible.size()));
+        QCOMPARE(LabelText(screen, "lblVisibleCount"), QString::number(visible.size()));
     }
 
     void textViewFollowsSelection()
     {
-        TfrmLogViewer screen(noDevs, *queue, nullptr);
+        ShownScreen onScreen(noDevs, *queue);
+        TfrmLogViewer& screen = onScreen.screen;
         screen.LoadLog(MakeLog(30), false);
-        QTRY_VERIFY(!screen.timerUpdateTextView->isActive());
-        QSignalSpy refreshed(screen.memo, &QPlainTextEdit::textChanged);
+        QTRY_VERIFY(!Find<QTimer>(screen, "timerUpdateTextView")->isActive());
+        auto* memo = Find<QPlainTextEdit>(screen, "memo");
+        QSignalSpy refreshed(memo, &QPlainTextEdit::textChanged);
         SelectRows(screen, {14});
         SelectRows(screen, {8, 7});
-        QVERIFY(screen.memo->toPlainText().isEmpty());
+        QVERIFY(memo->toPlainText().isEmpty());
         QTRY_COMPARE(refreshed.count(), 1);
-        QCOMPARE(screen.memo->toPlainText(), QStringLiteral("1 07 10:00:07.007   entry 7\n   detail of 7\n"
-                                                            "2 08 10:00:08.008   entry 8\n"));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("1 07 10:00:07.007   entry 7\n   detail of 7\n"
+                                                     "2 08 10:00:08.008   entry 8\n"));
         QTest::qWait(80);
         QCOMPARE(refreshed.count(), 1);
     }
 
     void bookmarkNavigationAndCentring()
     {
-        TfrmLogViewer screen(noDevs, *queue, nullptr);
-        screen.resize(800, 500);
-        screen.show();
+        ShownScreen onScreen(noDevs, *queue, nullptr, QSize(800, 500));
+        TfrmLogViewer& screen = onScreen.screen;
+        QTableView* list = List(screen);
         screen.LoadLog(MakeLog(600), false);
         SelectRows(screen, {10, 400, 590});
-        screen.miSetBookmark->trigger();
+        QVERIFY(ChooseFromEntryMenu(screen, "Set bookmark"));
         SelectRows(screen, {5});
-        screen.btnBookmarkNext->click();
-        QCOMPARE(screen.lvEntries->currentIndex().row(), 10);
-        screen.btnBookmarkNext->click();
-        QCOMPARE(screen.lvEntries->currentIndex().row(), 400);
-        QVERIFY(screen.lvEntries->viewport()->rect().contains(
-            screen.lvEntries->visualRect(screen.lvEntries->currentIndex())));
-        screen.btnBookmarkPrev->click();
-        QCOMPARE(screen.lvEntries->currentIndex().row(), 10);
-        screen.btnBookmarkPrev->click(); // nothing before
-        QCOMPARE(screen.lvEntries->currentIndex().row(), 10);
-        QCOMPARE(screen.lvEntries->selectionModel()->selectedRows().size(), 1); // row 5, unchanged
-        QCOMPARE(screen.lvEntries->selectionModel()->selectedRows()[0].row(), 5);
+        Press(screen, "btnBookmarkNext");
+        QCOMPARE(list->currentIndex().row(), 10);
+        Press(screen, "btnBookmarkNext");
+        QCOMPARE(list->currentIndex().row(), 400);
+        QVERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+        Press(screen, "btnBookmarkPrev");
+        QCOMPARE(list->currentIndex().row(), 10);
+        Press(screen, "btnBookmarkPrev"); // nothing before
+        QCOMPARE(list->currentIndex().row(), 10);
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 1); // row 5, unchanged
+        QCOMPARE(list->selectionModel()->selectedRows()[0].row(), 5);
 
         // With level 1 off and a text filter, entry 30 is row 0; without the text filter it is row 25.
-        screen.chlboxFilterLevels->item(1)->setCheckState(Qt::Unchecked);
-        screen.edTextSearch->setText(QStringLiteral("entry 30"));
+        auto* levels = Find<QListWidget>(screen, "chlboxFilterLevels");
+        auto* search = Find<QLineEdit>(screen, "edTextSearch");
+        ClickLevel(screen, 1);
+        QTest::keyClicks(search, QStringLiteral("entry 30"));
         SelectRows(screen, {0});
         QCOMPARE(screen.Visible()[0], 30u);
-        screen.miClearFilterAndCenterOnSelected->trigger();
-        QVERIFY(screen.edTextSearch->text().isEmpty());
-        QCOMPARE(screen.chlboxFilterLevels->item(1)->checkState(), Qt::Unchecked);
-        const QModelIndex current = screen.lvEntries->currentIndex();
+        QVERIFY(ChooseFromEntryMenu(screen, "Clear text filter and center on selected"));
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(levels->item(1)->checkState(), Qt::Unchecked);
+        const QModelIndex current = list->currentIndex();
         QCOMPARE(current.row(), 25);
-        QVERIFY(screen.lvEntries->selectionModel()->isRowSelected(current.row()));
+        QVERIFY(list->selectionModel()->isRowSelected(current.row()));
 
-        screen.chbBookmarkFilter->setChecked(true);
-        screen.miClearAllFiltersCenter->trigger();
-        QCOMPARE(screen.chlboxFilterLevels->item(1)->checkState(), Qt::Checked);
-        QVERIFY(!screen.chbBookmarkFilter->isChecked());
-        QCOMPARE(screen.lvEntries->currentIndex().row(), 30);
-        QVERIFY(screen.lvEntries->selectionModel()->isRowSelected(30));
+        auto* bookmarkFilter = Find<QCheckBox>(screen, "chbBookmarkFilter");
+        Click(bookmarkFilter);
+        QVERIFY(bookmarkFilter->isChecked());
+        QVERIFY(ChooseFromEntryMenu(screen, "Clear all filters and center on selected"));
+        QCOMPARE(levels->item(1)->checkState(), Qt::Checked);
+        QVERIFY(!bookmarkFilter->isChecked());
+        QCOMPARE(list->currentIndex().row(), 30);
+        QVERIFY(list->selectionModel()->isRowSelected(30));
         // With an empty text field the text command does nothing.
         SelectRows(screen, {3});
-        screen.miClearFilterAndCenterOnSelected->trigger();
-        QCOMPARE(screen.lvEntries->currentIndex().row(), 3);
+        QVERIFY(ChooseFromEntryMenu(screen, "Clear text filter and center on selected"));
+        QCOMPARE(list->currentIndex().row(), 3);
     }
 
     void contextMenuAndRetransmissions()
     {
-        TfrmLogViewer screen(noDevs, *queue, nullptr);
-        QStringList captions;
-        for (QAction* action : screen.pmEntries->actions())
-            captions << action->text();
-        QCOMPARE(captions, (QStringList{QStringLiteral("Set bookmark"), QStringLiteral("Clear bookmark"),
-                                        QStringLiteral("Toggle bookmark"),
-                                        QStringLiteral("Clear text filter and center on selected"),
-                                        QStringLiteral("Clear all filters and center on selected"),
-                                        QStringLiteral("Find retransmissions")}));
+        ShownScreen onScreen(noDevs, *queue);
+        TfrmLogViewer& screen = onScreen.screen;
+        QMenu* menu = OpenContextMenu(List(screen), QPoint(4, 4));
+        QVERIFY(menu);
+        QCOMPARE(MenuItems(menu),
+                 (QStringList{QStringLiteral("Set bookmark"), QStringLiteral("Clear bookmark"),
+                              QStringLiteral("Toggle bookmark"),
+                              QStringLiteral("Clear text filter and center on selected"),
+                              QStringLiteral("Clear all filters and center on selected"),
+                              QStringLiteral("Find retransmissions")}));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
 
         screen.LoadLog("0 01 00:00:00.000   a\nX\n1 01 00:00:00.000   b\nX\n0 02 00:00:00.000   c\nX\n",
                        false);
-        screen.chbBookmarkFilter->setChecked(true);
-        screen.cbBookmarkFilterType->setCurrentIndex(1);
+        Press(screen, "chbBookmarkFilter");
+        QTest::keyClick(Find<QComboBox>(screen, "cbBookmarkFilterType"), Qt::Key_Down);
         QCOMPARE(screen.Visible().size(), size_t(0));
-        screen.miFindRetransmissions->trigger();
+        QVERIFY(ChooseFromEntryMenu(screen, "Find retransmissions"));
         QCOMPARE(screen.Visible(), (std::vector<uint32_t>{0, 2}));
     }
 };

@@ -9,6 +9,7 @@
 #include "jsoneditor/TfrmJsonEditorChangeParentDialog.h"
 #include "jsoneditor/TfrmJsonEditorTreeSearchDialog.h"
 
+#include "ContextMenuClick.h"
 #include "ModalAnswerer.h"
 
 #include <json/writer.h>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -89,32 +91,79 @@ QString Caption(TfrmJsonEditor& editor, const JsonTreeNode* node)
     return editor.Model()->data(editor.Model()->IndexFromNode(node)).toString();
 }
 
-// What a tree command does: change a node, show it, mark the tree ahead of the text.
-void EditVolume(TfrmJsonEditor& editor, int64_t volume)
+// A control of the editor (or of a dialog) by its name.
+template <class Control> Control* Find(const QObject& owner, const char* name)
 {
-    JsonTreeNode* node = Member(editor, "volume");
-    node->EditPayload().intValue = volume;
-    editor.Tree().RefreshCaption(node);
-    editor.SetTreeModified();
+    auto* control = owner.findChild<Control*>(QString::fromLatin1(name));
+    if (!control)
+        qFatal("no control %s", name);
+    return control;
 }
 
-// The items of a menu, " (off)" after those disabled, "-" for separators.
-QByteArrayList MenuTexts(QMenu* menu)
+QTabWidget* Tabs(const TfrmJsonEditor& editor)
 {
-    QByteArrayList texts;
-    for (QAction* action : menu->actions())
-        texts << (action->isSeparator() ? QByteArray("-")
-                                        : action->text().toUtf8() + (action->isEnabled() ? "" : " (off)"));
+    return Find<QTabWidget>(editor, "pcMain");
+}
+
+JsonTextView* TextView(const TfrmJsonEditor& editor)
+{
+    return Find<JsonTextView>(editor, "redJson");
+}
+
+JsonTreeView* TreeView(const TfrmJsonEditor& editor)
+{
+    return Find<JsonTreeView>(editor, "tvJson");
+}
+
+QWidget* NodePanel(const TfrmJsonEditor& editor)
+{
+    return Find<QWidget>(editor, "pnlNode");
+}
+
+// Shows a tab as a click on it does.
+void ShowTab(const TfrmJsonEditor& editor, int tab)
+{
+    QTabBar* bar = Tabs(editor)->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+    if (Tabs(editor)->currentIndex() != tab)
+        qFatal("tab %d not shown", tab);
+}
+
+QByteArrayList Utf8(const QStringList& texts)
+{
+    QByteArrayList bytes;
+    for (const QString& text : texts)
+        bytes << text.toUtf8();
+    return bytes;
+}
+
+// The items of the context menu that a right click at `at` opens, " (off)" after those disabled,
+// "-" for separators; the menu is closed again with Esc.
+QByteArrayList MenuTexts(QAbstractScrollArea* view, QPoint at = QPoint(4, 4))
+{
+    QMenu* menu = OpenContextMenu(view, at);
+    if (!menu)
+        return {"<no menu>"};
+    const QByteArrayList texts = Utf8(MenuItems(menu));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    if (!QTest::qWaitFor([menu] { return !menu->isVisible(); }))
+        return {"<menu stays open>"};
     return texts;
 }
 
-QByteArrayList Disabled(QMenu* menu)
+QByteArrayList Disabled(const QByteArrayList& items)
 {
     QByteArrayList texts;
-    for (const QByteArray& text : MenuTexts(menu))
+    for (const QByteArray& text : items)
         if (text.endsWith(" (off)"))
             texts << text;
     return texts;
+}
+
+// A point of the tree view below every row: a right click there selects nothing.
+QPoint BelowTheRows(const TfrmJsonEditor& editor)
+{
+    return QPoint(10, TreeView(editor)->viewport()->height() - 5);
 }
 
 // The messages as "caption|text".
@@ -137,24 +186,54 @@ JsonTreeNode* At(TfrmJsonEditor& editor, std::initializer_list<size_t> rows)
 
 QPoint RowCenter(TfrmJsonEditor& editor, const JsonTreeNode* node)
 {
-    return editor.TreeView()->visualRect(editor.Model()->IndexFromNode(node)).center();
+    return TreeView(editor)->visualRect(editor.Model()->IndexFromNode(node)).center();
 }
 
-// A left click on the node's row, as the user selects it.
+// What the window system does when a dialog has gone: the editor's window is active again, so
+// that its shortcuts work.
+void ActivateAgain(TfrmJsonEditor& editor)
+{
+    editor.activateWindow();
+    if (!QTest::qWaitForWindowActive(&editor))
+        qFatal("editor not active");
+}
+
+// A left click on the node's row, as the user selects it (scrolled into view, its parents
+// expanded, first).
 void ClickNode(TfrmJsonEditor& editor, const JsonTreeNode* node)
 {
-    QTest::mouseClick(editor.TreeView()->viewport(), Qt::LeftButton, Qt::NoModifier, RowCenter(editor, node));
+    TreeView(editor)->scrollTo(editor.Model()->IndexFromNode(node));
+    QTest::mouseClick(TreeView(editor)->viewport(), Qt::LeftButton, Qt::NoModifier, RowCenter(editor, node));
 }
 
-// Opens the context menu of `widget`'s viewport as a right click does, and clicks the item.
-void ChooseFromMenu(QAbstractScrollArea* widget, QMenu* menu, QAction* item, QPoint at = QPoint(4, 4))
+// A tree edit as the user makes it: a click on "volume", its value replaced in the node panel.
+void EditVolume(TfrmJsonEditor& editor, int64_t volume)
 {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(widget->viewport(), &event);
-    QVERIFY(QTest::qWaitForWindowExposed(menu));
-    QVERIFY2(item->isEnabled(), qPrintable(item->text()));
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-    QTRY_VERIFY(!menu->isVisible());
+    ClickNode(editor, Member(editor, "volume"));
+    auto* value = Find<QLineEdit>(editor, "edValue");
+    QTest::keyClick(value, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(value, QString::number(volume));
+}
+
+// A click on the row of index, scrolled into view (and its parents expanded) first.
+void ClickIndex(QTreeView* view, const QModelIndex& index)
+{
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+}
+
+// The tree's context menu, opened with a right click on the node's row (which selects it), and
+// the item with this caption clicked.
+bool ChooseFromTreeMenu(TfrmJsonEditor& editor, const JsonTreeNode* node, const char* caption)
+{
+    TreeView(editor)->scrollTo(editor.Model()->IndexFromNode(node));
+    return ChooseFromContextMenu(TreeView(editor), RowCenter(editor, node), QString::fromLatin1(caption));
+}
+
+// The text view's context menu, opened with a right click in the view, and the item clicked.
+bool ChooseFromTextMenu(TfrmJsonEditor& editor, const char* caption)
+{
+    return ChooseFromContextMenu(TextView(editor), QPoint(4, 4), QString::fromLatin1(caption));
 }
 
 // Drags `from` onto `to` with the left button as the user does: press, a move past the drag
@@ -163,7 +242,7 @@ void ChooseFromMenu(QAbstractScrollArea* widget, QMenu* menu, QAction* item, QPo
 void DragNode(TfrmJsonEditor& editor, const JsonTreeNode* from, const JsonTreeNode* to, bool shift,
               bool escape = false)
 {
-    QWidget* viewport = editor.TreeView()->viewport();
+    QWidget* viewport = TreeView(editor)->viewport();
     const QPoint start = RowCenter(editor, from);
     const QPoint end = RowCenter(editor, to);
     const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
@@ -178,7 +257,7 @@ void DragNode(TfrmJsonEditor& editor, const JsonTreeNode* from, const JsonTreeNo
     QCOMPARE(cursor->pixmap().toImage(),
              (shift ? JsonTreeView::MoveCursor() : JsonTreeView::CopyCursor()).toImage());
     if (escape)
-        QTest::keyClick(editor.TreeView(), Qt::Key_Escape);
+        QTest::keyClick(TreeView(editor), Qt::Key_Escape);
     QTest::mouseRelease(viewport, Qt::LeftButton, modifiers, end);
     QVERIFY(!QGuiApplication::overrideCursor());
 }
@@ -216,16 +295,16 @@ private slots:
     void startsEmptyOnTreeTab()
     {
         TfrmJsonEditor editor;
-        QCOMPARE(editor.Tabs()->count(), 2);
-        QCOMPARE(editor.Tabs()->tabText(kTextTab), QStringLiteral("Text"));
-        QCOMPARE(editor.Tabs()->tabText(kTreeTab), QStringLiteral("Tree"));
-        QCOMPARE(editor.Tabs()->tabPosition(), QTabWidget::West);
-        QCOMPARE(editor.Tabs()->currentIndex(), kTreeTab);
+        QCOMPARE(Tabs(editor)->count(), 2);
+        QCOMPARE(Tabs(editor)->tabText(kTextTab), QStringLiteral("Text"));
+        QCOMPARE(Tabs(editor)->tabText(kTreeTab), QStringLiteral("Tree"));
+        QCOMPARE(Tabs(editor)->tabPosition(), QTabWidget::West);
+        QCOMPARE(Tabs(editor)->currentIndex(), kTreeTab);
         QVERIFY(editor.Tree().Empty());
         QCOMPARE(Sent(editor), std::string());
         QVERIFY(!editor.TreeModified() && !editor.TextModified());
-        auto* splitter = qobject_cast<QSplitter*>(editor.TreeView()->parentWidget());
-        QVERIFY(splitter && editor.NodePanel()->parentWidget() == splitter);
+        auto* splitter = qobject_cast<QSplitter*>(TreeView(editor)->parentWidget());
+        QVERIFY(splitter && NodePanel(editor)->parentWidget() == splitter);
     }
 
     void setJsonThenGetJson_data()
@@ -261,13 +340,13 @@ private slots:
             QVERIFY(editor.SetJson(R"({"volume": 1})"));
             editor.SetTreeModified();
         }
-        editor.Tabs()->setCurrentIndex(tab);
+        ShowTab(editor, tab);
         QVERIFY(editor.SetJson(kDoc));
 
         QCOMPARE(editor.TextModified(), textModified);
         QCOMPARE(editor.TreeModified(), treeModified);
-        QCOMPARE(editor.TextView()->toPlainText(), QString::fromStdString(kDoc));
-        QVERIFY(editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(editor.Tree().Root())));
+        QCOMPARE(QString::fromStdString(editor.TextViewContent()), QString::fromStdString(kDoc));
+        QVERIFY(TreeView(editor)->isExpanded(editor.Model()->IndexFromNode(editor.Tree().Root())));
         QCOMPARE(Caption(editor, Member(editor, "volume")), QStringLiteral("volume: 80"));
 
         QCOMPARE(QString::fromStdString(Sent(editor)), json);
@@ -318,24 +397,24 @@ private slots:
         RecordingSink sink;
         editor.SetMessageSink(&sink);
         QVERIFY(editor.SetJson(bytes));
-        editor.Tabs()->setCurrentIndex(kTextTab);
-        QCOMPARE(editor.TextView()->DecodedText(), shown);
-        QCOMPARE(editor.TextView()->ShownText(), AsShown(shown));
+        ShowTab(editor, kTextTab);
+        QCOMPARE(TextView(editor)->DecodedText(), shown);
+        QCOMPARE(TextView(editor)->ShownText(), AsShown(shown));
         QCOMPARE(Sent(editor), bytes);
 
         // Type at the end of the last string: the typed character goes out as UTF-8.
-        QTextCursor cursor = editor.TextView()->textCursor();
+        QTextCursor cursor = TextView(editor)->textCursor();
         cursor.setPosition(int(shown.lastIndexOf(QLatin1Char('"'))));
-        editor.TextView()->setTextCursor(cursor);
+        TextView(editor)->setTextCursor(cursor);
         // As a keyboard types it (QTest::keyClicks knows only ASCII).
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Adiaeresis, Qt::NoModifier, QString::fromUtf8("\u00e4"));
-        QApplication::sendEvent(editor.TextView(), &press);
+        QApplication::sendEvent(TextView(editor), &press);
         QByteArray typed = json;
         typed.insert(json.lastIndexOf('"'), "\xc3\xa4");
         QCOMPARE(Sent(editor), typed.toStdString());
 
         // The tree holds the same bytes, and a rewrite from the tree keeps them too.
-        editor.Tabs()->setCurrentIndex(kTreeTab);
+        ShowTab(editor, kTreeTab);
         QVERIFY(sink.messages.empty());
         JsonTreeNode* room = Member(editor, "room");
         QVERIFY(room);
@@ -347,8 +426,8 @@ private slots:
                      AsShown(shown.mid(valueStart, shown.lastIndexOf(QLatin1Char('"')) - valueStart)) +
                      QString::fromUtf8("\u00e4"));
         editor.SetTreeModified();
-        editor.Tabs()->setCurrentIndex(kTextTab);
-        editor.Tabs()->setCurrentIndex(kTreeTab);
+        ShowTab(editor, kTextTab);
+        ShowTab(editor, kTreeTab);
         QVERIFY(editor.SetJson(Sent(editor)));
         QCOMPARE(Member(editor, "room")->Payload().stringValue, room->Payload().stringValue);
     }
@@ -368,27 +447,27 @@ private slots:
 
         // The node panel: typing after it and before it keeps the byte, a typed é is UTF-8.
         ClickNode(editor, dev);
-        QCOMPARE(editor.edValue->text(), cafe);
-        QTest::keyClick(editor.edValue, Qt::Key_End);
-        QTest::keyClicks(editor.edValue, QStringLiteral("!"));
-        QTest::keyClick(editor.edValue, Qt::Key_Home);
-        QTest::keyClicks(editor.edValue, QStringLiteral("le "));
+        QCOMPARE(Find<QLineEdit>(editor, "edValue")->text(), cafe);
+        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_End);
+        QTest::keyClicks(Find<QLineEdit>(editor, "edValue"), QStringLiteral("!"));
+        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_Home);
+        QTest::keyClicks(Find<QLineEdit>(editor, "edValue"), QStringLiteral("le "));
         QCOMPARE(dev->Payload().stringValue, std::string("le caf\xe9!"));
         QCOMPARE(Caption(editor, dev), QStringLiteral("dev: le ") + cafe + QStringLiteral("!"));
-        QTest::keyClick(editor.edValue, Qt::Key_End);
-        QTest::keyClick(editor.edValue, Qt::Key_Backspace);
-        QTest::keyClick(editor.edValue, Qt::Key_Backspace);
+        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_End);
+        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_Backspace);
+        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_Backspace);
         QKeyEvent eacute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\u00e9"));
-        QApplication::sendEvent(editor.edValue, &eacute);
+        QApplication::sendEvent(Find<QLineEdit>(editor, "edValue"), &eacute);
         QCOMPARE(dev->Payload().stringValue, std::string("le caf\xc3\xa9"));
-        QTest::keyClick(editor.edValue, Qt::Key_Backspace);
-        QApplication::sendEvent(editor.edValue, &eacute); // the same again, not the byte
+        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_Backspace);
+        QApplication::sendEvent(Find<QLineEdit>(editor, "edValue"), &eacute); // the same again, not the byte
         QCOMPARE(dev->Payload().stringValue, std::string("le caf\xc3\xa9"));
 
         // The text view, in an editor that has just got the device's text.
         ShownEditor t("{\"dev\": \"caf\xe9\"}");
-        t.editor.Tabs()->setCurrentIndex(kTextTab);
-        JsonTextView* view = t.editor.TextView();
+        ShowTab(t.editor, kTextTab);
+        JsonTextView* view = TextView(t.editor);
         const QString shown = QString::fromUtf8("{\"dev\": \"caf\u00e9\"}");
         QCOMPARE(view->ShownText(), shown);
         const int at = int(shown.indexOf(QChar(0xe9)));
@@ -418,14 +497,12 @@ private slots:
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Sent(t.editor), std::string("{\"dev\": \"caf\xe9s\xe9\xc3\xa9\"}"));
         // Through the tree and the clipboard: "Copy node", then "Paste as child" keeps the bytes.
-        t.editor.Tabs()->setCurrentIndex(kTreeTab);
+        ShowTab(t.editor, kTreeTab);
         JsonTreeNode* copied = Member(t.editor, "dev");
-        ChooseFromMenu(t.editor.TreeView(), t.editor.TreeMenu(), t.editor.actCopyNode,
-                       RowCenter(t.editor, copied));
+        QVERIFY(ChooseFromTreeMenu(t.editor, copied, "Copy node"));
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QString::fromUtf8("\"caf\u00e9s\u00e9\\u00e9\"\n")); // the writer escapes UTF-8
-        ChooseFromMenu(t.editor.TreeView(), t.editor.TreeMenu(), t.editor.actPasteAsChild,
-                       RowCenter(t.editor, t.editor.Tree().Root()));
+        QVERIFY(ChooseFromTreeMenu(t.editor, t.editor.Tree().Root(), "Paste as child from clipboard"));
         QCOMPARE(Member(t.editor, "<add name>")->Payload().stringValue, copied->Payload().stringValue);
         QCOMPARE(copied->Payload().stringValue, std::string("caf\xe9s\xe9\xc3\xa9"));
         QVERIFY(e.sink.messages.empty() && t.sink.messages.empty());
@@ -433,7 +510,7 @@ private slots:
         const QString shot = qEnvironmentVariable("LANSCOUT_EDITOR_SHOT");
         if (!shot.isEmpty()) {
             t.editor.grab().save(shot + QStringLiteral("-text.png"));
-            t.editor.Tabs()->setCurrentIndex(kTreeTab);
+            ShowTab(t.editor, kTreeTab);
             ClickNode(t.editor, Member(t.editor, "dev"));
             t.editor.grab().save(shot + QStringLiteral("-tree.png"));
         }
@@ -452,7 +529,7 @@ private slots:
         bytes += "\r\n]\r\n";
         ShownEditor e(bytes);
         TfrmJsonEditor& editor = e.editor;
-        editor.Tabs()->setCurrentIndex(kTextTab);
+        ShowTab(editor, kTextTab);
         auto* view = editor.findChild<QPlainTextEdit*>();
         QVERIFY(view->document()->blockCount() < 20000);
         QCOMPARE(Sent(editor), bytes);
@@ -461,14 +538,14 @@ private slots:
         QVERIFY(!editor.TextModified());
 
         editor.SetTreeModified();
-        editor.Tabs()->setCurrentIndex(kTreeTab);
-        editor.Tabs()->setCurrentIndex(kTextTab);
+        ShowTab(editor, kTreeTab);
+        ShowTab(editor, kTextTab);
         QVERIFY(view->document()->blockCount() < 20000);
         view->moveCursor(QTextCursor::Start);
         QTest::keyClick(view, Qt::Key_Space);
         QVERIFY(view->document()->blockCount() > 20000);
         QCOMPARE(Sent(editor), " " + editor.Tree().StyledText());
-        QVERIFY(editor.TextView()->document()->isUndoAvailable());
+        QVERIFY(TextView(editor)->document()->isUndoAvailable());
     }
 
     // Enter and Shift+Enter both give a plain line break in the text handed out.
@@ -477,21 +554,21 @@ private slots:
         for (const auto modifier : {Qt::NoModifier, Qt::ShiftModifier}) {
             TfrmJsonEditor editor;
             QVERIFY(editor.SetJson(R"({"a":1,"b":2})"));
-            editor.Tabs()->setCurrentIndex(kTextTab);
-            QTextCursor cursor = editor.TextView()->textCursor();
+            ShowTab(editor, kTextTab);
+            QTextCursor cursor = TextView(editor)->textCursor();
             cursor.setPosition(7);
-            editor.TextView()->setTextCursor(cursor);
-            QTest::keyClick(editor.TextView(), Qt::Key_Return, modifier);
+            TextView(editor)->setTextCursor(cursor);
+            QTest::keyClick(TextView(editor), Qt::Key_Return, modifier);
             QCOMPARE(Sent(editor), std::string("{\"a\":1,\n\"b\":2}"));
-            editor.Tabs()->setCurrentIndex(kTreeTab);
+            ShowTab(editor, kTreeTab);
             QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: 2"));
         }
     }
 
     void treeEditShowsInGetJsonStyled()
     {
-        TfrmJsonEditor editor;
-        QVERIFY(editor.SetJson(kDoc));
+        ShownEditor e(kDoc);
+        TfrmJsonEditor& editor = e.editor;
         EditVolume(editor, 5);
         QVERIFY(editor.TreeModified());
         QCOMPARE(Caption(editor, editor.Tree().Root()->Child(1)), QStringLiteral("volume: 5"));
@@ -502,48 +579,48 @@ private slots:
 
     void tabSwitches()
     {
-        TfrmJsonEditor editor;
-        RecordingSink sink;
-        editor.SetMessageSink(&sink);
-        QVERIFY(editor.SetJson(kDoc));
+        ShownEditor e(kDoc);
+        TfrmJsonEditor& editor = e.editor;
+        const std::vector<Message>& messages = e.sink.messages;
         JsonTreeNode* volume = editor.Tree().Root()->Child(1);
 
         // To Text with nothing changed: the handed-over text stays as it was.
-        editor.Tabs()->setCurrentIndex(kTextTab);
-        QCOMPARE(editor.TextView()->toPlainText(), QString::fromStdString(kDoc));
+        ShowTab(editor, kTextTab);
+        QCOMPARE(TextView(editor)->toPlainText(), QString::fromStdString(kDoc));
         QVERIFY(!editor.TextModified());
 
         // Back to Tree with nothing typed: no parse, nothing changes.
-        editor.Tabs()->setCurrentIndex(kTreeTab);
+        ShowTab(editor, kTreeTab);
         QCOMPARE(editor.Tree().Root()->Child(1), volume);
 
         // A tree edit rewrites the text on the way to Text.
         EditVolume(editor, 7);
-        editor.Tabs()->setCurrentIndex(kTextTab);
+        ShowTab(editor, kTextTab);
         QVERIFY(!editor.TreeModified() && !editor.TextModified());
-        QVERIFY(editor.TextView()->toPlainText().contains(QStringLiteral("\"volume\" : 7,")));
+        QVERIFY(TextView(editor)->toPlainText().contains(QStringLiteral("\"volume\" : 7,")));
 
         // Typing on Text is parsed into the same nodes on the way to Tree, and every later switch
         // parses again until the text is rewritten from the tree.
-        QTextCursor cursor = editor.TextView()->textCursor();
-        cursor.setPosition(editor.TextView()->toPlainText().indexOf(QStringLiteral("7,")));
-        cursor.deleteChar();
-        cursor.insertText(QStringLiteral("9"));
+        QTextCursor cursor = TextView(editor)->textCursor();
+        cursor.setPosition(TextView(editor)->toPlainText().indexOf(QStringLiteral("7,")));
+        TextView(editor)->setTextCursor(cursor);
+        QTest::keyClick(TextView(editor), Qt::Key_Delete);
+        QTest::keyClicks(TextView(editor), QStringLiteral("9"));
         QVERIFY(editor.TextModified());
-        editor.Tabs()->setCurrentIndex(kTreeTab);
+        ShowTab(editor, kTreeTab);
         QCOMPARE(editor.Tree().Root()->Child(1), volume);
         QCOMPARE(Caption(editor, volume), QStringLiteral("volume: 9"));
         QVERIFY(editor.TextModified());
-        QVERIFY(editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(editor.Tree().Root())));
+        QVERIFY(TreeView(editor)->isExpanded(editor.Model()->IndexFromNode(editor.Tree().Root())));
 
-        editor.Tabs()->setCurrentIndex(kTextTab);
-        editor.TextView()->selectAll();
-        editor.TextView()->insertPlainText(QStringLiteral("{ \"volume\": "));
-        editor.Tabs()->setCurrentIndex(kTreeTab);
-        QCOMPARE(sink.messages.size(), size_t(1));
-        QCOMPARE(sink.messages[0].caption, std::string("JSON Editor"));
-        QVERIFY(sink.messages[0].text.starts_with("Failed to parse configuration.\n* Line 1, Column 13\n"));
-        QCOMPARE(sink.messages[0].icon, MessageIcon::Warning);
+        ShowTab(editor, kTextTab);
+        QTest::keyClick(TextView(editor), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(TextView(editor), QStringLiteral("{ \"volume\": "));
+        ShowTab(editor, kTreeTab);
+        QCOMPARE(messages.size(), size_t(1));
+        QCOMPARE(messages[0].caption, std::string("JSON Editor"));
+        QVERIFY(messages[0].text.starts_with("Failed to parse configuration.\n* Line 1, Column 13\n"));
+        QCOMPARE(messages[0].icon, MessageIcon::Warning);
         QCOMPARE(Caption(editor, volume), QStringLiteral("volume: 9"));
         QCOMPARE(Sent(editor), std::string("{ \"volume\": "));
     }
@@ -558,9 +635,9 @@ private slots:
         editor.SetTreeModified();
         QCOMPARE(editor.Model()->rowCount(), 0);
 
-        editor.Tabs()->setCurrentIndex(kTextTab);
-        QCOMPARE(editor.TextView()->toPlainText(), QString());
-        editor.Tabs()->setCurrentIndex(kTreeTab);
+        ShowTab(editor, kTextTab);
+        QCOMPARE(TextView(editor)->toPlainText(), QString());
+        ShowTab(editor, kTreeTab);
         QVERIFY(editor.Tree().Empty());
         QVERIFY(sink.messages.empty());
         QCOMPARE(Sent(editor), std::string());
@@ -651,15 +728,15 @@ private slots:
         const QPersistentModelIndex b = model->index(0, 0, root);
         const QPersistentModelIndex bx = model->index(0, 0, b);
         const QPersistentModelIndex c1 = model->index(1, 0, model->index(1, 0, root));
-        editor.TreeView()->expand(b);
-        editor.TreeView()->expand(bx);
-        editor.TreeView()->setCurrentIndex(c1);
+        TreeView(editor)->expand(b);
+        TreeView(editor)->expand(bx);
+        ClickIndex(TreeView(editor), c1);
 
         // New values, an added key, an element gone, an element added.
         QVERIFY(editor.SetJson(R"({"a": 0, "b": {"x": [1, 2, 3], "y": "two"}, "c": [{"k": 9}]})"));
         QVERIFY(b.isValid() && bx.isValid());
-        QVERIFY(editor.TreeView()->isExpanded(b));
-        QVERIFY(editor.TreeView()->isExpanded(bx));
+        QVERIFY(TreeView(editor)->isExpanded(b));
+        QVERIFY(TreeView(editor)->isExpanded(bx));
         QCOMPARE(model->rowCount(bx), 3);
         QCOMPARE(model->index(2, 0, bx).data().toString(), QStringLiteral("[2]: 3"));
         QCOMPARE(model->index(1, 0, b).data().toString(), QStringLiteral("y: two"));
@@ -667,10 +744,10 @@ private slots:
         QVERIFY(!c1.isValid()); // its element is gone
 
         const QPersistentModelIndex c0k = model->index(0, 0, model->index(0, 0, model->index(1, 0, root)));
-        editor.TreeView()->setCurrentIndex(c0k);
+        ClickIndex(TreeView(editor), c0k);
         QVERIFY(editor.SetJson(R"({"b": {}, "c": [{"k": 10}]})"));
-        QCOMPARE(editor.TreeView()->currentIndex(), QModelIndex(c0k));
-        QVERIFY(editor.TreeView()->selectionModel()->isSelected(c0k));
+        QCOMPARE(TreeView(editor)->currentIndex(), QModelIndex(c0k));
+        QVERIFY(TreeView(editor)->selectionModel()->isSelected(c0k));
         QCOMPARE(c0k.data().toString(), QStringLiteral("k: 10"));
         QVERIFY(!bx.isValid());
 
@@ -685,46 +762,50 @@ private slots:
     {
         ShownEditor e(R"({"n": 5, "b": true, "list": ["x"], "o": {}})");
         TfrmJsonEditor& editor = e.editor;
-        QCOMPARE(editor.cmbType->count(), 8);
-        QCOMPARE(editor.cmbType->itemText(2), QStringLiteral("unsigned int"));
-        QCOMPARE(editor.cmbType->itemText(3), QStringLiteral("float point"));
-        QCOMPARE(editor.cmbType->currentIndex(), -1);
+        QCOMPARE(Find<QComboBox>(editor, "cmbType")->count(), 8);
+        QCOMPARE(Find<QComboBox>(editor, "cmbType")->itemText(2), QStringLiteral("unsigned int"));
+        QCOMPARE(Find<QComboBox>(editor, "cmbType")->itemText(3), QStringLiteral("float point"));
+        QCOMPARE(Find<QComboBox>(editor, "cmbType")->currentIndex(), -1);
 
         // Selecting fills the panel and changes nothing.
-        editor.SelectNode(Member(editor, "n"));
-        QCOMPARE(editor.cmbType->currentText(), QStringLiteral("integer"));
-        QCOMPARE(editor.edName->text(), QStringLiteral("n"));
-        QCOMPARE(editor.edValue->text(), QStringLiteral("5"));
-        QVERIFY(editor.edValue->isVisibleTo(editor.NodePanel()) &&
-                !editor.cmbBool->isVisibleTo(editor.NodePanel()));
-        QVERIFY(editor.edName->isEnabled() && editor.cmbType->isEnabled());
+        ClickNode(editor, Member(editor, "n"));
+        QCOMPARE(Find<QComboBox>(editor, "cmbType")->currentText(), QStringLiteral("integer"));
+        QCOMPARE(Find<QLineEdit>(editor, "edName")->text(), QStringLiteral("n"));
+        QCOMPARE(Find<QLineEdit>(editor, "edValue")->text(), QStringLiteral("5"));
+        QVERIFY(Find<QLineEdit>(editor, "edValue")->isVisibleTo(NodePanel(editor)) &&
+                !Find<QComboBox>(editor, "cmbBool")->isVisibleTo(NodePanel(editor)));
+        QVERIFY(Find<QLineEdit>(editor, "edName")->isEnabled() &&
+                Find<QComboBox>(editor, "cmbType")->isEnabled());
         QVERIFY(!editor.TreeModified());
 
         // Every change applies at once.
-        editor.edValue->clear();
-        QTest::keyClicks(editor.edValue, QStringLiteral("0x1F"));
+        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_Backspace);
+        QTest::keyClicks(Find<QLineEdit>(editor, "edValue"), QStringLiteral("0x1F"));
         QCOMPARE(Caption(editor, Member(editor, "n")), QStringLiteral("n: 31"));
         QVERIFY(editor.TreeModified());
-        QTest::keyClicks(editor.edName, QStringLiteral("um"));
+        QTest::keyClicks(Find<QLineEdit>(editor, "edName"), QStringLiteral("um"));
         QCOMPARE(Caption(editor, Member(editor, "num")), QStringLiteral("num: 31"));
 
-        editor.SelectNode(Member(editor, "b"));
-        QVERIFY(editor.cmbBool->isVisibleTo(editor.NodePanel()) &&
-                !editor.edValue->isVisibleTo(editor.NodePanel()));
-        QCOMPARE(editor.cmbBool->currentText(), QStringLiteral("true"));
-        editor.cmbBool->setCurrentIndex(0);
+        ClickNode(editor, Member(editor, "b"));
+        QVERIFY(Find<QComboBox>(editor, "cmbBool")->isVisibleTo(NodePanel(editor)) &&
+                !Find<QLineEdit>(editor, "edValue")->isVisibleTo(NodePanel(editor)));
+        QCOMPARE(Find<QComboBox>(editor, "cmbBool")->currentText(), QStringLiteral("true"));
+        QTest::keyClick(Find<QComboBox>(editor, "cmbBool"), Qt::Key_Up);
         QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: false"));
-        editor.cmbType->setCurrentIndex(JsonString);
-        QVERIFY(editor.edValue->isVisibleTo(editor.NodePanel()) &&
-                editor.lblValue->isVisibleTo(editor.NodePanel()));
+        QTest::keyClick(Find<QComboBox>(editor, "cmbType"), Qt::Key_Up); // boolean to string
+        QVERIFY(Find<QLineEdit>(editor, "edValue")->isVisibleTo(NodePanel(editor)) &&
+                Find<QLabel>(editor, "lblValue")->isVisibleTo(NodePanel(editor)));
         QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: "));
 
         // Elements are named by position; the root keeps name and type.
-        editor.SelectNode(Member(editor, "list")->Child(0));
-        QVERIFY(!editor.edName->isEnabled() && editor.cmbType->isEnabled());
-        editor.SelectNode(editor.Tree().Root());
-        QVERIFY(!editor.edName->isEnabled() && !editor.cmbType->isEnabled());
-        QVERIFY(!editor.lblValue->isVisibleTo(editor.NodePanel()));
+        ClickNode(editor, Member(editor, "list")->Child(0));
+        QVERIFY(!Find<QLineEdit>(editor, "edName")->isEnabled() &&
+                Find<QComboBox>(editor, "cmbType")->isEnabled());
+        ClickNode(editor, editor.Tree().Root());
+        QVERIFY(!Find<QLineEdit>(editor, "edName")->isEnabled() &&
+                !Find<QComboBox>(editor, "cmbType")->isEnabled());
+        QVERIFY(!Find<QLabel>(editor, "lblValue")->isVisibleTo(NodePanel(editor)));
         QVERIFY(e.sink.messages.empty());
     }
 
@@ -733,61 +814,58 @@ private slots:
         ShownEditor e(R"({"s": "t", "list": [1, 2, 3]})");
         TfrmJsonEditor& editor = e.editor;
         QGuiApplication::clipboard()->clear();
-        QCOMPARE(MenuTexts(editor.TreeMenu()), (QByteArrayList{"Add sibling (off)",
-                                                               "Add child (off)",
-                                                               "-",
-                                                               "Copy node (off)",
-                                                               "Paste as root from clipboard (off)",
-                                                               "Paste as sibling from clipboard (off)",
-                                                               "Paste as child from clipboard (off)",
-                                                               "-",
-                                                               "Clone N times",
-                                                               "-",
-                                                               "Find...",
-                                                               "Find Next (off)",
-                                                               "-",
-                                                               "Expand all (off)",
-                                                               "Collapse all (off)",
-                                                               "-",
-                                                               "Node statistics",
-                                                               "-",
-                                                               "Delete selected node (off)",
-                                                               "Delete all siblings after node (off)"}));
-        QCOMPARE(editor.actFind->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
-        QCOMPARE(editor.actFindNext->shortcut(), QKeySequence(Qt::Key_F3));
+        QCOMPARE(MenuTexts(TreeView(editor), BelowTheRows(editor)),
+                 (QByteArrayList{"Add sibling (off)",
+                                 "Add child (off)",
+                                 "-",
+                                 "Copy node (off)",
+                                 "Paste as root from clipboard (off)",
+                                 "Paste as sibling from clipboard (off)",
+                                 "Paste as child from clipboard (off)",
+                                 "-",
+                                 "Clone N times",
+                                 "-",
+                                 "Find...",
+                                 "Find Next (off)",
+                                 "-",
+                                 "Expand all (off)",
+                                 "Collapse all (off)",
+                                 "-",
+                                 "Node statistics",
+                                 "-",
+                                 "Delete selected node (off)",
+                                 "Delete all siblings after node (off)"}));
+        QCOMPARE(Find<QAction>(editor, "actFind")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QCOMPARE(Find<QAction>(editor, "actFindNext")->shortcut(), QKeySequence(Qt::Key_F3));
 
         // A right click selects the node under it before the menu opens.
-        const QModelIndex s = editor.Model()->IndexFromNode(Member(editor, "s"));
-        const QPoint at = editor.TreeView()->visualRect(s).center();
-        emit editor.TreeView()->customContextMenuRequested(at);
-        editor.TreeMenu()->close();
-        QCOMPARE(editor.SelectedNode(), Member(editor, "s"));
         QGuiApplication::clipboard()->setText(QStringLiteral("[true]"));
-        QCOMPARE(Disabled(editor.TreeMenu()), QByteArrayList{"Find Next (off)"});
+        QCOMPARE(Disabled(MenuTexts(TreeView(editor), RowCenter(editor, Member(editor, "s")))),
+                 QByteArrayList{"Find Next (off)"});
+        QCOMPARE(editor.SelectedNode(), Member(editor, "s"));
 
         // Copy node and the pastes go through the clipboard.
-        editor.SelectNode(Member(editor, "list"));
-        editor.actCopyNode->trigger();
+        QVERIFY(ChooseFromTreeMenu(editor, Member(editor, "list"), "Copy node"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("[ 1, 2, 3 ]\n"));
-        editor.SelectNode(Member(editor, "list")->Child(0));
-        editor.actPasteAsSibling->trigger();
+        QVERIFY(
+            ChooseFromTreeMenu(editor, Member(editor, "list")->Child(0), "Paste as sibling from clipboard"));
         QCOMPARE(Caption(editor, editor.SelectedNode()), QStringLiteral("[3]"));
         QCOMPARE(editor.SelectedNode()->ChildCount(), size_t(3));
         QVERIFY(editor.TreeModified());
 
         // Clone asks how many.
         ModalAnswerer answer([](QWidget* box) {
-            box->findChild<QLineEdit*>()->setText(QStringLiteral("2"));
-            QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+            auto* field = box->findChild<QLineEdit*>();
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("2"));
+            QTest::keyClick(field, Qt::Key_Return);
         });
-        editor.SelectNode(Member(editor, "list")->Child(1));
-        editor.actCloneNode->trigger();
+        QVERIFY(ChooseFromTreeMenu(editor, Member(editor, "list")->Child(1), "Clone N times"));
         QVERIFY(answer.answered());
         QCOMPARE(Member(editor, "list")->ChildCount(), size_t(6));
         QCOMPARE(Caption(editor, Member(editor, "list")->Child(5)), QStringLiteral("[5]: 2"));
 
-        editor.SelectNode(Member(editor, "s"));
-        editor.actNodeStatistics->trigger();
+        QVERIFY(ChooseFromTreeMenu(editor, Member(editor, "s"), "Node statistics"));
         QCOMPARE(e.sink.messages.size(), size_t(1));
         QCOMPARE(e.sink.messages[0].caption, std::string("LANSCOUT")); // a plain box
         QCOMPARE(e.sink.messages[0].icon, MessageIcon::None);
@@ -795,15 +873,14 @@ private slots:
             "Node statistics (node + recursive subnodes):\nnodes:\t\t\t"));
 
         // The Delete key deletes the selected node in the tree.
-        editor.TreeView()->setFocus();
-        QTest::keyClick(editor.TreeView(), Qt::Key_Delete);
+        TreeView(editor)->setFocus();
+        QTest::keyClick(TreeView(editor), Qt::Key_Delete);
         QVERIFY(!Member(editor, "s"));
-        editor.SelectNode(Member(editor, "list"));
-        editor.actExpandAll->trigger();
+        QVERIFY(ChooseFromTreeMenu(editor, Member(editor, "list"), "Expand all"));
         QVERIFY(
-            editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(Member(editor, "list")->Child(0))));
-        editor.actCollapseAll->trigger();
-        QVERIFY(!editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(Member(editor, "list"))));
+            TreeView(editor)->isExpanded(editor.Model()->IndexFromNode(Member(editor, "list")->Child(0))));
+        QVERIFY(ChooseFromTreeMenu(editor, Member(editor, "list"), "Collapse all"));
+        QVERIFY(!TreeView(editor)->isExpanded(editor.Model()->IndexFromNode(Member(editor, "list"))));
     }
 
     void changeParentDialog()
@@ -814,21 +891,21 @@ private slots:
         QCOMPARE(&dialog, &TfrmJsonEditorChangeParentDialog::Instance());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Changing parent type required"));
         QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-        dialog.rbObject->setChecked(true);
+        Find<QRadioButton>(dialog, "rbObject")->setChecked(true); // as a choice made before
 
         ModalAnswerer answer([](QWidget* box) {
-            auto* d = qobject_cast<TfrmJsonEditorChangeParentDialog*>(box);
-            d->rbArray->setChecked(true);
-            d->btnOk->click();
+            QVERIFY(qobject_cast<TfrmJsonEditorChangeParentDialog*>(box));
+            auto* array = Find<QRadioButton>(*box, "rbArray");
+            QTest::mouseClick(array, Qt::LeftButton, Qt::NoModifier, QPoint(8, array->height() / 2));
+            QTest::mouseClick(Find<QPushButton>(*box, "btnOk"), Qt::LeftButton);
         });
-        editor.SelectNode(Member(editor, "s"));
-        editor.actAddChild->trigger();
+        QVERIFY(ChooseFromTreeMenu(editor, Member(editor, "s"), "Add child"));
         QVERIFY(answer.answered());
         QCOMPARE(Caption(editor, Member(editor, "s")), QStringLiteral("s"));
         QCOMPARE(Caption(editor, editor.SelectedNode()), QStringLiteral("[0]"));
         QCOMPARE(Sent(editor), std::string("{\n   \"s\" : [ null ]\n}\n"));
         // The choice is kept for the next time.
-        QVERIFY(dialog.rbArray->isChecked());
+        QVERIFY(Find<QRadioButton>(dialog, "rbArray")->isChecked());
     }
 
     // The mouse drags a node onto another: a copy, or with Shift a move; the panel shows the dropped
@@ -851,7 +928,7 @@ private slots:
         QFETCH(QString, selectedName);
         ShownEditor e(R"({"a": [0, 1], "o": {"m": 1}})");
         TfrmJsonEditor& editor = e.editor;
-        editor.ExpandAll(editor.Tree().Root());
+        QVERIFY(ChooseFromTreeMenu(editor, editor.Tree().Root(), "Expand all"));
         JsonTreeNode* m = At(editor, {1, 0});
         JsonTreeNode* a = At(editor, {0});
         // Copy first refuses its own parent; a move of an object member into its parent too.
@@ -873,9 +950,9 @@ private slots:
         QCOMPARE(editor.Tree().StyledText(), Json::StyledWriter().write(value));
         QCOMPARE(QString::fromStdString(editor.SelectedNode()->Payload().name), selectedName);
         // The panel shows the name the node has now, and editing its value keeps that name.
-        QCOMPARE(editor.edName->text(), selectedName);
+        QCOMPARE(Find<QLineEdit>(editor, "edName")->text(), selectedName);
         if (shift) {
-            QTest::keyClicks(editor.edValue, QStringLiteral("5"));
+            QTest::keyClicks(Find<QLineEdit>(editor, "edValue"), QStringLiteral("5"));
             QCOMPARE(Caption(editor, At(editor, {0, 2})), QStringLiteral("[2]: 15"));
             QCOMPARE(At(editor, {0})->ChildCount(), size_t(3));
         }
@@ -887,19 +964,11 @@ private slots:
         ShownEditor e(R"({"a": 1, "b": 2})");
         TfrmJsonEditor& editor = e.editor;
         QVERIFY(!editor.SelectedNode());
-        const QPoint below(10, editor.TreeView()->viewport()->height() - 5);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, below,
-                                editor.TreeView()->viewport()->mapToGlobal(below));
-        QApplication::sendEvent(editor.TreeView()->viewport(), &event);
-        QMenu* menu = editor.TreeMenu();
-        QVERIFY(QTest::qWaitForWindowExposed(menu));
-        QVERIFY(!editor.actDeleteNode->isEnabled());
-        QTest::keyClick(menu, Qt::Key_Escape);
-        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(MenuTexts(TreeView(editor), BelowTheRows(editor)).contains("Delete selected node (off)"));
 
         ClickNode(editor, Member(editor, "a"));
         QCOMPARE(editor.SelectedNode(), Member(editor, "a"));
-        QTest::keyClick(editor.TreeView(), Qt::Key_Delete);
+        QTest::keyClick(TreeView(editor), Qt::Key_Delete);
         QVERIFY(!Member(editor, "a"));
         QVERIFY(editor.TreeModified());
         QCOMPARE(Sent(editor), std::string("{\n   \"b\" : 2\n}\n"));
@@ -974,32 +1043,33 @@ private slots:
         switch (command) {
         case TypeFloatPoint:
             ClickNode(editor, At(editor, {0}));
-            QTest::keyClick(editor.cmbType, Qt::Key_F);
-            QCOMPARE(editor.cmbType->currentText(), QStringLiteral("float point"));
+            QTest::keyClick(Find<QComboBox>(editor, "cmbType"), Qt::Key_F);
+            QCOMPARE(Find<QComboBox>(editor, "cmbType")->currentText(), QStringLiteral("float point"));
             break;
         case PasteAsRoot:
             QGuiApplication::clipboard()->setText(input);
-            ChooseFromMenu(editor.TreeView(), editor.TreeMenu(), editor.actPasteAsRoot);
+            QVERIFY(ChooseFromTreeMenu(editor, editor.Tree().Root(), "Paste as root from clipboard"));
             break;
         case AppendAndValidate: {
-            editor.Tabs()->setCurrentIndex(kTextTab);
-            editor.TextView()->moveCursor(QTextCursor::End);
+            ShowTab(editor, kTextTab);
+            TextView(editor)->moveCursor(QTextCursor::End);
             const QStringList lines = input.split(QLatin1Char('\n'));
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 if (i > 0)
-                    QTest::keyClick(editor.TextView(), Qt::Key_Return);
-                QTest::keyClicks(editor.TextView(), lines[i]);
+                    QTest::keyClick(TextView(editor), Qt::Key_Return);
+                QTest::keyClicks(TextView(editor), lines[i]);
             }
             break;
         }
         case CloneNTimes: {
             ModalAnswerer answer([&](QWidget* box) {
-                box->findChild<QLineEdit*>()->setText(input);
-                QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+                auto* field = box->findChild<QLineEdit*>();
+                field->selectAll();
+                QTest::keyClicks(field, input);
+                QTest::keyClick(field, Qt::Key_Return);
             });
             ClickNode(editor, At(editor, {0}));
-            ChooseFromMenu(editor.TreeView(), editor.TreeMenu(), editor.actCloneNode,
-                           RowCenter(editor, At(editor, {0})));
+            QVERIFY(ChooseFromTreeMenu(editor, At(editor, {0}), "Clone N times"));
             QVERIFY(answer.answered());
             break;
         }
@@ -1007,7 +1077,7 @@ private slots:
             QFAIL("no such command");
         }
         if (command == AppendAndValidate)
-            ChooseFromMenu(editor.TextView(), editor.TextMenu(), editor.miParseTest);
+            QVERIFY(ChooseFromTextMenu(editor, "Validate (only) text"));
         QCOMPARE(QString::fromStdString(Sent(editor)), sent);
         QCOMPARE(Shown(e.sink.messages), messages);
         Json::Value value;
@@ -1016,21 +1086,19 @@ private slots:
         QCOMPARE(editor.Tree().StyledText(), Json::StyledWriter().write(value));
     }
 
-    // One drop of each kind, as the tree view hands them over.
+    // One drop of each kind: a copy, a refused move and a move.
     void drops()
     {
         ShownEditor e(R"({"a": [0, 1], "o": {"m": 1}})");
         TfrmJsonEditor& editor = e.editor;
-        editor.SelectNode(Member(editor, "a")->Child(0));
-        editor.DropNode(Member(editor, "o"), false);
+        QVERIFY(ChooseFromTreeMenu(editor, editor.Tree().Root(), "Expand all"));
+        DragNode(editor, Member(editor, "a")->Child(0), Member(editor, "o"), false);
         QCOMPARE(Caption(editor, Member(editor, "o")->Child(1)), QStringLiteral("[0]: 0"));
         QCOMPARE(Member(editor, "a")->ChildCount(), size_t(2));
-        editor.SelectNode(Member(editor, "a")->Child(0));
-        editor.DropNode(Member(editor, "o"), true);
+        DragNode(editor, Member(editor, "a")->Child(0), Member(editor, "o"), true);
         QCOMPARE(e.sink.messages.size(), size_t(1));
         QCOMPARE(e.sink.messages[0].text, std::string("Target already has subnode with same name"));
-        editor.SelectNode(Member(editor, "o")->Child(0));
-        editor.DropNode(Member(editor, "a"), true);
+        DragNode(editor, Member(editor, "o")->Child(0), Member(editor, "a"), true);
         QCOMPARE(Member(editor, "o")->ChildCount(), size_t(1));
         QCOMPARE(Caption(editor, Member(editor, "a")->Child(2)), QStringLiteral("[2]: 1"));
         QCOMPARE(editor.SelectedNode(), Member(editor, "a")->Child(2));
@@ -1041,29 +1109,29 @@ private slots:
     {
         ShownEditor e("[1] // tail");
         TfrmJsonEditor& editor = e.editor;
-        editor.Tabs()->setCurrentIndex(kTextTab);
+        ShowTab(editor, kTextTab);
         QGuiApplication::clipboard()->clear();
-        QCOMPARE(MenuTexts(editor.TextMenu()),
+        QCOMPARE(MenuTexts(TextView(editor)),
                  (QByteArrayList{"Undo (off)", "-", "Cut (off)", "Copy (off)", "Paste (off)", "Delete (off)",
                                  "-", "Select All", "-", "Find...", "Find Next (off)", "-",
                                  "Validate (only) text", "Parse and update"}));
-        editor.miParseTest->trigger();
+        QVERIFY(ChooseFromTextMenu(editor, "Validate (only) text"));
         QCOMPARE(e.sink.messages.back().text, std::string("Parsing successfull"));
         QCOMPARE(e.sink.messages.back().icon, MessageIcon::Information);
 
-        editor.actSelectAllJson->trigger();
-        QCOMPARE(Disabled(editor.TextMenu()),
+        QVERIFY(ChooseFromTextMenu(editor, "Select All"));
+        QCOMPARE(Disabled(MenuTexts(TextView(editor))),
                  (QByteArrayList{"Undo (off)", "Paste (off)", "Find Next (off)"}));
-        editor.actDeleteJson->trigger();
+        QVERIFY(ChooseFromTextMenu(editor, "Delete"));
         QVERIFY(editor.TextModified());
-        QVERIFY(Disabled(editor.TextMenu()).indexOf("Undo (off)") < 0);
-        editor.actUndoJson->trigger();
+        QVERIFY(Disabled(MenuTexts(TextView(editor))).indexOf("Undo (off)") < 0);
+        QVERIFY(ChooseFromTextMenu(editor, "Undo"));
         QCOMPARE(QString::fromStdString(Sent(editor)), QStringLiteral("[1] // tail"));
-        editor.TextView()->moveCursor(QTextCursor::Start);
-        QTest::keyClicks(editor.TextView(), QStringLiteral("["));
-        editor.miParseTest->trigger();
+        TextView(editor)->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(TextView(editor), QStringLiteral("["));
+        QVERIFY(ChooseFromTextMenu(editor, "Validate (only) text"));
         QVERIFY(e.sink.messages.back().text.starts_with("Failed to parse configuration.\n"));
-        editor.miUpdateTree->trigger();
+        QVERIFY(ChooseFromTextMenu(editor, "Parse and update"));
         QCOMPARE(e.sink.messages.size(), size_t(3));
         QCOMPARE(Caption(editor, editor.Tree().Root()->Child(0)), QStringLiteral("[0]: 1"));
     }
@@ -1072,56 +1140,71 @@ private slots:
     {
         ShownEditor e(R"({"volume2": 1, "x": {"volume": 3}, "y": [2.02]})");
         TfrmJsonEditor& editor = e.editor;
-        TfrmJsonEditorTreeSearchDialog* dialog = editor.SearchDialog();
+        auto* dialog = editor.findChild<TfrmJsonEditorTreeSearchDialog*>();
+        QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Find"));
-        QVERIFY(!editor.actFindNext->isEnabled());
+        QAction* findNext = Find<QAction>(editor, "actFindNext");
+        QVERIFY(!findNext->isEnabled());
 
         // From the tree: "Search for" shows, each "Find next" moves on, the dialog stays open.
         QList<JsonTreeNode*> found;
         ModalAnswerer answer([&](QWidget*) {
-            QVERIFY(dialog->pnlSearchFor->isVisible());
-            dialog->edText->setText(QStringLiteral("volume"));
-            dialog->chbWholeWords->setChecked(true);
-            QTest::keyClick(dialog->edText, Qt::Key_Return);
+            QVERIFY(Find<QWidget>(*dialog, "pnlSearchFor")->isVisible());
+            auto* text = Find<QLineEdit>(*dialog, "edText");
+            text->selectAll();
+            QTest::keyClicks(text, QStringLiteral("volume"));
+            QTest::mouseClick(Find<QCheckBox>(*dialog, "chbWholeWords"), Qt::LeftButton);
+            QTest::keyClick(text, Qt::Key_Return);
             found << editor.SelectedNode();
             QTest::keyClick(dialog, Qt::Key_F3);
             found << editor.SelectedNode();
-            dialog->btnCancel->click();
+            QTest::mouseClick(Find<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
         });
-        editor.actFind->trigger();
+        TreeView(editor)->setFocus();
+        QTest::keyClick(TreeView(editor), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(answer.answered());
         JsonTreeNode* volume = Member(editor, "x")->Child(0);
         QCOMPARE(found, (QList<JsonTreeNode*>{volume, volume}));
-        QVERIFY(editor.actFindNext->isEnabled());
-        QVERIFY(editor.TreeView()->isExpanded(editor.Model()->IndexFromNode(Member(editor, "x"))));
+        QVERIFY(findNext->isEnabled());
+        QVERIFY(TreeView(editor)->isExpanded(editor.Model()->IndexFromNode(Member(editor, "x"))));
 
         // "2" finds the real within 1 %; no match leaves the selection and shows nothing.
-        JsonTreeSearch::Params p = editor.Search().GetParams();
-        p.text = QStringLiteral("2");
-        p.wholeWords = false;
-        p.searchFor = JsonTreeSearch::ValuesOnly;
-        editor.Search().SetParams(p);
-        editor.actFindNext->trigger();
-        QCOMPARE(editor.SelectedNode(), Member(editor, "y")->Child(0));
-        editor.actFindNext->trigger();
+        ModalAnswerer values([&](QWidget*) {
+            auto* text = Find<QLineEdit>(*dialog, "edText");
+            QTest::keyClicks(text, QStringLiteral("2")); // over the selected text
+            QTest::mouseClick(Find<QCheckBox>(*dialog, "chbWholeWords"), Qt::LeftButton);
+            QTest::keyClick(Find<QComboBox>(*dialog, "cmbSearchFor"), Qt::Key_End); // node values only
+            QTest::keyClick(text, Qt::Key_Return);
+            found << editor.SelectedNode();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        ActivateAgain(editor);
+        QTest::keyClick(TreeView(editor), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(values.answered());
+        QCOMPARE(found.last(), Member(editor, "y")->Child(0));
+        ActivateAgain(editor);
+        QTest::keyClick(TreeView(editor), Qt::Key_F3);
         QCOMPARE(editor.SelectedNode(), Member(editor, "y")->Child(0));
 
         // On the Text tab: no "Search for", and whole words stop at digits and letters.
-        editor.Tabs()->setCurrentIndex(kTextTab);
+        ShowTab(editor, kTextTab);
         ModalAnswerer again([&](QWidget*) {
-            QVERIFY(!dialog->pnlSearchFor->isVisible());
-            QCOMPARE(dialog->edText->text(), QStringLiteral("2"));
-            dialog->edText->setText(QStringLiteral("volume"));
-            dialog->chbWholeWords->setChecked(true);
-            dialog->btnFindNext->click();
-            dialog->reject();
+            QVERIFY(!Find<QWidget>(*dialog, "pnlSearchFor")->isVisible());
+            auto* text = Find<QLineEdit>(*dialog, "edText");
+            QCOMPARE(text->text(), QStringLiteral("2"));
+            text->selectAll();
+            QTest::keyClicks(text, QStringLiteral("volume"));
+            QTest::mouseClick(Find<QCheckBox>(*dialog, "chbWholeWords"), Qt::LeftButton);
+            QTest::mouseClick(Find<QPushButton>(*dialog, "btnFindNext"), Qt::LeftButton);
+            QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        editor.actFind->trigger();
+        TextView(editor)->setFocus();
+        QTest::keyClick(TextView(editor), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(again.answered());
-        QCOMPARE(editor.TextView()->textCursor().selectionStart(), 22);
-        QCOMPARE(editor.TextView()->textCursor().selectedText(), QStringLiteral("volume"));
-        QTest::keyClick(editor.TextView(), Qt::Key_F3);
-        QCOMPARE(editor.TextView()->textCursor().selectionStart(), 22);
+        QCOMPARE(TextView(editor)->textCursor().selectionStart(), 22);
+        QCOMPARE(TextView(editor)->textCursor().selectedText(), QStringLiteral("volume"));
+        QTest::keyClick(TextView(editor), Qt::Key_F3);
+        QCOMPARE(TextView(editor)->textCursor().selectionStart(), 22);
         QVERIFY(e.sink.messages.empty());
     }
 };

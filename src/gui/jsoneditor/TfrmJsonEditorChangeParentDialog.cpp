@@ -1,5 +1,7 @@
 #include "jsoneditor/TfrmJsonEditorChangeParentDialog.h"
 
+#include "common/NamedControl.h"
+
 #include "common/DialogParts.h"
 
 #include <QGroupBox>
@@ -26,14 +28,14 @@ TfrmJsonEditorChangeParentDialog::TfrmJsonEditorChangeParentDialog()
     auto* text =
         new QLabel(QStringLiteral("Parent node type has to be changed in order to add new node."), this);
     auto* group = new QGroupBox(QStringLiteral("Change parent node type to"), this);
-    rbObject = new QRadioButton(QStringLiteral("object"), group);
-    rbArray = new QRadioButton(QStringLiteral("array"), group);
+    rbObject = Named(new QRadioButton(QStringLiteral("object"), group), "rbObject");
+    rbArray = Named(new QRadioButton(QStringLiteral("array"), group), "rbArray");
     rbObject->setChecked(true);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(rbObject);
     groupLayout->addWidget(rbArray);
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnOk = Named(new QPushButton(QStringLiteral("OK"), this), "btnOk");
+    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(group);

@@ -18,11 +18,11 @@ public:
     // Shows the dialog modally.
     bool ChooseContainerType(JsonNodeType& type) override;
 
+private:
+    TfrmJsonEditorChangeParentDialog();
+
     QRadioButton* rbObject;
     QRadioButton* rbArray;
     QPushButton* btnOk;
     QPushButton* btnCancel;
-
-private:
-    TfrmJsonEditorChangeParentDialog();
 };

@@ -1,5 +1,7 @@
 #include "jsoneditor/TfrmJsonEditorTreeSearchDialog.h"
 
+#include "common/NamedControl.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,17 +23,17 @@ TfrmJsonEditorTreeSearchDialog::TfrmJsonEditorTreeSearchDialog(JsonTreeSearch& s
     setWindowTitle(QStringLiteral("Find"));
     setModal(true);
     auto* lblText = new QLabel(QStringLiteral("Find"), this);
-    edText = new QLineEdit(this);
+    edText = Named(new QLineEdit(this), "edText");
     lblText->setBuddy(edText);
-    btnFindNext = new QPushButton(QStringLiteral("Find next"), this);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnFindNext = Named(new QPushButton(QStringLiteral("Find next"), this), "btnFindNext");
+    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
     btnFindNext->setDefault(true);
     btnCancel->setAutoDefault(false);
-    chbWholeWords = new QCheckBox(QStringLiteral("Whole words only"), this);
-    chbCaseSensitive = new QCheckBox(QStringLiteral("Case sensitive"), this);
-    chbBackwards = new QCheckBox(QStringLiteral("Search backwards"), this);
-    pnlSearchFor = new QWidget(this);
-    cmbSearchFor = new QComboBox(pnlSearchFor);
+    chbWholeWords = Named(new QCheckBox(QStringLiteral("Whole words only"), this), "chbWholeWords");
+    chbCaseSensitive = Named(new QCheckBox(QStringLiteral("Case sensitive"), this), "chbCaseSensitive");
+    chbBackwards = Named(new QCheckBox(QStringLiteral("Search backwards"), this), "chbBackwards");
+    pnlSearchFor = Named(new QWidget(this), "pnlSearchFor");
+    cmbSearchFor = Named(new QComboBox(pnlSearchFor), "cmbSearchFor");
     cmbSearchFor->addItems({QStringLiteral("node names and node values"), QStringLiteral("node names only"),
                             QStringLiteral("node values only")});
     auto* searchForLayout = new QHBoxLayout(pnlSearchFor);

@@ -26,15 +26,6 @@ public:
     // panel only for the tree.
     void Execute(bool tree);
 
-    QLineEdit* edText;
-    QPushButton* btnFindNext;
-    QPushButton* btnCancel;
-    QCheckBox* chbWholeWords;
-    QCheckBox* chbCaseSensitive;
-    QCheckBox* chbBackwards;
-    QWidget* pnlSearchFor;
-    QComboBox* cmbSearchFor;
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -43,4 +34,12 @@ private:
 
     JsonTreeSearch& search_;
     std::function<void()> findNext_;
+    QLineEdit* edText;
+    QPushButton* btnFindNext;
+    QPushButton* btnCancel;
+    QCheckBox* chbWholeWords;
+    QCheckBox* chbCaseSensitive;
+    QCheckBox* chbBackwards;
+    QWidget* pnlSearchFor;
+    QComboBox* cmbSearchFor;
 };

@@ -1,18 +1,15 @@
 #include "logviewer/TfrmLogViewer.h"
 
 #include "app/TabManager.h"
-#include "common/AppTexts.h"
-#include "common/BtnController.h"
 #include "common/FontScale.h"
-#include "common/QtMessageSink.h"
+#include "common/NamedControl.h"
 #include "common/TextEncoding.h"
 #include "devicelog/LogBookmarks.h"
-#include "devicelog/LogFetch.h"
 #include "devicelog/LogFilter.h"
 #include "devicelog/RetransmissionFinder.h"
-#include "devices/SelectedDevs.h"
 #include "logviewer/LogEntriesModel.h"
-#include "transfer/Device.h"
+#include "operations/LogFetch.h"
+#include "operations/ScreenFetch.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,11 +42,9 @@ const QString kNoCount = QStringLiteral("---");
 
 TfrmLogViewer::TfrmLogViewer(SelectedDevs& selectedDevs, JobQueue& queue, MessageSink* messages,
                              QWidget* parent)
-    : QWidget(parent), selectedDevs_(selectedDevs), queue_(queue), messages_(messages)
+    : OperationScreen("Log viewer", selectedDevs, queue, messages, parent)
 {
-    setWindowTitle(QStringLiteral("Log viewer"));
     setMinimumSize(550, 350);
-    messages_ = SinkOrOwnBoxes(messages_, ownMessages_, this);
     model_ = new LogEntriesModel(log_, visible_, this);
     BuildControls();
     tabManager.AddForm(this);
@@ -59,13 +54,32 @@ TfrmLogViewer::~TfrmLogViewer() = default;
 
 void TfrmLogViewer::BuildControls()
 {
-    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-
     splitter = new QSplitter(Qt::Vertical, this);
     splitter->setChildrenCollapsible(false);
-    lvEntries = new QTableView(splitter);
-    lvEntries->setObjectName(QStringLiteral("lvEntries"));
-    lvEntries->setFont(mono);
+    BuildEntryList();
+    BuildTextView();
+    splitter->addWidget(lvEntries);
+    splitter->addWidget(memo);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    BuildControlPanel();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(pnlControls);
+
+    BuildEntryMenu();
+    timerUpdateTextView = Named(new QTimer(this), "timerUpdateTextView");
+    timerUpdateTextView->setSingleShot(true);
+    timerUpdateTextView->setInterval(50);
+    ConnectControls();
+}
+
+void TfrmLogViewer::BuildEntryList()
+{
+    lvEntries = Named(new QTableView(splitter), "lvEntries");
+    lvEntries->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     lvEntries->setModel(model_);
     lvEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvEntries->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -93,25 +107,21 @@ void TfrmLogViewer::BuildControls()
     palette.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      palette.brush(QPalette::Active, QPalette::HighlightedText));
     lvEntries->setPalette(palette);
+}
 
-    memo = new QPlainTextEdit(splitter);
-    memo->setObjectName(QStringLiteral("memo"));
-    memo->setFont(mono);
+void TfrmLogViewer::BuildTextView()
+{
+    memo = Named(new QPlainTextEdit(splitter), "memo");
+    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memo->setReadOnly(true);
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    splitter->addWidget(lvEntries);
-    splitter->addWidget(memo);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
+}
 
-    pnlControls = new QWidget(this);
-    btnFetch =
-        new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Fetch"), pnlControls);
-    btnFetch->setFixedSize(100, 41);
-
+QWidget* TfrmLogViewer::BuildLevelFilter()
+{
     auto* levels = new QGroupBox(QStringLiteral("by level"), pnlControls);
-    chlboxFilterLevels = new QListWidget(levels);
+    chlboxFilterLevels = Named(new QListWidget(levels), "chlboxFilterLevels");
     chlboxFilterLevels->setFlow(QListView::TopToBottom);
     chlboxFilterLevels->setWrapping(true);
     chlboxFilterLevels->setUniformItemSizes(true);
@@ -131,24 +141,32 @@ void TfrmLogViewer::BuildControls()
     auto* levelsLayout = new QVBoxLayout(levels);
     levelsLayout->setContentsMargins(6, 2, 6, 4);
     levelsLayout->addWidget(chlboxFilterLevels);
+    return levels;
+}
 
-    edTextSearch = new QLineEdit(pnlControls);
+void TfrmLogViewer::BuildControlPanel()
+{
+    pnlControls = new QWidget(this);
+    btnFetch = Named(ImageButton("Fetch", QStyle::SP_ArrowDown), "btnFetch");
+    QWidget* levels = BuildLevelFilter();
+    edTextSearch = Named(new QLineEdit(pnlControls), "edTextSearch");
     edTextSearch->setMinimumWidth(Scaled(this, 80));
-    btnFullTextSearchClear = new QPushButton(QStringLiteral("Clear"), pnlControls);
-    chbBookmarkFilter = new QCheckBox(QStringLiteral("Filter by bookmark"), pnlControls);
-    cbBookmarkFilterType = new QComboBox(pnlControls);
+    btnFullTextSearchClear =
+        Named(new QPushButton(QStringLiteral("Clear"), pnlControls), "btnFullTextSearchClear");
+    chbBookmarkFilter =
+        Named(new QCheckBox(QStringLiteral("Filter by bookmark"), pnlControls), "chbBookmarkFilter");
+    cbBookmarkFilterType = Named(new QComboBox(pnlControls), "cbBookmarkFilterType");
     cbBookmarkFilterType->addItem(QStringLiteral("filtered + bookmarked"));
     cbBookmarkFilterType->addItem(QStringLiteral("bookmarked only"));
     cbBookmarkFilterType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    lblVisibleCount = new QLabel(kNoCount, pnlControls);
-    lblTotalCount = new QLabel(kNoCount, pnlControls);
-    btnBookmarkPrev = new QPushButton(QStringLiteral("<"), pnlControls);
-    btnBookmarkNext = new QPushButton(QStringLiteral(">"), pnlControls);
+    lblVisibleCount = Named(new QLabel(kNoCount, pnlControls), "lblVisibleCount");
+    lblTotalCount = Named(new QLabel(kNoCount, pnlControls), "lblTotalCount");
+    btnBookmarkPrev = Named(new QPushButton(QStringLiteral("<"), pnlControls), "btnBookmarkPrev");
+    btnBookmarkNext = Named(new QPushButton(QStringLiteral(">"), pnlControls), "btnBookmarkNext");
     btnBookmarkPrev->setToolTip(QStringLiteral("Previous bookmark"));
     btnBookmarkNext->setToolTip(QStringLiteral("Next bookmark"));
     for (QPushButton* b : {btnBookmarkPrev, btnBookmarkNext})
         b->setFixedWidth(Scaled(this, 28));
-
     // Three rows beside the level list: text filter, bookmark filter, counts and bookmark navigation.
     auto* search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("Full-text search"), pnlControls));
@@ -179,35 +197,36 @@ void TfrmLogViewer::BuildControls()
     controls->addWidget(btnFetch, 0, Qt::AlignVCenter);
     controls->addWidget(levels);
     controls->addLayout(rows, 1);
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter, 1);
-    layout->addWidget(pnlControls);
-
-    pmEntries = new QMenu(lvEntries);
-    miSetBookmark =
-        pmEntries->addAction(QStringLiteral("Set bookmark"), this, &TfrmLogViewer::miSetBookmarkClick);
-    miClearBookmark =
-        pmEntries->addAction(QStringLiteral("Clear bookmark"), this, &TfrmLogViewer::miClearBookmarkClick);
-    miToggleBookmark =
-        pmEntries->addAction(QStringLiteral("Toggle bookmark"), this, &TfrmLogViewer::miToggleBookmarkClick);
-    miClearFilterAndCenterOnSelected =
-        pmEntries->addAction(QStringLiteral("Clear text filter and center on selected"), this,
-                             &TfrmLogViewer::miClearFilterAndCenterOnSelectedClick);
-    miClearAllFiltersCenter = pmEntries->addAction(QStringLiteral("Clear all filters and center on selected"),
-                                                   this, &TfrmLogViewer::miClearAllFiltersCenterClick);
-    miFindRetransmissions = pmEntries->addAction(QStringLiteral("Find retransmissions"), this,
-                                                 &TfrmLogViewer::miFindRetransmissionsClick);
+void TfrmLogViewer::BuildEntryMenu()
+{
+    pmEntries = Named(new QMenu(lvEntries), "pmEntries");
+    const struct
+    {
+        const char* name;
+        const char* caption;
+        void (TfrmLogViewer::*handler)();
+    } items[] = {
+        {"miSetBookmark", "Set bookmark", &TfrmLogViewer::miSetBookmarkClick},
+        {"miClearBookmark", "Clear bookmark", &TfrmLogViewer::miClearBookmarkClick},
+        {"miToggleBookmark", "Toggle bookmark", &TfrmLogViewer::miToggleBookmarkClick},
+        {"miClearFilterAndCenterOnSelected", "Clear text filter and center on selected",
+         &TfrmLogViewer::miClearFilterAndCenterOnSelectedClick},
+        {"miClearAllFiltersCenter", "Clear all filters and center on selected",
+         &TfrmLogViewer::miClearAllFiltersCenterClick},
+        {"miFindRetransmissions", "Find retransmissions", &TfrmLogViewer::miFindRetransmissionsClick},
+    };
+    for (const auto& item : items)
+        Named(pmEntries->addAction(QString::fromLatin1(item.caption), this, item.handler), item.name);
     lvEntries->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvEntries, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmEntries->popup(lvEntries->viewport()->mapToGlobal(pos)); });
+}
 
-    timerUpdateTextView = new QTimer(this);
-    timerUpdateTextView->setSingleShot(true);
-    timerUpdateTextView->setInterval(50);
+void TfrmLogViewer::ConnectControls()
+{
     connect(timerUpdateTextView, &QTimer::timeout, this, &TfrmLogViewer::timerUpdateTextViewTimer);
-
     connect(btnFetch, &QPushButton::clicked, this, &TfrmLogViewer::btnFetchClick);
     connect(chlboxFilterLevels, &QListWidget::itemChanged, this,
             &TfrmLogViewer::chlboxFilterLevelsClickCheck);
@@ -224,18 +243,8 @@ void TfrmLogViewer::BuildControls()
 
 void TfrmLogViewer::btnFetchClick()
 {
-    BtnController btn(btnFetch);
-    // The list stays unchangeable until the user is done with the failure box too.
-    SelectedDevs::OperationLease lease(selectedDevs_);
-    std::string reply;
-    const std::optional<int> result = FetchLog(selectedDevs_, queue_, reply);
-    if (!result)
-        return;
-    if (*result != kTransferOk) {
-        messages_->ShowMessage(kAppCaption, kFetchLogFailedText, MessageIcon::None);
-        return;
-    }
-    LoadLog(std::move(reply), true);
+    FetchForScreen(btnFetch, selectedDevs_, queue_, messages_, &FetchLog, kFetchLogFailedText,
+                   [this](std::string&& reply) { LoadLog(std::move(reply), true); });
 }
 
 int TfrmLogViewer::RowsPerPage() const

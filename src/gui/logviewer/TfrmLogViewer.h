@@ -1,17 +1,12 @@
 #pragma once
 
 #include "devicelog/DeviceLog.h"
+#include "operations/OperationScreen.h"
 
-#include <QWidget>
-
-#include <memory>
 #include <string>
 #include <vector>
 
-class JobQueue;
 class LogEntriesModel;
-class MessageSink;
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,12 +18,11 @@ class QPushButton;
 class QSplitter;
 class QTableView;
 class QTimer;
-class SelectedDevs;
 
 // The "Log viewer" tab: fetches the raw log of the first selected device and shows its entries in a
 // virtual list, with level, text and bookmark filters, bookmark navigation, the text view of the
 // selected entries and the retransmission finder.
-class TfrmLogViewer final : public QWidget
+class TfrmLogViewer final : public OperationScreen
 {
     Q_OBJECT
 public:
@@ -40,38 +34,13 @@ public:
     // Replaces every entry by those of text and applies the filters. keepPosition: the row that was
     // topmost stays topmost (or the last row shows when there are fewer rows now).
     void LoadLog(std::string text, bool keepPosition);
-    // Rebuilds the visible list from the entries and the filter controls.
-    void ApplyFilters();
-    // Shows the text of the selected entries now, as the tick of timerUpdateTextView after a
+    // Shows the text of the selected entries now, as the tick of the text view's timer after a
     // selection change does.
     void UpdateTextView();
 
     const DeviceLog& Log() const { return log_; }
     const std::vector<uint32_t>& Visible() const { return visible_; }
     LogEntriesModel* Model() const { return model_; }
-
-    QTableView* lvEntries;
-    QSplitter* splitter;
-    QPlainTextEdit* memo;
-    QWidget* pnlControls;
-    QPushButton* btnFetch;
-    QListWidget* chlboxFilterLevels;
-    QLineEdit* edTextSearch;
-    QPushButton* btnFullTextSearchClear;
-    QCheckBox* chbBookmarkFilter;
-    QComboBox* cbBookmarkFilterType;
-    QLabel* lblVisibleCount;
-    QLabel* lblTotalCount;
-    QPushButton* btnBookmarkPrev;
-    QPushButton* btnBookmarkNext;
-    QTimer* timerUpdateTextView;
-    QMenu* pmEntries;
-    QAction* miSetBookmark;
-    QAction* miClearBookmark;
-    QAction* miToggleBookmark;
-    QAction* miClearFilterAndCenterOnSelected;
-    QAction* miClearAllFiltersCenter;
-    QAction* miFindRetransmissions;
 
 private:
     void btnFetchClick();
@@ -92,6 +61,14 @@ private:
     void miFindRetransmissionsClick();
 
     void BuildControls();
+    void BuildEntryList();
+    void BuildTextView();
+    QWidget* BuildLevelFilter();
+    void BuildControlPanel();
+    void BuildEntryMenu();
+    void ConnectControls();
+    // Rebuilds the visible list from the entries and the filter controls.
+    void ApplyFilters();
     // Entry indexes of the selected rows, in list order.
     std::vector<uint32_t> SelectedEntries() const;
     // The entry of the first selected row, or -1.
@@ -105,11 +82,24 @@ private:
     void FocusRow(int row);
     int RowsPerPage() const;
 
-    SelectedDevs& selectedDevs_;
-    JobQueue& queue_;
-    MessageSink* messages_;
-    std::unique_ptr<MessageSink> ownMessages_;
     DeviceLog log_;
     std::vector<uint32_t> visible_;
     LogEntriesModel* model_;
+
+    QTableView* lvEntries;
+    QSplitter* splitter;
+    QPlainTextEdit* memo;
+    QWidget* pnlControls;
+    QPushButton* btnFetch;
+    QListWidget* chlboxFilterLevels;
+    QLineEdit* edTextSearch;
+    QPushButton* btnFullTextSearchClear;
+    QCheckBox* chbBookmarkFilter;
+    QComboBox* cbBookmarkFilterType;
+    QLabel* lblVisibleCount;
+    QLabel* lblTotalCount;
+    QPushButton* btnBookmarkPrev;
+    QPushButton* btnBookmarkNext;
+    QTimer* timerUpdateTextView;
+    QMenu* pmEntries;
 };

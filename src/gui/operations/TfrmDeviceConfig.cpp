@@ -1,13 +1,10 @@
 #include "operations/TfrmDeviceConfig.h"
 
 #include "app/TabManager.h"
-#include "common/AppTexts.h"
 #include "common/BtnController.h"
-#include "common/MessageSink.h"
-#include "devices/SelectedDevs.h"
 #include "jsoneditor/TfrmJsonEditor.h"
 #include "operations/ConfigOperations.h"
-#include "transfer/Device.h"
+#include "operations/ScreenFetch.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,18 +33,8 @@ TfrmDeviceConfig::~TfrmDeviceConfig() = default;
 
 void TfrmDeviceConfig::btnFetchClick()
 {
-    BtnController btn(btnFetch);
-    // The list stays unchangeable until the user is done with the failure or parse box too.
-    SelectedDevs::OperationLease lease(selectedDevs_);
-    std::string reply;
-    const std::optional<int> result = FetchConfig(selectedDevs_, queue_, reply);
-    if (!result)
-        return;
-    if (*result != kTransferOk) {
-        messages_.ShowMessage(kAppCaption, kFetchConfigFailedText, MessageIcon::None);
-        return;
-    }
-    jsonEditor->SetJson(reply);
+    FetchForScreen(btnFetch, selectedDevs_, queue_, messages_, &FetchConfig, kFetchConfigFailedText,
+                   [this](std::string&& reply) { jsonEditor->SetJson(reply); });
 }
 
 void TfrmDeviceConfig::btnUpdateClick()

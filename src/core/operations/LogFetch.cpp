@@ -1,4 +1,4 @@
-#include "devicelog/LogFetch.h"
+#include "operations/LogFetch.h"
 
 #include "operations/DeviceOperation.h"
 
