@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 
 #include "DevSim.h"
+#include "FindControl.h"
 #include "RecordingMessageSink.h"
 #include "TransferTestDirs.h"
 
@@ -345,16 +346,14 @@ private slots:
         RecordingMessageSink messages;
         const std::string cfg = dirs.AppDir() + "lanscout.cfg";
         TfrmMain w(settings, devs, cfg, &messages);
-        DiscoveryClient client(&w);
-        auto* screen = new TfrmDiscovery(client, devs, settings, &messages, &w);
-        screen->hide();
+        w.CreateScreens();
+        auto* screen = Child<TfrmDiscovery>(&w);
         screen->discoveryPort = sim.DiscoveryPort();
-        w.SetFoundDevicesScreen(screen);
         const int before = sim.DiscoveryRequestCount();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE(screen->Found().size(), size_t(3));
-        QCOMPARE(screen->parentWidget(), w.controls.pnlFindMain);
+        QCOMPARE(screen->parentWidget(), Control<QWidget>(&w, "pnlFindMain"));
         QCOMPARE(sim.DiscoveryRequestCount(), before + 1);
         w.hide();
         w.show();

@@ -6,8 +6,10 @@
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 
+#include "FindControl.h"
 #include "RecordingMessageSink.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -254,20 +256,20 @@ private slots:
         TfrmMain main(settings, devs, GetExeSiblingPath(".cfg"), &messages);
         LOG("before the first showing");
         ShowExposed(main);
-        QCOMPARE(main.controls.frmLog->MaxLines(), 200u);
+        QCOMPARE(TopLevelWindow<TfrmLog>("frmLog")->MaxLines(), 200u);
         for (int i = 0; i < 250; ++i)
             LOG("worker line %d", i);
-        QVERIFY(main.controls.frmLog->isHidden());
-        main.controls.actShowLog->trigger();
-        QVERIFY(main.controls.frmLog->isVisible());
-        QTRY_COMPARE(main.controls.frmLog->redMain->document()->blockCount(), 200);
-        const QStringList lines = ViewLines(*main.controls.frmLog);
+        QVERIFY(TopLevelWindow<TfrmLog>("frmLog")->isHidden());
+        Control<QAction>(&main, "actShowLog")->trigger();
+        QVERIFY(TopLevelWindow<TfrmLog>("frmLog")->isVisible());
+        QTRY_COMPARE(TopLevelWindow<TfrmLog>("frmLog")->redMain->document()->blockCount(), 200);
+        const QStringList lines = ViewLines(*TopLevelWindow<TfrmLog>("frmLog"));
         QVERIFY(lines.first().endsWith(QStringLiteral("  worker line 50")));
         QVERIFY(lines.last().endsWith(QStringLiteral("  worker line 249")));
 
         // Opened again while open: still one window, brought to the front.
-        main.controls.actShowLog->trigger();
-        QVERIFY(main.controls.frmLog->isVisible());
+        Control<QAction>(&main, "actShowLog")->trigger();
+        QVERIFY(TopLevelWindow<TfrmLog>("frmLog")->isVisible());
         main.close();
     }
 
@@ -282,11 +284,11 @@ private slots:
         TfrmMain main(settings, devs, GetExeSiblingPath(".cfg"), &messages);
         LOG("before the first showing");
         ShowExposed(main);
-        main.controls.actShowLog->trigger();
-        QTRY_VERIFY(!main.controls.frmLog->redMain->document()->isEmpty());
-        const QStringList lines = ViewLines(*main.controls.frmLog);
+        Control<QAction>(&main, "actShowLog")->trigger();
+        QTRY_VERIFY(!TopLevelWindow<TfrmLog>("frmLog")->redMain->document()->isEmpty());
+        const QStringList lines = ViewLines(*TopLevelWindow<TfrmLog>("frmLog"));
         QVERIFY(lines.first().endsWith(QStringLiteral("  Application started")));
-        QVERIFY(!main.controls.frmLog->redMain->toPlainText().contains(
+        QVERIFY(!TopLevelWindow<TfrmLog>("frmLog")->redMain->toPlainText().contains(
             QStringLiteral("before the first showing")));
         main.close();
     }

@@ -7,11 +7,13 @@
 #include "tools/TfrmPing.h"
 #include "tools/TfrmTcpScanner.h"
 
+#include "FindControl.h"
 #include "LoopbackListeners.h"
 #include "PrivateNetns.h"
 #include "RecordingMessageSink.h"
 #include "StringList.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QLabel>
@@ -350,16 +352,16 @@ private slots:
         TfrmMain main(settings, devs, (dir.path() + QStringLiteral("/lanscout.cfg")).toStdString(),
                       &messages);
         main.show();
-        QVERIFY(!main.controls.frmPing->isVisible());
-        main.controls.miPing->trigger();
-        QVERIFY(main.controls.frmPing->isVisible());
-        main.controls.frmPing->close();
-        main.controls.miPing->trigger();
-        QVERIFY(main.controls.frmPing->isVisible());
-        QVERIFY(!main.controls.frmTcpScanner->isVisible());
-        main.controls.miTcpScanner->trigger();
-        QVERIFY(main.controls.frmTcpScanner->isVisible());
-        QVERIFY(main.controls.frmTcpScanner->isWindow());
+        QVERIFY(!Child<TfrmPing>(&main)->isVisible());
+        Control<QAction>(&main, "miPing")->trigger();
+        QVERIFY(Child<TfrmPing>(&main)->isVisible());
+        Child<TfrmPing>(&main)->close();
+        Control<QAction>(&main, "miPing")->trigger();
+        QVERIFY(Child<TfrmPing>(&main)->isVisible());
+        QVERIFY(!Child<TfrmTcpScanner>(&main)->isVisible());
+        Control<QAction>(&main, "miTcpScanner")->trigger();
+        QVERIFY(Child<TfrmTcpScanner>(&main)->isVisible());
+        QVERIFY(Child<TfrmTcpScanner>(&main)->isWindow());
     }
 };
 

@@ -9,9 +9,11 @@
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 
+#include "FindControl.h"
 #include "ModalAnswerer.h"
 #include "RecordingMessageSink.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -313,11 +315,11 @@ private slots:
         TfrmMain main(settings, devs, cfg.toStdString(), &messages);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QCOMPARE(main.controls.frmLog->MaxLines(), 300u);
+        QCOMPARE(TopLevelWindow<TfrmLog>("frmLog")->MaxLines(), 300u);
 
         // Cancel: nothing changed, but the current values are applied again, including ones that
         // were changed in memory behind the window's back.
-        main.controls.frmLog->SetMaxLines(1000);
+        TopLevelWindow<TfrmLog>("frmLog")->SetMaxLines(1000);
         settings.Logging.LogToFile = true;
         ModalAnswerer cancel([](QWidget* modal) {
             auto* d = qobject_cast<TfrmSettings*>(modal);
@@ -325,11 +327,11 @@ private slots:
             d->chbAlwaysOnTop->click();
             d->btnCancel->click();
         });
-        main.controls.actShowSettings->trigger();
+        Control<QAction>(&main, "actShowSettings")->trigger();
         QVERIFY(cancel.answered());
         QVERIFY(!settings.frmMain.AlwaysOnTop);
         QVERIFY(!(main.windowFlags() & Qt::WindowStaysOnTopHint));
-        QCOMPARE(main.controls.frmLog->MaxLines(), 300u);
+        QCOMPARE(TopLevelWindow<TfrmLog>("frmLog")->MaxLines(), 300u);
         LOG("after cancel");
         QVERIFY(ReadAll(log).contains("  after cancel\n"));
 
@@ -343,11 +345,11 @@ private slots:
             PickCapacity(*d, QStringLiteral("200"));
             d->btnApply->click();
         });
-        main.controls.actShowSettings->trigger();
+        Control<QAction>(&main, "actShowSettings")->trigger();
         QVERIFY(apply.answered());
         QVERIFY(main.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(main.isVisible());
-        QCOMPARE(main.controls.frmLog->MaxLines(), 200u);
+        QCOMPARE(TopLevelWindow<TfrmLog>("frmLog")->MaxLines(), 200u);
         LOG("after apply");
         QVERIFY(!ReadAll(log).contains("after apply"));
         main.close();
@@ -375,7 +377,7 @@ private slots:
             d->chbLogToFile->click();
             d->btnApply->click();
         });
-        main.controls.actShowSettings->trigger();
+        Control<QAction>(&main, "actShowSettings")->trigger();
         QVERIFY(apply.answered());
         LOG("next line");
         const QByteArray text = ReadAll(log);
@@ -392,7 +394,7 @@ private slots:
         SelectedDevs devs;
         RecordingMessageSink messages;
         TfrmMain main(settings, devs, cfg.toStdString(), &messages);
-        TfrmAbout* about = main.controls.frmAbout;
+        TfrmAbout* about = Child<TfrmAbout>(&main);
         QCOMPARE(about->windowTitle(), QStringLiteral("About"));
         QCOMPARE(about->ProductName->text(), QStringLiteral("LANSCOUT"));
         QVERIFY(about->ProductName->font().bold());
@@ -411,7 +413,7 @@ private slots:
                 QCOMPARE(modal, static_cast<QWidget*>(about));
                 QTest::keyClick(about, Qt::Key_Return);
             });
-            main.controls.actShowAbout->trigger();
+            Control<QAction>(&main, "actShowAbout")->trigger();
             QVERIFY(ok.answered());
             QVERIFY(about->isHidden());
             QCOMPARE(about->lblBuildTimestamp->text(), QString::fromStdString(BuildTimestamp()));

@@ -1,6 +1,5 @@
 #include "logviewer/TfrmLogViewer.h"
 
-#include "app/TabManager.h"
 #include "common/AppTexts.h"
 #include "common/BtnController.h"
 #include "common/FontScale.h"
@@ -53,7 +52,6 @@ TfrmLogViewer::TfrmLogViewer(SelectedDevs& selectedDevs, JobQueue& queue, Messag
     messages_ = SinkOrOwnBoxes(messages_, ownMessages_, this);
     model_ = new LogEntriesModel(log_, visible_, this);
     BuildControls();
-    tabManager.AddForm(this);
 }
 
 TfrmLogViewer::~TfrmLogViewer() = default;

@@ -1,6 +1,5 @@
 #include "operations/TfrmDeviceCommands.h"
 
-#include "app/TabManager.h"
 #include "common/BtnController.h"
 #include "operations/MaintenanceOperations.h"
 
@@ -17,8 +16,6 @@ TfrmDeviceCommands::TfrmDeviceCommands(SelectedDevs& selectedDevs, JobQueue& que
     layout->addStretch();
 
     connect(btnShutdown, &QPushButton::clicked, this, &TfrmDeviceCommands::btnShutdownClick);
-
-    tabManager.AddForm(this);
 }
 
 void TfrmDeviceCommands::btnShutdownClick()

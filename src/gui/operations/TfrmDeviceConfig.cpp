@@ -1,6 +1,5 @@
 #include "operations/TfrmDeviceConfig.h"
 
-#include "app/TabManager.h"
 #include "common/AppTexts.h"
 #include "common/BtnController.h"
 #include "common/MessageSink.h"
@@ -29,8 +28,6 @@ TfrmDeviceConfig::TfrmDeviceConfig(SelectedDevs& selectedDevs, JobQueue& queue, 
 
     connect(btnFetch, &QPushButton::clicked, this, &TfrmDeviceConfig::btnFetchClick);
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmDeviceConfig::btnUpdateClick);
-
-    tabManager.AddForm(this);
 }
 
 TfrmDeviceConfig::~TfrmDeviceConfig() = default;

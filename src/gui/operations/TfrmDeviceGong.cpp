@@ -1,6 +1,5 @@
 #include "operations/TfrmDeviceGong.h"
 
-#include "app/TabManager.h"
 #include "common/BtnController.h"
 #include "operations/FileSettingField.h"
 #include "operations/MaintenanceOperations.h"
@@ -29,8 +28,6 @@ TfrmDeviceGong::TfrmDeviceGong(SelectedDevs& selectedDevs, JobQueue& queue, std:
 
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmDeviceGong::btnUpdateClick);
     connect(btnDeleteGong, &QPushButton::clicked, this, &TfrmDeviceGong::btnDeleteGongClick);
-
-    tabManager.AddForm(this);
 }
 
 void TfrmDeviceGong::btnUpdateClick()

@@ -1,6 +1,5 @@
 #include "operations/TfrmDeviceUpgrade.h"
 
-#include "app/TabManager.h"
 #include "common/BtnController.h"
 #include "operations/FileSettingField.h"
 #include "operations/MaintenanceOperations.h"
@@ -26,8 +25,6 @@ TfrmDeviceUpgrade::TfrmDeviceUpgrade(SelectedDevs& selectedDevs, JobQueue& queue
     layout->addWidget(BottomPanel({btnUpdate}));
 
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmDeviceUpgrade::btnUpdateClick);
-
-    tabManager.AddForm(this);
 }
 
 void TfrmDeviceUpgrade::btnUpdateClick()

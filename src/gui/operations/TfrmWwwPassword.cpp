@@ -1,6 +1,5 @@
 #include "operations/TfrmWwwPassword.h"
 
-#include "app/TabManager.h"
 #include "common/BtnController.h"
 #include "common/DialogParts.h"
 #include "operations/MaintenanceOperations.h"
@@ -61,8 +60,6 @@ TfrmWwwPassword::TfrmWwwPassword(SelectedDevs& selectedDevs, JobQueue& queue, Me
     layout->addWidget(BottomPanel({btnUpdate}));
 
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmWwwPassword::btnUpdateClick);
-
-    tabManager.AddForm(this);
 }
 
 void TfrmWwwPassword::btnUpdateClick()
