@@ -2,6 +2,7 @@
 
 #include "common/AppTexts.h"
 #include "common/BtnController.h"
+#include "common/ControlNames.h"
 #include "common/MessageSink.h"
 #include "common/ScopedBool.h"
 #include "devices/SelectedDevs.h"
@@ -20,6 +21,7 @@ TfrmDeviceConfig::TfrmDeviceConfig(SelectedDevs& selectedDevs, JobQueue& queue, 
     btnFetch = ImageButton("Fetch", QStyle::SP_ArrowDown);
     btnUpdate = ImageButton("Update", QStyle::SP_ArrowUp);
     pnlBottom = BottomPanel({btnFetch, btnUpdate});
+    NameControls({{jsonEditor, "jsonEditor"}, {btnFetch, "btnFetch"}, {btnUpdate, "btnUpdate"}});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
