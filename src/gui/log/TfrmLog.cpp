@@ -1,5 +1,6 @@
 #include "log/TfrmLog.h"
 
+#include "common/ControlNames.h"
 #include "common/TextEncoding.h"
 
 #include <QCheckBox>
@@ -60,6 +61,7 @@ TfrmLog::TfrmLog(QWidget* parent)
 
     btnClear->setObjectName(QStringLiteral("btnClear"));
     chbAutoScroll->setObjectName(QStringLiteral("chbAutoScroll"));
+    NameControls({{tmrUpdate, "tmrUpdate"}, {popupMain, "popupMain"}, {miCopy, "miCopy"}});
     chbAutoScroll->setChecked(true);
     connect(btnClear, &QPushButton::clicked, this, &TfrmLog::btnClearClick);
 

@@ -37,6 +37,10 @@ public:
     // window is hidden).
     void ShowWaitingLines();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     QPlainTextEdit* redMain;
     QPushButton* btnClear;
     QCheckBox* chbAutoScroll;
@@ -44,10 +48,6 @@ public:
     QMenu* popupMain;
     QAction* miCopy;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     void tmrUpdateTimer();
     void btnClearClick();
     void miCopyClick();
