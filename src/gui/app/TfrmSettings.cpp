@@ -1,5 +1,6 @@
 #include "app/TfrmSettings.h"
 
+#include "common/ControlNames.h"
 #include "common/DialogParts.h"
 #include "discovery/LocalInterfaces.h"
 
@@ -38,6 +39,12 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     pcGeneral->setObjectName(QStringLiteral("pcGeneral"));
     edBindAddress->setObjectName(QStringLiteral("edBindAddress"));
     cmbMaxUiLogLines->setObjectName(QStringLiteral("cmbMaxUiLogLines"));
+    NameControls({{chbAlwaysOnTop, "chbAlwaysOnTop"},
+                  {lblBindAddress, "lblBindAddress"},
+                  {chbLogToFile, "chbLogToFile"},
+                  {lblUiCapacity, "lblUiCapacity"},
+                  {btnApply, "btnApply"},
+                  {btnCancel, "btnCancel"}});
 
     // Free text is allowed; a chosen entry puts its plain address into the field.
     edBindAddress->setEditable(true);
