@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QObject>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 // Tests reach a screen's controls as a user does: by their place and name, never through the
@@ -32,4 +34,15 @@ template <class T> T* TopLevelWindow(const char* name)
             return found;
     qFatal("no window named %s", name);
     return nullptr;
+}
+
+// Replaces a field's text as a user does: selects it all and types over it (an empty text deletes
+// it).
+inline void TypeInto(QLineEdit* field, const QString& text)
+{
+    field->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(field, text);
 }
