@@ -123,7 +123,7 @@ bool UpgradeThroughQueue(JobQueue& queue)
     }
     if (!UpgradeFirmware(devs, queue, g_archive))
         return false;
-    return std::all_of(devs.devs.begin(), devs.devs.end(),
+    return std::all_of(devs.Entries().begin(), devs.Entries().end(),
                        [](const SelectedDev& d) { return d.result == 0 && d.status == "OK\r\n"; });
 }
 

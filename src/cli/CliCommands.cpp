@@ -257,7 +257,7 @@ int RunConfigFetch(const CliOptions& options, const CliEnvironment& env, Selecte
     if (!result)
         return kExitUsage; // the list has said why
     if (*result != kTransferOk) {
-        err << kFetchConfigFailedText << ": " << DeviceText(devs.devs.front()) << ": "
+        err << kFetchConfigFailedText << ": " << DeviceText(devs.At(0)) << ": "
             << DescribeTransferResult(*result) << std::endl;
         return kExitFailed;
     }
@@ -325,7 +325,7 @@ int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedD
         PrivateTempDir tmp(err);
         WarnWithoutCurl(err);
         JobQueue queue;
-        CliProgress progress(queue, err, devs.devs.size(), env.progress);
+        CliProgress progress(queue, err, devs.Size(), env.progress);
         CliCancel cancel(queue, err);
         ran = run(devs, queue);
     }
@@ -334,7 +334,7 @@ int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedD
 
     bool allOk = true;
     Json::Value list(Json::arrayValue);
-    for (const SelectedDev& dev : devs.devs) {
+    for (const SelectedDev& dev : devs.Entries()) {
         allOk = allOk && dev.result == SelectedDev::kResultOk;
         if (const std::string detail = FailureDetail(options, dev); !detail.empty())
             err << detail << '\n';

@@ -41,13 +41,14 @@ private:
 private slots:
     void initTestCase()
     {
-        list.devs = {
-            Dev("192.168.1.250", "80", "SN1", "Hall, left", 0, "OK"),
-            Dev("192.168.1.251", "8080", "SN\"2\"", "Gr\xc3\xbc\xc3\x9f Gott \xe2\x82\xac", -1,
-                "ERROR - error status in JSON, line one\nline two"),
-            Dev("192.168.1.252", "80", "", "Caf\xe9 Bar", 0, "OK\r\n"),
-            Dev("192.168.1.253", "65535", "SN\t4", "\x1b]0;x\x07", 7, ""),
-        };
+        for (const SelectedDev& dev : {
+                 Dev("192.168.1.250", "80", "SN1", "Hall, left", 0, "OK"),
+                 Dev("192.168.1.251", "8080", "SN\"2\"", "Gr\xc3\xbc\xc3\x9f Gott \xe2\x82\xac", -1,
+                     "ERROR - error status in JSON, line one\nline two"),
+                 Dev("192.168.1.252", "80", "", "Caf\xe9 Bar", 0, "OK\r\n"),
+                 Dev("192.168.1.253", "65535", "SN\t4", "\x1b]0;x\x07", 7, ""),
+             })
+            list.Add(dev);
     }
 
     void csv()
@@ -85,7 +86,7 @@ private slots:
                                      "\x1b]0;x\x07"};
         const char* const statuses[] = {"OK", "ERROR - error status in JSON, line one\nline two", "OK", ""};
         for (Json::ArrayIndex i = 0; i < parsed.size(); ++i) {
-            const SelectedDev& dev = list.devs[i];
+            const SelectedDev& dev = list.At(i);
             const Json::Value& object = parsed[i];
             QCOMPARE(object.getMemberNames(), (std::vector<std::string>{"devName", "httpPort", "ip", "result",
                                                                         "serialNumber", "status"}));

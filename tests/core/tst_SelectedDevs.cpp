@@ -1,4 +1,5 @@
 #include "RecordingMessageSink.h"
+#include "SetOutcome.h"
 #include "devices/SelectedDevs.h"
 #include "devices/SelectedDevsListener.h"
 
@@ -21,7 +22,7 @@ SelectedDev Dev(const std::string& ip, const std::string& port, const std::strin
 QStringList Describe(const SelectedDevs& list)
 {
     QStringList out;
-    for (const SelectedDev& d : list.devs)
+    for (const SelectedDev& d : list.Entries())
         out << QString::fromStdString(d.devInfo.ip + ":" + d.devInfo.httpPort + " " + d.user + "/" +
                                       d.password);
     return out;
@@ -55,6 +56,10 @@ public:
         events << QStringLiteral("remove? %1-%2").arg(first).arg(last);
     }
     void DevsRemoved() override { events << QStringLiteral("remove"); }
+    void DevsChanged(int first, int last) override
+    {
+        events << QStringLiteral("changed %1-%2").arg(first).arg(last);
+    }
     QStringList events;
 };
 
@@ -104,7 +109,7 @@ private slots:
         RecordingMessageSink sink;
         SelectedDevs list(&sink);
         for (int i = 0; i < ports.size(); ++i)
-            list.devs.push_back(Dev("192.168.1." + std::to_string(i + 1), ports[i].toStdString()));
+            list.Add(Dev("192.168.1." + std::to_string(i + 1), ports[i].toStdString()));
 
         QCOMPARE(list.Validate(), result);
         if (message.isEmpty()) {
@@ -138,7 +143,6 @@ private slots:
         QCOMPARE(sink.messages[0].caption, std::string("Selected devices"));
         QCOMPARE(sink.messages[0].text, std::string("Device 192.168.1.5:80 is already added to list"));
         QCOMPARE(sink.messages[0].icon, MessageIcon::Warning);
-        QCOMPARE(list.changeCounter, 4);
         QCOMPARE(log.events.first(), QStringLiteral("insert? 0-0"));
         QCOMPARE(log.events.last(), QStringLiteral("insert"));
         QCOMPARE(log.events.size(), 8);
@@ -174,7 +178,7 @@ private slots:
     {
         SelectedDevs list;
         for (int i = 1; i <= 5; ++i)
-            list.devs.push_back(Dev("10.0.0." + std::to_string(i), "80"));
+            list.Add(Dev("10.0.0." + std::to_string(i), "80"));
         EventLog log;
         list.AddListener(&log);
 
@@ -185,10 +189,9 @@ private slots:
         QCOMPARE(log.events, (QStringList{QStringLiteral("remove? 3-3"), QStringLiteral("remove"),
                                           QStringLiteral("remove? 2-2"), QStringLiteral("remove"),
                                           QStringLiteral("remove? 0-0"), QStringLiteral("remove")}));
-        QCOMPARE(list.changeCounter, 1);
 
         list.Clear();
-        QVERIFY(list.devs.empty());
+        QVERIFY(list.Empty());
         QCOMPARE(log.events.mid(6), (QStringList{QStringLiteral("reset?"), QStringLiteral("reset")}));
         list.RemoveListener(&log);
     }
@@ -204,16 +207,16 @@ private slots:
         QVERIFY(list.HasUnsavedChanges());
         QCOMPARE(list.SaveToFile(file), SelectedDevs::kListSaved);
         QVERIFY(!list.HasUnsavedChanges());
-        list.devs[0].status = "OK"; // results are no part of the file
+        SetOutcome(list, 0, SelectedDev::kResultOk, "OK"); // results are no part of the file
         QVERIFY(!list.HasUnsavedChanges());
-        list.devs[0].password = "other";
+        QCOMPARE(list.SetPassword({0}, "other"), SelectedDevs::kListChanged);
         QVERIFY(list.HasUnsavedChanges());
         QCOMPARE(list.LoadFromFile(file), SelectedDevs::kListLoaded);
         QVERIFY(!list.HasUnsavedChanges());
-        list.devs[0].status = "OK";
+        SetOutcome(list, 0, SelectedDev::kResultOk, "OK");
         QCOMPARE(list.RemoveSucceeded(), size_t(1));
         QVERIFY(list.HasUnsavedChanges());
-        QVERIFY(list.devs.empty());
+        QVERIFY(list.Empty());
     }
 
     void writtenFile_data()
@@ -260,7 +263,7 @@ private slots:
             d.devInfo.cpuSerial = "not kept";
             d.result = -1;
             d.status = "ERROR";
-            list.devs.push_back(d);
+            list.Add(d);
         }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.json"));
@@ -280,7 +283,7 @@ private slots:
     void unwritableFileFails()
     {
         SelectedDevs list;
-        list.devs.push_back(Dev("10.0.0.1", "80"));
+        list.Add(Dev("10.0.0.1", "80"));
         QTemporaryDir dir;
         QCOMPARE(list.SaveToFile(dir.filePath(QStringLiteral("missing/list.json")).toStdString()), 1);
         QCOMPARE(list.SaveToFile(dir.path().toStdString()), 1);
@@ -337,7 +340,7 @@ private slots:
 
         SelectedDevs list;
         for (int i = 1; i <= 3; ++i)
-            list.devs.push_back(Dev("1.1.1." + std::to_string(i), "80"));
+            list.Add(Dev("1.1.1." + std::to_string(i), "80"));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.json"));
         if (!text.isEmpty())
@@ -347,9 +350,95 @@ private slots:
 
         QCOMPARE(list.LoadFromFile(path.toStdString()), result);
         QCOMPARE(Describe(list), entries);
-        QCOMPARE(list.changeCounter, result == 0 ? 1 : 0);
         QCOMPARE(log.events, result == 0 ? (QStringList{QStringLiteral("reset?"), QStringLiteral("reset")})
                                          : QStringList());
+        list.RemoveListener(&log);
+    }
+
+    // An operation's results are the only field changes besides passwords; each is announced with
+    // its rows, and nothing else of the list is touched.
+    void fieldChangesAnnounceTheirRows()
+    {
+        SelectedDevs list;
+        for (int i = 1; i <= 3; ++i)
+            list.Add(Dev("10.0.0." + std::to_string(i), "80"));
+        EventLog log;
+        list.AddListener(&log);
+        {
+            SelectedDevs::OperationLease lease(list);
+            lease.ClearStatuses(0, 2);
+            lease.SetOutcome(1, SelectedDev::kResultFailed, "ERROR - timeout");
+            lease.SetOutcome(7, 0, "beyond the end");
+        }
+        QCOMPARE(list.SetPassword({2, 9}, "new"), SelectedDevs::kListChanged);
+        QCOMPARE(log.events, (QStringList{QStringLiteral("changed 0-2"), QStringLiteral("changed 1-1"),
+                                          QStringLiteral("changed 2-2")}));
+        QCOMPARE(list.At(1).result, int(SelectedDev::kResultFailed));
+        QCOMPARE(list.At(1).status, std::string("ERROR - timeout"));
+        QCOMPARE(list.At(2).password, std::string("new"));
+        list.RemoveListener(&log);
+    }
+
+    // While an operation holds the list, every way to change its entries is refused with the one
+    // message, nested leases included; after the last lease ends they work again.
+    void leaseRefusesEveryChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change :
+             {"Add", "Remove", "Clear", "SetPassword", "RemoveSucceeded", "LoadFromText", "LoadFromFile"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void leaseRefusesEveryChange()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const std::string file = dir.filePath(QStringLiteral("list.json")).toStdString();
+        RecordingMessageSink sink;
+        SelectedDevs list(&sink);
+        list.Add(Dev("10.0.0.1", "80"));
+        list.Add(Dev("10.0.0.2", "80"));
+        SetOutcome(list, 0, SelectedDev::kResultOk, "OK");
+        {
+            SelectedDevs other;
+            other.Add(Dev("10.0.0.9", "80"));
+            QCOMPARE(other.SaveToFile(file), SelectedDevs::kListSaved);
+        }
+        const auto tryChange = [&]() -> bool {
+            if (change == QStringLiteral("Add"))
+                return list.Add(Dev("10.0.0.3", "80")) == SelectedDevs::kDevAdded;
+            if (change == QStringLiteral("Remove"))
+                return list.Remove({1}) == SelectedDevs::kListChanged;
+            if (change == QStringLiteral("Clear"))
+                return list.Clear() == SelectedDevs::kListChanged;
+            if (change == QStringLiteral("SetPassword"))
+                return list.SetPassword({0, 1}, "new") == SelectedDevs::kListChanged;
+            if (change == QStringLiteral("RemoveSucceeded"))
+                return list.RemoveSucceeded() == 1;
+            if (change == QStringLiteral("LoadFromText"))
+                return list.LoadFromText(R"({"Devs": []})") == SelectedDevs::kListLoaded;
+            return list.LoadFromFile(file) == SelectedDevs::kListLoaded;
+        };
+        const QStringList before = Describe(list);
+        EventLog log;
+        list.AddListener(&log);
+        {
+            SelectedDevs::OperationLease outer(list);
+            {
+                SelectedDevs::OperationLease inner(list);
+            }
+            QVERIFY(list.IsOperating());
+            QVERIFY(!tryChange());
+        }
+        QCOMPARE(Describe(list), before);
+        QVERIFY(log.events.isEmpty());
+        QCOMPARE(sink.messages.size(), size_t(1));
+        QCOMPARE(sink.messages[0].caption, std::string("LANSCOUT"));
+        QCOMPARE(sink.messages[0].text, std::string("Cannot modify device list while operating."));
+        QCOMPARE(sink.messages[0].icon, MessageIcon::Information);
+
+        QVERIFY(!list.IsOperating());
+        QVERIFY(tryChange());
+        QVERIFY(Describe(list) != before);
         list.RemoveListener(&log);
     }
 
@@ -369,8 +458,8 @@ private slots:
         a.devInfo.cpuSerial = "dropped";
         a.result = 3;
         a.status = "ERROR";
-        list.devs.push_back(a);
-        list.devs.push_back(Dev("10.0.0.2", "abc", ""));
+        list.Add(a);
+        list.Add(Dev("10.0.0.2", "abc", ""));
 
         QTemporaryDir dir;
         const std::string path = dir.filePath(QStringLiteral("list.json")).toStdString();
@@ -378,11 +467,11 @@ private slots:
         SelectedDevs loaded;
         QCOMPARE(loaded.LoadFromFile(path), 0);
 
-        QCOMPARE(loaded.devs.size(), size_t(2));
+        QCOMPARE(loaded.Size(), size_t(2));
         a.devInfo.cpuSerial.clear();
         a.result = 0;
         a.status.clear();
-        const SelectedDev& b = loaded.devs[0];
+        const SelectedDev& b = loaded.At(0);
         QCOMPARE(b.devInfo.ip, a.devInfo.ip);
         QCOMPARE(b.devInfo.devName, a.devInfo.devName);
         QCOMPARE(b.devInfo.serialNumber, a.devInfo.serialNumber);

@@ -8,6 +8,7 @@
 #include "DevSim.h"
 #include "FindControl.h"
 #include "RecordingMessageSink.h"
+#include "SetOutcome.h"
 #include "TransferTestDirs.h"
 
 #include <QColor>
@@ -61,8 +62,8 @@ private slots:
         SelectedDevs devs;
         for (size_t i = 0; i < 3; ++i)
             QCOMPARE(devs.Add(Entry(sim, i)), SelectedDevs::kDevAdded);
-        devs.devs[1].status = "kept";
-        devs.devs[2].result = 7;
+        SetOutcome(devs, 1, devs.At(1).result, "kept");
+        SetOutcome(devs, 2, 7, devs.At(2).status);
 
         RecordingMessageSink messages;
         TfrmDeviceConfig screen(devs, *queue, &messages);
@@ -71,15 +72,15 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(&screen, "btnFetch"), Qt::LeftButton);
 
         QVERIFY(messages.messages.empty());
-        QCOMPARE(devs.devs[0].result, 0);
-        QCOMPARE(devs.devs[0].status, std::string("OK"));
-        QCOMPARE(devs.devs[1].status, std::string("kept"));
-        QCOMPARE(devs.devs[2].result, 7);
+        QCOMPARE(devs.At(0).result, 0);
+        QCOMPARE(devs.At(0).status, std::string("OK"));
+        QCOMPARE(devs.At(1).status, std::string("kept"));
+        QCOMPARE(devs.At(2).result, 7);
         QCOMPARE(sim.AuthenticatedRequests(0).size(), size_t(1));
         QVERIFY(sim.Requests(1).empty() && sim.Requests(2).empty());
         QCOMPARE(Control<TfrmJsonEditor>(&screen, "jsonEditor")->GetJson().value_or(""),
                  std::string("{\"device\": 0, \"volume\": 7}\r\n"));
-        QVERIFY(!devs.operating);
+        QVERIFY(!devs.IsOperating());
         QVERIFY(Control<QPushButton>(&screen, "btnFetch")->isEnabled());
     }
 
@@ -95,15 +96,15 @@ private slots:
         devs.Add(Entry(sim, 0, "wrong"));
         RecordingMessageSink messages;
         bool operatingWhileShown = false;
-        messages.onShow = [&] { operatingWhileShown = devs.operating; };
+        messages.onShow = [&] { operatingWhileShown = devs.IsOperating(); };
         TfrmDeviceConfig screen(devs, *queue, &messages);
         Control<TfrmJsonEditor>(&screen, "jsonEditor")->SetJson("{\"untouched\": true}");
         QTest::mouseClick(Control<QPushButton>(&screen, "btnFetch"), Qt::LeftButton);
         // The list could not be changed while the failure box was open, and can be after it.
         QVERIFY(operatingWhileShown);
-        QVERIFY(!devs.operating);
-        QCOMPARE(devs.devs[0].result, -5);
-        QCOMPARE(devs.devs[0].status, std::string("ERROR"));
+        QVERIFY(!devs.IsOperating());
+        QCOMPARE(devs.At(0).result, -5);
+        QCOMPARE(devs.At(0).status, std::string("ERROR"));
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(messages.messages[0].text, std::string("Failed to fetch config.php"));
         QCOMPARE(messages.messages[0].caption, std::string("LANSCOUT"));
@@ -141,8 +142,8 @@ private slots:
             {-1, "ERROR - error status in JSON"},
         };
         for (size_t i = 0; i < expected.size(); ++i) {
-            QCOMPARE(devs.devs[i].result, expected[i].first);
-            QCOMPARE(devs.devs[i].status, expected[i].second);
+            QCOMPARE(devs.At(i).result, expected[i].first);
+            QCOMPARE(devs.At(i).status, expected[i].second);
         }
         // Failed devices are painted red, the good one normally.
         SelectedDevsModel model(devs);
@@ -173,7 +174,7 @@ private slots:
         SelectedDevs devs;
         for (size_t i = 0; i < 20; ++i) {
             devs.Add(Entry(sim, i));
-            devs.devs[i].status = "old";
+            SetOutcome(devs, i, devs.At(i).result, "old");
         }
         RecordingMessageSink messages;
         TfrmDeviceConfig screen(devs, *queue, &messages);
@@ -187,15 +188,15 @@ private slots:
         probe.setInterval(20);
         connect(&probe, &QTimer::timeout, [&] {
             sampled = true;
-            for (const SelectedDev& d : devs.devs)
+            for (const SelectedDev& d : devs.Entries())
                 allEmpty = allEmpty && d.status.empty();
-            operating = operating && devs.operating;
+            operating = operating && devs.IsOperating();
             buttonDisabled = buttonDisabled && !Control<QPushButton>(&screen, "btnUpdate")->isEnabled();
             if (nestedResult == 0) {
                 // A second operation inside the first one's wait.
                 nestedResult = 1;
                 QTest::mouseClick(Control<QPushButton>(&screen, "btnFetch"), Qt::LeftButton);
-                operatingAfterNested = devs.operating;
+                operatingAfterNested = devs.IsOperating();
                 nestedResult = 2;
             }
         });
@@ -208,9 +209,9 @@ private slots:
         QVERIFY(buttonDisabled);
         QCOMPARE(nestedResult, 2);
         QVERIFY(operatingAfterNested); // the outer update still runs
-        QVERIFY(!devs.operating);
+        QVERIFY(!devs.IsOperating());
         QVERIFY(Control<QPushButton>(&screen, "btnUpdate")->isEnabled());
-        for (const SelectedDev& d : devs.devs)
+        for (const SelectedDev& d : devs.Entries())
             QCOMPARE(d.status, std::string("OK"));
         QVERIFY(sim.MaxConcurrentRequests() <= JobQueue::kWorkerCount);
         QVERIFY(sim.MaxConcurrentRequests() >= 2);
@@ -226,7 +227,7 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(&screen, "btnFetch"), Qt::LeftButton);
         QCOMPARE(listMessages.messages.size(), size_t(2));
         QCOMPARE(listMessages.messages[0].caption, std::string("Selected devices"));
-        QVERIFY(!devs.operating);
+        QVERIFY(!devs.IsOperating());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "FindControl.h"
 #include "ModalAnswerer.h"
 #include "RecordingMessageSink.h"
+#include "SetOutcome.h"
 #include "TransferTestDirs.h"
 
 #include <QCheckBox>
@@ -98,7 +99,7 @@ struct Rig
     // The device as the log lines name it.
     QByteArray Where() const
     {
-        return QByteArray::fromStdString(devs.devs[0].devInfo.ip + ":" + devs.devs[0].devInfo.httpPort);
+        return QByteArray::fromStdString(devs.At(0).devInfo.ip + ":" + devs.At(0).devInfo.httpPort);
     }
 
     // The request the device accepted, for a page.
@@ -127,8 +128,8 @@ void CheckOutcome(const Rig& rig, CapturedLog& log)
     QFETCH(int, result);
     QFETCH(QByteArray, status);
     QFETCH(QByteArray, logLine);
-    QCOMPARE(rig.devs.devs[0].result, result);
-    QCOMPARE(QByteArray::fromStdString(rig.devs.devs[0].status), status);
+    QCOMPARE(rig.devs.At(0).result, result);
+    QCOMPARE(QByteArray::fromStdString(rig.devs.At(0).status), status);
     const std::vector<std::string> lines = log.Lines();
     if (!logLine.isEmpty()) {
         const std::string expected = QByteArray(logLine).replace("%1", rig.Where()).toStdString();
@@ -136,7 +137,7 @@ void CheckOutcome(const Rig& rig, CapturedLog& log)
     }
     QVERIFY(rig.listMessages.messages.empty());
     QVERIFY(rig.messages.messages.empty());
-    QVERIFY(!rig.devs.operating);
+    QVERIFY(!rig.devs.IsOperating());
 }
 
 QByteArray ReadFile(const QString& path)
@@ -240,7 +241,7 @@ private slots:
         CheckOutcome(rig, log);
 
         const std::vector<SimRequest> uploads = rig.Accepted(page.toStdString());
-        if (rig.devs.devs[0].status == "OK\r\n") {
+        if (rig.devs.At(0).status == "OK\r\n") {
             // The whole file arrived in the form field "upgrade", its name without the blanks' harm.
             QCOMPARE(uploads.size(), size_t(1));
             QVERIFY(uploads[0].hasUpload);
@@ -400,10 +401,10 @@ private slots:
                 QCOMPARE(posts[0].body, "passwordPrevious=" + oldDigest + "&passwordNew=" + newDigest +
                                             "&passwordNewAgain=" + newDigest + "&\r\n");
         }
-        const bool changed = rig.devs.devs[0].result == 0;
+        const bool changed = rig.devs.At(0).result == 0;
         QCOMPARE(rig.sim.PasswordDigest(0), changed ? newDigest : digestBefore);
         // The list keeps the password it had; nothing typed reaches the log.
-        QCOMPARE(rig.devs.devs[0].password, std::string("oldpw"));
+        QCOMPARE(rig.devs.At(0).password, std::string("oldpw"));
         const std::string logText = log.Text();
         for (const std::string& secret : {std::string("newpw"), oldDigest, newDigest})
             QVERIFY2(logText.find(secret) == std::string::npos, secret.c_str());
@@ -423,7 +424,7 @@ private slots:
         Rig rig;
         if (withDevice) {
             QVERIFY(rig.Start(Plain(), false));
-            rig.devs.devs[0].status = "kept";
+            SetOutcome(rig.devs, 0, rig.devs.At(0).result, "kept");
         } else {
             rig.devs.SetMessageSink(&rig.listMessages);
         }
@@ -440,11 +441,11 @@ private slots:
             QCOMPARE(box.text, std::string("[New password] is different than [New password (repeated)]"));
             QCOMPARE(box.icon, MessageIcon::Warning);
             QVERIFY(rig.sim.Requests(0).empty());
-            QCOMPARE(rig.devs.devs[0].status, std::string("kept"));
+            QCOMPARE(rig.devs.At(0).status, std::string("kept"));
         } else {
             QCOMPARE(rig.listMessages.messages[0].caption, std::string("Selected devices"));
         }
-        QVERIFY(!rig.devs.operating);
+        QVERIFY(!rig.devs.IsOperating());
         QVERIFY(Control<QPushButton>(&screen, "btnUpdate")->isEnabled());
     }
 
@@ -583,7 +584,7 @@ private slots:
             dev.devInfo.httpPort = std::to_string(sim.HttpPort(i));
             dev.password = "sesam";
             devs.Add(dev);
-            devs.devs[i].status = "old";
+            SetOutcome(devs, i, devs.At(i).result, "old");
         }
         std::string setting = firmwarePath.toStdString();
         TfrmDeviceUpgrade screen(devs, *queue, setting);
@@ -594,7 +595,7 @@ private slots:
         probe.setInterval(20);
         connect(&probe, &QTimer::timeout, [&] {
             ++ticks;
-            for (const SelectedDev& d : devs.devs)
+            for (const SelectedDev& d : devs.Entries())
                 allEmpty = allEmpty && d.status.empty();
             disabled = disabled && !Control<QPushButton>(&screen, "btnUpdate")->isEnabled();
         });
@@ -607,7 +608,7 @@ private slots:
         QVERIFY(disabled);
         QVERIFY(Control<QPushButton>(&screen, "btnUpdate")->isEnabled());
         QCOMPARE(sim.MaxConcurrentRequests(), 10);
-        for (const SelectedDev& d : devs.devs)
+        for (const SelectedDev& d : devs.Entries())
             QCOMPARE(d.status, std::string("OK\r\n"));
     }
 };

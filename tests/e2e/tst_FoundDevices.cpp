@@ -138,31 +138,32 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&screen));
         Control<QTableView>(&screen, "lvDevices")->setFocus();
         QTest::keyClick(Control<QTableView>(&screen, "lvDevices"), Qt::Key_D, Qt::ControlModifier);
-        QCOMPARE(devs.devs.size(), size_t(3));
+        QCOMPARE(devs.Size(), size_t(3));
         QCOMPARE(listMessages.messages.size(), size_t(1));
         QCOMPARE(listMessages.messages[0].text,
                  std::string("Device 127.0.0.20:8080 is already added to list"));
-        QCOMPARE(devs.devs[1].devInfo.ip, std::string("127.0.0.100"));
-        QCOMPARE(devs.devs[1].devInfo.httpPort, std::string("80")); // none reported
-        QCOMPARE(devs.devs[1].password, std::string("from-settings"));
-        QCOMPARE(devs.devs[1].user, std::string("admin"));
+        QCOMPARE(devs.At(1).devInfo.ip, std::string("127.0.0.100"));
+        QCOMPARE(devs.At(1).devInfo.httpPort, std::string("80")); // none reported
+        QCOMPARE(devs.At(1).password, std::string("from-settings"));
+        QCOMPARE(devs.At(1).user, std::string("admin"));
 
-        // While an operation runs the menu item refuses; a double-click still adds (here it meets a
-        // device that is listed already).
-        devs.operating = true;
-        Control<QAction>(&screen, "miAddToSelected")->trigger();
-        QTableView* list = Control<QTableView>(&screen, "lvDevices");
-        // A double-click is a press and release, then the second press that the view takes as a
-        // double-click.
-        const QPoint row0 = list->visualRect(list->model()->index(0, 0)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row0);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row0);
-        devs.operating = false;
+        // While an operation runs the menu item refuses from the screen; a double-click meets the
+        // list's own refusal.
+        {
+            SelectedDevs::OperationLease lease(devs);
+            Control<QAction>(&screen, "miAddToSelected")->trigger();
+            // A double-click is a press and release, then the second press that the view takes as
+            // a double-click.
+            QTableView* list = Control<QTableView>(&screen, "lvDevices");
+            const QPoint row0 = list->visualRect(list->model()->index(0, 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row0);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row0);
+        }
         SelectRows(screen, {0, 1, 2}); // the double-click selected its row only
-        QCOMPARE(devs.devs.size(), size_t(3));
+        QCOMPARE(devs.Size(), size_t(3));
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(listMessages.messages.size(), size_t(2));
-        QVERIFY(listMessages.messages[1].text.ends_with(" is already added to list"));
+        QCOMPARE(listMessages.messages[1].text, std::string("Cannot modify device list while operating."));
         QCOMPARE(messages.messages[0].text, std::string("Cannot modify device list while operating."));
         QCOMPARE(messages.messages[0].caption, std::string("Find devices"));
 
@@ -211,7 +212,7 @@ private slots:
         QCOMPARE(screen.Found().size(), size_t(2)); // 127.0.0.20 was silent in the search under the box
         QCOMPARE(listMessages.messages.size(), size_t(1));
         std::vector<std::string> ips;
-        for (const SelectedDev& dev : devs.devs)
+        for (const SelectedDev& dev : devs.Entries())
             ips.push_back(dev.devInfo.ip);
         QCOMPARE(ips, (std::vector<std::string>{"127.0.0.100", "127.0.0.20", "127.0.0.3"}));
     }
@@ -250,7 +251,7 @@ private slots:
         TypeInto(Control<QLineEdit>(&screen, "edFilter"), QStringLiteral("nothing like it"));
         QCOMPARE(Control<QTableView>(&screen, "lvDevices")->model()->rowCount(), 0);
         Control<QAction>(&screen, "miAddAllShown")->trigger(); // nothing shown: nothing added, nothing said
-        QVERIFY(devs.devs.empty());
+        QVERIFY(devs.Empty());
         QVERIFY(messages.messages.empty());
 
         // The first shown row is the third device.
@@ -259,8 +260,8 @@ private slots:
         QCOMPARE(screen.Found()[static_cast<size_t>(screen.SelectedRows().at(0))].ip,
                  std::string("127.0.0.3"));
         Control<QAction>(&screen, "miAddToSelected")->trigger();
-        QCOMPARE(devs.devs.size(), size_t(1));
-        QCOMPARE(devs.devs[0].devInfo.ip, std::string("127.0.0.3"));
+        QCOMPARE(devs.Size(), size_t(1));
+        QCOMPARE(devs.At(0).devInfo.ip, std::string("127.0.0.3"));
 
         // A new search keeps the filter and the shown selection.
         screen.Search();
@@ -270,10 +271,11 @@ private slots:
         // Refused while operating, as "Add to selected" is.
         TypeInto(Control<QLineEdit>(&screen, "edFilter"), QStringLiteral("8080")); // the HTTP port column
         QCOMPARE(shownIps(), std::vector<std::string>{"127.0.0.20"});
-        devs.operating = true;
-        Control<QAction>(&screen, "miAddAllShown")->trigger();
-        devs.operating = false;
-        QCOMPARE(devs.devs.size(), size_t(1));
+        {
+            SelectedDevs::OperationLease lease(devs);
+            Control<QAction>(&screen, "miAddAllShown")->trigger();
+        }
+        QCOMPARE(devs.Size(), size_t(1));
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(messages.messages[0].text, std::string("Cannot modify device list while operating."));
 
@@ -281,7 +283,7 @@ private slots:
         TypeInto(Control<QLineEdit>(&screen, "edFilter"), QString());
         Control<QAction>(&screen, "miAddAllShown")->trigger();
         std::vector<std::string> ips;
-        for (const SelectedDev& dev : devs.devs)
+        for (const SelectedDev& dev : devs.Entries())
             ips.push_back(dev.devInfo.ip);
         std::vector<std::string> expected{"127.0.0.3"};
         for (const std::string& ip : foundIps)

@@ -5,6 +5,7 @@
 
 #include "DevSim.h"
 #include "RecordingMessageSink.h"
+#include "SetOutcome.h"
 #include "TransferTestDirs.h"
 
 #include <QAction>
@@ -102,7 +103,7 @@ private slots:
         SelectedDevs devs;
         QCOMPARE(devs.Add(Entry(sim, 0)), SelectedDevs::kDevAdded);
         QCOMPARE(devs.Add(Entry(sim, 1)), SelectedDevs::kDevAdded);
-        devs.devs[1].status = "kept";
+        SetOutcome(devs, 1, devs.At(1).result, "kept");
 
         RecordingMessageSink messages;
         TfrmLogViewer screen(devs, *queue, &messages);
@@ -111,13 +112,13 @@ private slots:
         screen.btnFetch->click();
 
         QVERIFY(messages.messages.empty());
-        QCOMPARE(devs.devs[0].result, 0);
-        QCOMPARE(devs.devs[0].status, std::string("OK"));
-        QCOMPARE(devs.devs[1].status, std::string("kept"));
+        QCOMPARE(devs.At(0).result, 0);
+        QCOMPARE(devs.At(0).status, std::string("OK"));
+        QCOMPARE(devs.At(1).status, std::string("kept"));
         QCOMPARE(sim.AuthenticatedRequests(0).size(), size_t(1));
         QCOMPARE(sim.AuthenticatedRequests(0)[0].page, std::string("log_raw.php"));
         QVERIFY(sim.Requests(1).empty());
-        QVERIFY(!devs.operating);
+        QVERIFY(!devs.IsOperating());
         QVERIFY(screen.btnFetch->isEnabled());
 
         // CR LF from the device gives the entries an LF log gives; the junk line is dropped.
@@ -158,8 +159,8 @@ private slots:
         TfrmLogViewer screen(devs, *queue, &messages);
         screen.LoadLog(MakeLog(3), false);
         screen.btnFetch->click();
-        QCOMPARE(devs.devs[0].result, result);
-        QCOMPARE(devs.devs[0].status, std::string("ERROR"));
+        QCOMPARE(devs.At(0).result, result);
+        QCOMPARE(devs.At(0).status, std::string("ERROR"));
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(messages.messages[0].text, std::string("Failed to fetch log_raw.php"));
         QCOMPARE(messages.messages[0].icon, MessageIcon::None);

@@ -79,7 +79,7 @@ private slots:
                 seen << Control<QLabel>(&panel, "lblProgress")->text();
                 values << Control<QProgressBar>(&panel, "pbProgress")->value();
             }
-            for (const SelectedDev& dev : devs.devs)
+            for (const SelectedDev& dev : devs.Entries())
                 statusesEmpty = statusesEmpty && dev.status.empty();
         });
         watch.start(20);
@@ -103,7 +103,7 @@ private slots:
         QVERIFY(std::is_sorted(values.begin(), values.end()));
         QCOMPARE(Control<QProgressBar>(&panel, "pbProgress")->maximum(), 40);
         for (size_t i = 0; i < kDevices; ++i) {
-            const SelectedDev& dev = devs.devs[i];
+            const SelectedDev& dev = devs.At(i);
             if (i < kRunning) {
                 QCOMPARE(dev.result, int(SelectedDev::kResultOk));
                 QCOMPARE(dev.status, std::string("OK"));
@@ -115,7 +115,7 @@ private slots:
             }
         }
         QVERIFY(messages.messages.empty());
-        QVERIFY(!devs.operating);
+        QVERIFY(!devs.IsOperating());
         const QDir tmp(QString::fromStdString(GetTempDir()));
         QVERIFY(tmp.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
 
@@ -124,7 +124,7 @@ private slots:
         QTimer::singleShot(0, this, [&] { QVERIFY(!panel.isHidden()); });
         QTest::mouseClick(Control<QPushButton>(&screen, "btnShutdown"), Qt::LeftButton);
         for (size_t i = 0; i < kDevices; ++i)
-            QCOMPARE(devs.devs[i].status, std::string("OK"));
+            QCOMPARE(devs.At(i).status, std::string("OK"));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "ModalAnswerer.h"
 #include "RecordingMessageSink.h"
-#include "common/ScopedBool.h"
+#include "SetOutcome.h"
 #include "devices/DeviceListFiles.h"
 #include "devices/SelectedDevicesView.h"
 #include "devices/SelectedDevs.h"
@@ -35,7 +35,7 @@ SelectedDev Dev(const std::string& ip, const std::string& port = "80", const std
 QStringList Addresses(const SelectedDevs& list)
 {
     QStringList out;
-    for (const SelectedDev& d : list.devs)
+    for (const SelectedDev& d : list.Entries())
         out << QString::fromStdString(d.devInfo.ip + ":" + d.devInfo.httpPort);
     return out;
 }
@@ -51,7 +51,7 @@ std::vector<std::string> Texts(const RecordingMessageSink& sink)
 QStringList Passwords(const SelectedDevs& list)
 {
     QStringList out;
-    for (const SelectedDev& d : list.devs)
+    for (const SelectedDev& d : list.Entries())
         out << QString::fromStdString(d.password);
     return out;
 }
@@ -63,7 +63,6 @@ struct Fixture
     {
         for (int i = 1; i <= entries; ++i)
             devs.Add(Dev("10.0.0." + std::to_string(i), "80", "pw" + std::to_string(i)));
-        controller.PollNow();
         view.resize(400, 300);
     }
 
@@ -153,32 +152,20 @@ private slots:
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("10.0.0.1:8080"));
         QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("SN1"));
 
-        // An operation writes results and statuses, then marks the change.
-        f.devs.devs[1].result = -1;
-        f.devs.devs[1].status = "ERROR - timeout";
-        ++f.devs.changeCounter;
-        f.controller.PollNow();
+        // An operation writes results and statuses through its lease.
+        SetOutcome(f.devs, 1, -1, "ERROR - timeout");
         QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("ERROR - timeout"));
         QCOMPARE(model->index(1, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("ERROR - timeout"));
         QVERIFY(!model->index(0, 2).data(Qt::ToolTipRole).isValid()); // no status, no tip
         QCOMPARE(model->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 34, 34));
         QVERIFY(!model->index(0, 0).data(Qt::BackgroundRole).isValid());
-        f.devs.devs[1].result = 0;
+        SetOutcome(f.devs, 1, 0, "OK");
         QVERIFY(!model->index(1, 0).data(Qt::BackgroundRole).isValid());
 
         f.devs.Remove({0, 2});
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("10.0.0.2:80"));
 
-        // Entries changed behind the model's back: rows beyond the list read empty until the poll.
-        f.devs.devs.clear();
-        ++f.devs.changeCounter;
-        QCOMPARE(model->rowCount(), 1);
-        QVERIFY(!model->index(0, 0).data().isValid());
-        QVERIFY(!model->index(0, 0).data(Qt::BackgroundRole).isValid());
-        f.controller.PollNow();
-        QCOMPARE(model->rowCount(), 0);
-        f.devs.devs.push_back(Dev("10.0.0.9"));
         f.devs.Add(Dev("10.0.0.10"));
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("10.0.0.10:80"));
@@ -187,20 +174,22 @@ private slots:
         QCOMPARE(model->rowCount(), 0);
     }
 
-    void tenChangesOneRedraw()
+    // Results show as the operation writes them, on the rows it wrote, with no poll in between.
+    void resultsRedrawTheirRows()
     {
         Fixture f(3);
         QSignalSpy redraws(f.controller.model(), &QAbstractItemModel::dataChanged);
-        QVERIFY(!f.controller.PollNow());
-        for (int i = 0; i < 10; ++i) {
-            f.devs.devs[static_cast<size_t>(i % 3)].status = "step " + std::to_string(i);
-            ++f.devs.changeCounter;
+        {
+            SelectedDevs::OperationLease lease(f.devs);
+            lease.ClearStatuses(0, 2);
+            lease.SetOutcome(2, 0, "OK");
         }
-        QVERIFY(f.controller.PollNow());
-        QVERIFY(!f.controller.PollNow());
-        QCOMPARE(redraws.size(), 1);
-        QCOMPARE(f.devs.changeCounter, 0);
-        QCOMPARE(f.controller.model()->index(0, 2).data().toString(), QStringLiteral("step 9"));
+        QCOMPARE(redraws.size(), 2);
+        QCOMPARE(redraws[0][0].toModelIndex().row(), 0);
+        QCOMPARE(redraws[0][1].toModelIndex().row(), 2);
+        QCOMPARE(redraws[1][0].toModelIndex().row(), 2);
+        QCOMPARE(redraws[1][1].toModelIndex().row(), 2);
+        QCOMPARE(f.controller.model()->index(2, 2).data().toString(), QStringLiteral("OK"));
     }
 
     void deleteSelectedWithDelKey()
@@ -235,9 +224,9 @@ private slots:
         QFileDialog openDialog;
         ModalAnswerer noDialog([](QWidget* w) { w->close(); });
         {
-            ScopedBool outer(f.devs.operating);
+            SelectedDevs::OperationLease outer(f.devs);
             {
-                ScopedBool inner(f.devs.operating);
+                SelectedDevs::OperationLease inner(f.devs);
             }
             if (action == QStringLiteral("Load"))
                 DeviceListFiles::Load(f.devs, f.windowMessages, openDialog, deviceListDir);
@@ -279,11 +268,9 @@ private slots:
             QCOMPARE(f.devs.SaveToFile(dir.filePath(QStringLiteral("list.json")).toStdString()),
                      SelectedDevs::kListSaved);
         // OK; failed; cancelled; never run (no status).
-        f.devs.devs[0].status = "OK";
-        f.devs.devs[1].result = SelectedDev::kResultFailed;
-        f.devs.devs[1].status = "ERROR - error status in JSON";
-        f.devs.devs[2].result = -1;
-        f.devs.devs[2].status = "ERROR - cancelled";
+        SetOutcome(f.devs, 0, SelectedDev::kResultOk, "OK");
+        SetOutcome(f.devs, 1, SelectedDev::kResultFailed, "ERROR - error status in JSON");
+        SetOutcome(f.devs, 2, -1, "ERROR - cancelled");
         f.windowMessages.confirmAnswer = answer;
 
         f.controller.miRemoveOkDevices->trigger();
@@ -353,7 +340,7 @@ private slots:
         QVERIFY(answer.answered());
         QCOMPARE(openAfterEnter, how == Close::EnterInField);
         QStringList entries;
-        for (const SelectedDev& d : f.devs.devs)
+        for (const SelectedDev& d : f.devs.Entries())
             entries << QString::fromStdString(d.devInfo.ip + ":" + d.devInfo.httpPort + " " + d.password);
         QCOMPARE(entries, added);
         // The fields keep what was typed, accepted or not.
@@ -410,10 +397,10 @@ private slots:
         empty.controller.miDevicePassword->trigger();
         QVERIFY(empty.windowMessages.messages.empty());
 
-        // Rows selected before the list shrank elsewhere are not entries any more.
+        // Rows selected before the list shrank elsewhere are not selected any more.
         Fixture f(3);
         f.Select({2});
-        f.devs.devs.pop_back();
+        f.devs.Remove({2});
         f.controller.miDevicePassword->trigger();
         f.view.clearSelection();
         f.controller.miDevicePassword->trigger();
@@ -485,7 +472,7 @@ private slots:
 
         // Saved while an operation runs, under a name typed without extension.
         {
-            ScopedBool operating(f.devs.operating);
+            SelectedDevs::OperationLease lease(f.devs);
             ModalAnswerer answer([&](QWidget*) { ChooseFile(saveDialog, lists + QStringLiteral("/site")); });
             DeviceListFiles::Save(f.devs, f.windowMessages, saveDialog, deviceListDir);
             QVERIFY(answer.answered());

@@ -66,7 +66,7 @@ std::string CsvText(const SelectedDevs& devs)
     for (size_t i = 0; i < std::size(kResultFields); ++i)
         out += std::string(i > 0 ? "," : "") + kResultFields[i].name;
     out += "\r\n";
-    for (const SelectedDev& dev : devs.devs) {
+    for (const SelectedDev& dev : devs.Entries()) {
         for (size_t i = 0; i < std::size(kResultFields); ++i) {
             if (i > 0)
                 out += ',';
@@ -83,7 +83,7 @@ std::string CsvText(const SelectedDevs& devs)
 std::string JsonText(const SelectedDevs& devs)
 {
     Json::Value list(Json::arrayValue);
-    for (const SelectedDev& dev : devs.devs) {
+    for (const SelectedDev& dev : devs.Entries()) {
         Json::Value object(Json::objectValue);
         for (size_t i = 0; i < std::size(kResultFields); ++i) {
             if (i == kResultField)

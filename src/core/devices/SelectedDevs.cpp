@@ -1,5 +1,6 @@
 #include "devices/SelectedDevs.h"
 
+#include "common/AppTexts.h"
 #include "common/AtomicFile.h"
 #include "common/MessageSink.h"
 #include "devices/ParseDecimalInt.h"
@@ -58,6 +59,35 @@ void Notify(const std::vector<SelectedDevsListener*>& listeners,
 
 } // namespace
 
+SelectedDevs::OperationLease::OperationLease(SelectedDevs& devs) : devs_(devs)
+{
+    ++devs_.leases_;
+}
+
+SelectedDevs::OperationLease::~OperationLease()
+{
+    --devs_.leases_;
+}
+
+void SelectedDevs::OperationLease::SetOutcome(size_t pos, int result, const std::string& status)
+{
+    if (pos >= devs_.devs_.size())
+        return;
+    devs_.devs_[pos].result = result;
+    devs_.devs_[pos].status = status;
+    devs_.NotifyChanged(pos, pos);
+}
+
+void SelectedDevs::OperationLease::ClearStatuses(size_t first, size_t last)
+{
+    last = std::min(last, devs_.devs_.size() - 1);
+    if (devs_.devs_.empty() || first > last)
+        return;
+    for (size_t i = first; i <= last; ++i)
+        devs_.devs_[i].status.clear();
+    devs_.NotifyChanged(first, last);
+}
+
 SelectedDevs::SelectedDevs(MessageSink* sink) : sink_(sink)
 {
     savedText_ = ToJsonText(); // an empty list has nothing to lose
@@ -81,17 +111,35 @@ void SelectedDevs::Show(const std::string& text, bool warning)
         LOG("%s: %s", kCaption, text.c_str());
 }
 
+bool SelectedDevs::Refused()
+{
+    if (!IsOperating())
+        return false;
+    if (sink_)
+        sink_->ShowMessage(kAppCaption, kRefusedWhileOperating, MessageIcon::Information);
+    else
+        LOG("%s: %s", kCaption, kRefusedWhileOperating);
+    return true;
+}
+
+void SelectedDevs::NotifyChanged(size_t first, size_t last)
+{
+    const int f = static_cast<int>(first);
+    const int l = static_cast<int>(last);
+    Notify(listeners_, [f, l](SelectedDevsListener& listener) { listener.DevsChanged(f, l); });
+}
+
 SelectedDevs::ValidateResult SelectedDevs::Validate()
 {
-    if (devs.empty()) {
+    if (devs_.empty()) {
         Show("No device is selected.\n"
              "Add device(s) from list of found devices\n"
              "or use IP/port entered manually",
              false);
         return kListEmpty;
     }
-    for (size_t i = 0; i < devs.size(); ++i) {
-        const std::string& portText = devs[i].devInfo.httpPort;
+    for (size_t i = 0; i < devs_.size(); ++i) {
+        const std::string& portText = devs_[i].devInfo.httpPort;
         const int port = ParseDecimalInt(portText).value_or(-1);
         if (port < 1 || port > 65535) {
             Show("Invalid port (" + portText + ") for selected device #" + std::to_string(i + 1), true);
@@ -103,44 +151,65 @@ SelectedDevs::ValidateResult SelectedDevs::Validate()
 
 SelectedDevs::AddResult SelectedDevs::Add(const SelectedDev& dev)
 {
-    for (const SelectedDev& d : devs) {
+    if (Refused())
+        return kDevRefused;
+    for (const SelectedDev& d : devs_) {
         if (d.devInfo.ip == dev.devInfo.ip && d.devInfo.httpPort == dev.devInfo.httpPort) {
             Show("Device " + dev.devInfo.ip + ":" + dev.devInfo.httpPort + " is already added to list", true);
             return kDevDuplicate;
         }
     }
-    const int pos = static_cast<int>(devs.size());
+    const int pos = static_cast<int>(devs_.size());
     Notify(listeners_, [pos](SelectedDevsListener& l) { l.DevsAboutToBeInserted(pos, pos); });
-    devs.push_back(dev);
+    devs_.push_back(dev);
     Notify(listeners_, [](SelectedDevsListener& l) { l.DevsInserted(); });
-    ++changeCounter;
     return kDevAdded;
 }
 
-void SelectedDevs::Remove(std::vector<int> positions)
+SelectedDevs::ChangeResult SelectedDevs::Remove(std::vector<int> positions)
 {
+    if (Refused())
+        return kChangeRefused;
     // Last position first, so the positions still to go keep their meaning.
     std::sort(positions.begin(), positions.end(), std::greater<int>());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    bool removed = false;
     for (int pos : positions) {
-        if (pos < 0 || static_cast<size_t>(pos) >= devs.size())
+        if (pos < 0 || static_cast<size_t>(pos) >= devs_.size())
             continue;
         Notify(listeners_, [pos](SelectedDevsListener& l) { l.DevsAboutToBeRemoved(pos, pos); });
-        devs.erase(devs.begin() + pos);
+        devs_.erase(devs_.begin() + pos);
         Notify(listeners_, [](SelectedDevsListener& l) { l.DevsRemoved(); });
-        removed = true;
     }
-    if (removed)
-        ++changeCounter;
+    return kListChanged;
 }
 
-void SelectedDevs::Clear()
+SelectedDevs::ChangeResult SelectedDevs::Clear()
+{
+    if (Refused())
+        return kChangeRefused;
+    ReplaceAll({});
+    return kListChanged;
+}
+
+SelectedDevs::ChangeResult SelectedDevs::SetPassword(const std::vector<int>& positions,
+                                                     const std::string& password)
+{
+    if (Refused())
+        return kChangeRefused;
+    for (int pos : positions) {
+        if (pos < 0 || static_cast<size_t>(pos) >= devs_.size())
+            continue;
+        devs_[static_cast<size_t>(pos)].password = password;
+        NotifyChanged(static_cast<size_t>(pos), static_cast<size_t>(pos));
+    }
+    return kListChanged;
+}
+
+void SelectedDevs::ReplaceAll(std::vector<SelectedDev> entries)
 {
     Notify(listeners_, [](SelectedDevsListener& l) { l.DevsAboutToBeReset(); });
-    devs.clear();
+    devs_ = std::move(entries);
     Notify(listeners_, [](SelectedDevsListener& l) { l.DevsReset(); });
-    ++changeCounter;
 }
 
 namespace {
@@ -155,16 +224,15 @@ bool Succeeded(const SelectedDev& dev)
 size_t SelectedDevs::RemoveSucceeded()
 {
     std::vector<int> positions;
-    for (size_t i = 0; i < devs.size(); ++i)
-        if (Succeeded(devs[i]))
+    for (size_t i = 0; i < devs_.size(); ++i)
+        if (Succeeded(devs_[i]))
             positions.push_back(static_cast<int>(i));
-    Remove(positions);
-    return positions.size();
+    return Remove(positions) == kListChanged ? positions.size() : 0;
 }
 
 size_t SelectedDevs::CountSucceeded() const
 {
-    return static_cast<size_t>(std::count_if(devs.begin(), devs.end(), Succeeded));
+    return static_cast<size_t>(std::count_if(devs_.begin(), devs_.end(), Succeeded));
 }
 
 bool SelectedDevs::HasUnsavedChanges() const
@@ -174,6 +242,8 @@ bool SelectedDevs::HasUnsavedChanges() const
 
 SelectedDevs::LoadResult SelectedDevs::LoadFromFile(const std::string& fileName)
 {
+    if (Refused())
+        return kListRefused;
     QFile file(QString::fromStdString(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return kListRejected;
@@ -188,6 +258,8 @@ SelectedDevs::LoadResult SelectedDevs::LoadFromFile(const std::string& fileName)
 
 SelectedDevs::LoadResult SelectedDevs::LoadFromText(const std::string& text)
 {
+    if (Refused())
+        return kListRefused;
     std::vector<SelectedDev> entries;
     try {
         Json::Value root;
@@ -203,10 +275,7 @@ SelectedDevs::LoadResult SelectedDevs::LoadFromText(const std::string& text)
         return kListRejected;
     }
 
-    Notify(listeners_, [](SelectedDevsListener& l) { l.DevsAboutToBeReset(); });
-    devs = std::move(entries);
-    Notify(listeners_, [](SelectedDevsListener& l) { l.DevsReset(); });
-    ++changeCounter;
+    ReplaceAll(std::move(entries));
     return kListLoaded;
 }
 
@@ -214,7 +283,7 @@ std::string SelectedDevs::ToJsonText() const
 {
     Json::Value root(Json::objectValue);
     Json::Value& list = root["Devs"]; // stays null for an empty list
-    for (const SelectedDev& dev : devs) {
+    for (const SelectedDev& dev : devs_) {
         Json::Value element(Json::objectValue);
         Json::Value& info = element["DevInfo"];
         for (const DevInfoField& f : kDevInfoFields)

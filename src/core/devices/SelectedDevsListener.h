@@ -1,8 +1,7 @@
 #pragma once
 
-// Told about every change of the number or order of entries of a SelectedDevs, before and after it
-// happens, so a view can keep its rows in step. Changes of an entry's fields are not reported here;
-// they are marked by SelectedDevs::changeCounter.
+// Told about every change of a SelectedDevs: the number or order of entries before and after it
+// happens, so a view can keep its rows in step, and the rows whose fields changed after the fact.
 class SelectedDevsListener
 {
 public:
@@ -14,4 +13,6 @@ public:
     virtual void DevsInserted() = 0;
     virtual void DevsAboutToBeRemoved(int first, int last) = 0;
     virtual void DevsRemoved() = 0;
+    // The fields (result, status, password) of positions first..last (inclusive) changed.
+    virtual void DevsChanged(int first, int last) = 0;
 };

@@ -13,27 +13,22 @@ void PrepareDevice(const SelectedDev& dev, Device& device)
 std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, const std::string& operation,
                                         JobFunction fetch, std::string& reply)
 {
-    ScopedBool operating(devs.operating);
+    SelectedDevs::OperationLease lease(devs);
     if (devs.Validate() != SelectedDevs::kListUsable)
         return std::nullopt;
 
-    devs.devs.front().status.clear();
-    ++devs.changeCounter;
-
+    lease.ClearStatuses(0, 0);
     Device device;
-    PrepareDevice(devs.devs.front(), device);
+    PrepareDevice(devs.At(0), device);
     Job job(fetch, &device, &reply);
     queue.Add(&job);
     WaitForJobs({&job}, queue, operation);
 
-    // The operating flag kept the list as it was: the first entry is still the one fetched from.
-    if (!devs.devs.empty()) {
-        devs.devs.front().result = job.result;
-        devs.devs.front().status = job.WasCancelled()          ? kCancelledStatus
-                                   : job.result == kTransferOk ? "OK"
-                                                               : "ERROR";
-    }
-    ++devs.changeCounter;
+    // The lease kept the list as it was: the first entry is still the one fetched from.
+    lease.SetOutcome(0, job.result,
+                     job.WasCancelled()          ? kCancelledStatus
+                     : job.result == kTransferOk ? "OK"
+                                                 : "ERROR");
     return job.result;
 }
 

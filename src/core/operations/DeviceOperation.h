@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/ScopedBool.h"
 #include "devices/SelectedDevs.h"
 #include "operations/JobDescriptors.h"
 #include "operations/ReplyEvaluation.h"
@@ -25,10 +24,10 @@ void PrepareDevice(const SelectedDev& dev, Device& device);
 
 // One press of an operation button on all selected devices: validate the list, one descriptor and
 // job per device with the shared input, wait for all jobs while the GUI goes on, then write every
-// device's result and status (only after the last job has ended). The list stays unchangeable
-// (operating) for the whole run, also when operations nest. prepareInput runs after the list was
-// validated and gives the text every job gets (nothing: the screen refused to go on, having said
-// why). operation names the run in the queue's progress. A device whose job was cancelled before
+// device's result and status (only after the last job has ended). The operation holds the list's
+// lease for the whole run, so its entries stay where they are, also when operations nest. prepareInput runs
+// after the list was validated and gives the text every job gets (nothing: the screen refused to go on,
+// having said why). operation names the run in the queue's progress. A device whose job was cancelled before
 // it started (JobQueue::CancelWaiting) gets Job::kCancelled and kCancelledStatus unevaluated.
 // Returns false when the operation did not start.
 template <class Desc>
@@ -36,7 +35,7 @@ bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::string
                           const std::function<std::optional<std::string>()>& prepareInput,
                           const ReplyEvaluator& evaluate)
 {
-    ScopedBool operating(devs.operating);
+    SelectedDevs::OperationLease lease(devs);
     if (devs.Validate() != SelectedDevs::kListUsable)
         return false;
     const std::optional<std::string> prepared = prepareInput();
@@ -44,16 +43,14 @@ bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::string
         return false;
     const std::string& input = *prepared; // unchanged until the last job has ended
 
-    const size_t count = devs.devs.size();
+    const size_t count = devs.Size();
+    lease.ClearStatuses(0, count - 1);
     std::vector<Desc> descriptors(count); // made in place: the jobs point into them
     std::vector<Job*> jobs;
     jobs.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        SelectedDev& dev = devs.devs[i];
-        dev.status.clear();
-        ++devs.changeCounter;
         Desc& desc = descriptors[i];
-        PrepareDevice(dev, desc.device);
+        PrepareDevice(devs.At(i), desc.device);
         desc.job.input = &input;
         desc.job.device = &desc.device;
         desc.job.output = &desc.reply;
@@ -63,15 +60,14 @@ bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::string
 
     WaitForJobs(jobs, queue, operation);
 
-    for (size_t i = 0; i < count && i < devs.devs.size(); ++i) {
+    // The lease kept the list as it was: position i is still the device of job i.
+    for (size_t i = 0; i < count; ++i) {
         const Job& job = descriptors[i].job;
         const DeviceOutcome outcome = job.WasCancelled()
                                           ? DeviceOutcome{Job::kCancelled, kCancelledStatus}
-                                          : evaluate(job.result, descriptors[i].reply, devs.devs[i]);
-        devs.devs[i].result = outcome.result;
-        devs.devs[i].status = outcome.status;
+                                          : evaluate(job.result, descriptors[i].reply, devs.At(i));
+        lease.SetOutcome(i, outcome.result, outcome.status);
     }
-    ++devs.changeCounter;
     return true;
 }
 

@@ -11,9 +11,10 @@ class JobQueue;
 // handler can run inside another - a timer tick, a menu item, a second button. Three guards keep
 // that safe, all scope guards that hold for the whole handler, the time it spends with the user
 // (its message boxes) included, and let go on every way out:
-// - `SelectedDevs::operating` (ScopedBool): set by every operation and fetch. While it is set the
-//   list refuses to add, remove, load or clear entries (the results are written back by position)
-//   and says "Cannot modify device list while operating."; a nested operation keeps it set.
+// - the operation lease (`SelectedDevs::OperationLease`): held by every operation and fetch, the
+//   only way to write a device's result. While one is held the list itself refuses to add, remove,
+//   load, clear or re-key entries (the results are written back by position) and says "Cannot
+//   modify device list while operating."; a nested operation holds a lease of its own.
 // - the search guard (`TfrmDiscovery`'s ScopedBool, and DiscoveryClient's own): a search started
 //   while one listens is skipped; the running one serves both.
 // - the button (BtnController): the pressed button is disabled until its handler ends, so the same

@@ -42,7 +42,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -115,11 +114,6 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     controls_.frmAbout = new TfrmAbout(this);
     logWindow_ = std::make_unique<TfrmLog>();
     controls_.frmLog = logWindow_.get();
-
-    controls_.tmrPoll = new QTimer(this);
-    controls_.tmrPoll->setInterval(200);
-    connect(controls_.tmrPoll, &QTimer::timeout, this, &TfrmMain::tmrPollTimer);
-    controls_.tmrPoll->start();
 
     jobQueue_ = std::make_unique<JobQueue>();
     controls_.progressPanel = new OperationProgressPanel(*jobQueue_, this);
@@ -436,11 +430,6 @@ void TfrmMain::ApplyAlwaysOnTop()
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop); // hides a visible window
     if (visible)
         show();
-}
-
-void TfrmMain::tmrPollTimer()
-{
-    controls_.devicesView->PollNow();
 }
 
 void TfrmMain::miLoadDeviceListClick()

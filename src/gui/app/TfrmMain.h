@@ -28,7 +28,6 @@ class QMenu;
 class QSplitter;
 class QTabWidget;
 class QTableView;
-class QTimer;
 class QWidget;
 class Settings;
 
@@ -83,7 +82,6 @@ private:
         QLabel* statusPanel0 = nullptr;
         QLabel* statusPanel1 = nullptr;
         OperationProgressPanel* progressPanel = nullptr; // destroyed before the job queue
-        QTimer* tmrPoll = nullptr;
         QFileDialog* openDialog = nullptr;
         QFileDialog* saveDialog = nullptr;
         QFileDialog* exportDialog = nullptr;
@@ -126,7 +124,6 @@ private:
     void FitWidthToContent();
     void ShowWarning(const std::string& text);
 
-    void tmrPollTimer();
     void miLoadDeviceListClick();
     void miSaveDeviceListClick();
     void miExportResultsClick();

@@ -54,7 +54,8 @@ std::string DeviceListFiles::AskFileName(QFileDialog& dialog, std::string& devic
 void DeviceListFiles::Load(SelectedDevs& devs, MessageSink& messages, QFileDialog& openDialog,
                            std::string& deviceListDir)
 {
-    if (devs.operating) {
+    // Asked before the file dialog, so nobody picks a file only to be refused.
+    if (devs.IsOperating()) {
         messages.ShowMessage(kAppCaption, kRefusedWhileOperating, MessageIcon::Information);
         return;
     }
@@ -62,7 +63,8 @@ void DeviceListFiles::Load(SelectedDevs& devs, MessageSink& messages, QFileDialo
     const std::string fileName = AskFileName(openDialog, deviceListDir);
     if (fileName.empty())
         return;
-    if (devs.LoadFromFile(fileName) != SelectedDevs::kListLoaded)
+    const SelectedDevs::LoadResult result = devs.LoadFromFile(fileName);
+    if (result == SelectedDevs::kListUnreadable || result == SelectedDevs::kListRejected)
         messages.ShowMessage(kAppCaption, "Failed to open/load device list file.", MessageIcon::Information);
 }
 

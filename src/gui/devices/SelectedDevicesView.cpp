@@ -104,14 +104,9 @@ SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& de
     });
 }
 
-bool SelectedDevicesView::PollNow()
-{
-    return model_->Refresh();
-}
-
 bool SelectedDevicesView::RefuseWhileOperating()
 {
-    if (!devs_.operating)
+    if (!devs_.IsOperating())
         return false;
     messages_.ShowMessage(kAppCaption, kRefusedWhileOperating, MessageIcon::Information);
     return true;
@@ -121,7 +116,7 @@ std::vector<int> SelectedDevicesView::SelectedPositions() const
 {
     std::vector<int> positions;
     for (const QModelIndex& index : lvDevices_->selectionModel()->selectedRows()) {
-        if (static_cast<size_t>(index.row()) < devs_.devs.size())
+        if (static_cast<size_t>(index.row()) < devs_.Size())
             positions.push_back(index.row());
     }
     std::sort(positions.begin(), positions.end());
@@ -145,22 +140,18 @@ void SelectedDevicesView::miDevicePasswordClick()
 {
     if (RefuseWhileOperating())
         return;
-    if (devs_.devs.empty())
+    if (devs_.Empty())
         return;
     const std::vector<int> positions = SelectedPositions();
     if (positions.empty()) {
         messages_.ShowMessage(kAppCaption, "Select devices to set password(s).", MessageIcon::Information);
         return;
     }
-    frmPassword_.SetPassword(devs_.devs[static_cast<size_t>(positions.front())].password);
+    frmPassword_.SetPassword(devs_.At(static_cast<size_t>(positions.front())).password);
     if (frmPassword_.exec() != QDialog::Accepted)
         return;
-    const std::string password = frmPassword_.Password();
-    // The dialog ran an event loop: look again which entries still exist.
-    for (int pos : positions) {
-        if (static_cast<size_t>(pos) < devs_.devs.size())
-            devs_.devs[static_cast<size_t>(pos)].password = password;
-    }
+    // The dialog ran an event loop: the list skips entries that are gone meanwhile.
+    devs_.SetPassword(positions, frmPassword_.Password());
 }
 
 void SelectedDevicesView::miDeleteSelectedDevicesClick()

@@ -23,10 +23,6 @@ public:
     SelectedDevicesView(QTableView* lvDevices, SelectedDevs& devs, MessageSink& messages,
                         TfrmAddDevice& frmAddDevice, TfrmPassword& frmPassword, QObject* parent = nullptr);
 
-    // What the main window's poll timer calls on each tick: draws the list again if it changed since
-    // the last call. Returns whether it did.
-    bool PollNow();
-
     SelectedDevsModel* model() const { return model_; }
     // The width the list needs to show every column whole, frame and scroll bar included.
     int WidthForColumns() const { return widthForColumns_; }

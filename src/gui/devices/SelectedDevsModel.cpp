@@ -5,7 +5,7 @@
 #include <QColor>
 
 SelectedDevsModel::SelectedDevsModel(SelectedDevs& devs, QObject* parent)
-    : QAbstractTableModel(parent), devs_(devs), rows_(static_cast<int>(devs.devs.size()))
+    : QAbstractTableModel(parent), devs_(devs)
 {
     devs_.AddListener(this);
 }
@@ -15,34 +15,9 @@ SelectedDevsModel::~SelectedDevsModel()
     devs_.RemoveListener(this);
 }
 
-bool SelectedDevsModel::Refresh()
-{
-    if (devs_.changeCounter == 0)
-        return false;
-    devs_.changeCounter = 0;
-    SyncRowCount();
-    if (rows_ > 0)
-        emit dataChanged(index(0, 0), index(rows_ - 1, ColumnCount - 1));
-    return true;
-}
-
-void SelectedDevsModel::SyncRowCount()
-{
-    const int size = static_cast<int>(devs_.devs.size());
-    if (size > rows_) {
-        beginInsertRows(QModelIndex(), rows_, size - 1);
-        rows_ = size;
-        endInsertRows();
-    } else if (size < rows_) {
-        beginRemoveRows(QModelIndex(), size, rows_ - 1);
-        rows_ = size;
-        endRemoveRows();
-    }
-}
-
 int SelectedDevsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : rows_;
+    return parent.isValid() ? 0 : static_cast<int>(devs_.Size());
 }
 
 int SelectedDevsModel::columnCount(const QModelIndex& parent) const
@@ -52,9 +27,9 @@ int SelectedDevsModel::columnCount(const QModelIndex& parent) const
 
 QVariant SelectedDevsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= devs_.devs.size())
+    if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= devs_.Size())
         return {};
-    const SelectedDev& dev = devs_.devs[static_cast<size_t>(index.row())];
+    const SelectedDev& dev = devs_.At(static_cast<size_t>(index.row()));
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case ColAddress:
@@ -103,30 +78,30 @@ void SelectedDevsModel::DevsAboutToBeReset()
 
 void SelectedDevsModel::DevsReset()
 {
-    rows_ = static_cast<int>(devs_.devs.size());
     endResetModel();
 }
 
 void SelectedDevsModel::DevsAboutToBeInserted(int first, int last)
 {
-    SyncRowCount();
     beginInsertRows(QModelIndex(), first, last);
 }
 
 void SelectedDevsModel::DevsInserted()
 {
-    rows_ = static_cast<int>(devs_.devs.size());
     endInsertRows();
 }
 
 void SelectedDevsModel::DevsAboutToBeRemoved(int first, int last)
 {
-    SyncRowCount();
     beginRemoveRows(QModelIndex(), first, last);
 }
 
 void SelectedDevsModel::DevsRemoved()
 {
-    rows_ = static_cast<int>(devs_.devs.size());
     endRemoveRows();
+}
+
+void SelectedDevsModel::DevsChanged(int first, int last)
+{
+    emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }

@@ -6,8 +6,8 @@
 
 class SelectedDevs;
 
-// The selected-devices list as table rows, read straight from the list (no copy). Entries added or
-// removed through SelectedDevs show at once; field changes show on the next Refresh.
+// The selected-devices list as table rows, read straight from the list (no copy). Every change the
+// list announces shows at once.
 class SelectedDevsModel final : public QAbstractTableModel, private SelectedDevsListener
 {
     Q_OBJECT
@@ -23,11 +23,6 @@ public:
     explicit SelectedDevsModel(SelectedDevs& devs, QObject* parent = nullptr);
     ~SelectedDevsModel() override;
 
-    // If the list's changeCounter is non-zero: resets it, brings the row count up to date and
-    // marks every row changed, so the view draws once however many changes came before. Returns
-    // whether it did.
-    bool Refresh();
-
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -41,10 +36,7 @@ private:
     void DevsInserted() override;
     void DevsAboutToBeRemoved(int first, int last) override;
     void DevsRemoved() override;
-
-    // Rows follow the list's size; catches up after entries were added or removed behind our back.
-    void SyncRowCount();
+    void DevsChanged(int first, int last) override;
 
     SelectedDevs& devs_;
-    int rows_ = 0;
 };

@@ -250,9 +250,9 @@ void TfrmDiscovery::tmrSearchTimer()
         tmrSearch->stop();
 }
 
-void TfrmDiscovery::AddFound(const DevInfo& info)
+SelectedDevs::AddResult TfrmDiscovery::AddFound(const DevInfo& info)
 {
-    selectedDevs_.Add(SelectedDev::FromFound(info, settings_.DefaultDevice.Password));
+    return selectedDevs_.Add(SelectedDev::FromFound(info, settings_.DefaultDevice.Password));
 }
 
 void TfrmDiscovery::miAddToSelectedClick()
@@ -269,7 +269,8 @@ void TfrmDiscovery::AddRows(const std::vector<int>& rows)
 {
     if (rows.empty())
         return;
-    if (selectedDevs_.operating) {
+    // Asked before anything is added, so the refusal shows once, from this screen.
+    if (selectedDevs_.IsOperating()) {
         Show(kRefusedWhileOperating);
         return;
     }
@@ -279,8 +280,11 @@ void TfrmDiscovery::AddRows(const std::vector<int>& rows)
     chosen.reserve(rows.size());
     for (int row : rows)
         chosen.push_back(found_[static_cast<size_t>(row)]);
-    for (const DevInfo& info : chosen)
-        AddFound(info); // a refused duplicate does not stop the loop
+    for (const DevInfo& info : chosen) {
+        // A refused duplicate does not stop the loop; an operation started meanwhile does.
+        if (AddFound(info) == SelectedDevs::kDevRefused)
+            break;
+    }
 }
 
 void TfrmDiscovery::lvDevicesDblClick()
@@ -288,8 +292,7 @@ void TfrmDiscovery::lvDevicesDblClick()
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
-    // Unlike the menu item this does not ask whether an operation runs: appending is safe then, as an
-    // operation finds its devices by position and an appended one is not among them.
+    // While an operation runs the list itself refuses, with its own message.
     AddFound(found_[static_cast<size_t>(rows.front())]);
 }
 

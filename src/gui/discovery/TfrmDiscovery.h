@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/SelectedDevs.h"
 #include "discovery/DevInfo.h"
 
 #include <QWidget>
@@ -88,7 +89,7 @@ private:
     void miTsipCallClick();
     void miTsipHangupClick();
 
-    void AddFound(const DevInfo& info);
+    SelectedDevs::AddResult AddFound(const DevInfo& info);
     // Adds the devices at rows of Found(), refused while an operation runs.
     void AddRows(const std::vector<int>& rows);
     void Show(const std::string& text);

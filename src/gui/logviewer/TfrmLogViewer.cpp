@@ -4,7 +4,6 @@
 #include "common/BtnController.h"
 #include "common/FontScale.h"
 #include "common/QtMessageSink.h"
-#include "common/ScopedBool.h"
 #include "common/TextEncoding.h"
 #include "devicelog/LogBookmarks.h"
 #include "devicelog/LogFetch.h"
@@ -225,7 +224,7 @@ void TfrmLogViewer::btnFetchClick()
 {
     BtnController btn(btnFetch);
     // The list stays unchangeable until the user is done with the failure box too.
-    ScopedBool operating(selectedDevs_.operating);
+    SelectedDevs::OperationLease lease(selectedDevs_);
     std::string reply;
     const std::optional<int> result = FetchLog(selectedDevs_, queue_, reply);
     if (!result)

@@ -4,7 +4,6 @@
 #include "common/BtnController.h"
 #include "common/ControlNames.h"
 #include "common/MessageSink.h"
-#include "common/ScopedBool.h"
 #include "devices/SelectedDevs.h"
 #include "jsoneditor/TfrmJsonEditor.h"
 #include "operations/ConfigOperations.h"
@@ -38,7 +37,7 @@ void TfrmDeviceConfig::btnFetchClick()
 {
     BtnController btn(btnFetch);
     // The list stays unchangeable until the user is done with the failure or parse box too.
-    ScopedBool operating(selectedDevs_.operating);
+    SelectedDevs::OperationLease lease(selectedDevs_);
     std::string reply;
     const std::optional<int> result = FetchConfig(selectedDevs_, queue_, reply);
     if (!result)
