@@ -191,10 +191,10 @@ private slots:
     {
         MainWindow m;
         TfrmAddDevice* dialog = Child<TfrmAddDevice>(m.w.get());
-        dialog->edIp->setText(QStringLiteral("192.168.100.200"));
+        Control<QLineEdit>(dialog, "edIp")->setText(QStringLiteral("192.168.100.200"));
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        const QLineEdit* field = dialog->edIp;
+        const QLineEdit* field = Control<QLineEdit>(dialog, "edIp");
         // A line edit draws its text inside its frame and a 2-pixel margin on each side.
         const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
         QVERIFY(field->fontMetrics().horizontalAdvance(field->text()) <= field->width() - 2 * (frame + 2));
