@@ -48,6 +48,8 @@ private:
     QPushButton* btnApply;
     QPushButton* btnCancel;
 
+    void BuildGeneralPage();
+    void BuildLoggingPage();
     void FormShow();
     void FillBindAddresses();
 

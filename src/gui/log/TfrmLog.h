@@ -53,6 +53,10 @@ private:
     void miCopyClick();
 
     void AppendEntries(const LogLineQueue::Batch& entries);
+    // Makes room for added lines: the view keeps at most MaxLines().
+    void DropOldestLines(size_t added);
+    // Appends the entries from first on at the end of the view, one line each.
+    void InsertEntries(const LogLineQueue::Batch& entries, size_t first);
 
     LogLineQueue queue_;
     LogLineQueue::Batch batch_; // kept: its storage goes back to the queue at the next tick

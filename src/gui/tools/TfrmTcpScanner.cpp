@@ -53,6 +53,19 @@ TfrmTcpScanner::TfrmTcpScanner(MessageSink* messages, QWidget* parent)
     ipStart->SetText(QStringLiteral("192.168.1.1"));
     ipStop->SetText(QStringLiteral("192.168.1.254"));
 
+    BuildLayout();
+
+    tmrNewConnect->setInterval(20);
+    connect(btnStart, &QPushButton::clicked, this, &TfrmTcpScanner::btnStartClick);
+    connect(tmrNewConnect, &QTimer::timeout, this, &TfrmTcpScanner::tmrNewConnectTimer);
+    connect(reportsNotifier_, &QSocketNotifier::activated, this, &TfrmTcpScanner::ReportsWaiting);
+
+    // A fixed border: the size the layout needs, at least the designed one.
+    setFixedSize(ScaledClientSize(283, 301).expandedTo(minimumSizeHint()));
+}
+
+void TfrmTcpScanner::BuildLayout()
+{
     auto* groupLayout = new QVBoxLayout(grpFound);
     groupLayout->addWidget(lvFound);
 
@@ -79,14 +92,6 @@ TfrmTcpScanner::TfrmTcpScanner(MessageSink* messages, QWidget* parent)
     layout->addLayout(fields);
     layout->addWidget(grpFound, 1);
     layout->addWidget(StatusBar1);
-
-    tmrNewConnect->setInterval(20);
-    connect(btnStart, &QPushButton::clicked, this, &TfrmTcpScanner::btnStartClick);
-    connect(tmrNewConnect, &QTimer::timeout, this, &TfrmTcpScanner::tmrNewConnectTimer);
-    connect(reportsNotifier_, &QSocketNotifier::activated, this, &TfrmTcpScanner::ReportsWaiting);
-
-    // A fixed border: the size the layout needs, at least the designed one.
-    setFixedSize(ScaledClientSize(283, 301).expandedTo(minimumSizeHint()));
 }
 
 void TfrmTcpScanner::btnStartClick()

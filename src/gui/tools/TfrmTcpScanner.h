@@ -48,6 +48,7 @@ private:
     QLabel* statusPanel1;
     QTimer* tmrNewConnect;
 
+    void BuildLayout();
     void btnStartClick();
     void tmrNewConnectTimer();
     void ReportsWaiting();
