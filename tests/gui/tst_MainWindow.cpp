@@ -159,8 +159,8 @@ private slots:
             auto* addDevice = Child<TfrmAddDevice>(&w);
             QCOMPARE(addDevice->Ip(), std::string("10.0.0.7"));
             QCOMPARE(addDevice->PortText(), std::string("8080"));
-            Control<QLineEdit>(addDevice, "edIp")->setText(QStringLiteral("127.0.0.9"));
-            Control<QLineEdit>(addDevice, "edPort")->setText(QStringLiteral("not a port"));
+            TypeInto(Control<QLineEdit>(addDevice, "edIp"), QStringLiteral("127.0.0.9"));
+            TypeInto(Control<QLineEdit>(addDevice, "edPort"), QStringLiteral("not a port"));
             w.close();
         }
         Settings next;

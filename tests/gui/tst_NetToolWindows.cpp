@@ -53,7 +53,7 @@ private:
     {
         Control<TIPAddress>(&scanner, "ipStart")->SetText(QString::fromLatin1(start));
         Control<TIPAddress>(&scanner, "ipStop")->SetText(QString::fromLatin1(stop));
-        Control<QLineEdit>(&scanner, "edPort")->setText(port);
+        TypeInto(Control<QLineEdit>(&scanner, "edPort"), port);
         QTest::mouseClick(Control<QPushButton>(&scanner, "btnStart"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
             !Control<QTimer>(&scanner, "tmrNewConnect")->isActive() && scanner.Scan().Running() == 0, 20000);
@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(Control<QLineEdit>(&ping, "edHost")->text(), QStringLiteral("192.168.1.1"));
         ping.show();
         QSignalSpy finished(&ping.Run(), &PingRun::finished);
-        Control<QLineEdit>(&ping, "edHost")->setText(host);
+        TypeInto(Control<QLineEdit>(&ping, "edHost"), host);
         QTest::mouseClick(Control<QPushButton>(&ping, "btnStart"), Qt::LeftButton);
         QVERIFY(finished.wait(20000));
         QStringList rows = ping.Rows();
@@ -115,7 +115,7 @@ private slots:
         RecordingMessageSink messages;
         TfrmPing ping(&messages);
         ping.show();
-        Control<QLineEdit>(&ping, "edHost")->setText(QStringLiteral("127.0.0.1"));
+        TypeInto(Control<QLineEdit>(&ping, "edHost"), QStringLiteral("127.0.0.1"));
         // Replies stop right after the second row, before the third request leaves.
         std::unique_ptr<EchoRepliesOff> off;
         connect(&ping.Run(), &PingRun::rowAdded, this, [&] {
@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(listeners.Listen("127.0.0.2", 5002), quint16(5002));
         TfrmTcpScanner scanner;
         scanner.show();
-        Control<QLineEdit>(&scanner, "edConnectionTimeout")->setText(QStringLiteral("soon"));
+        TypeInto(Control<QLineEdit>(&scanner, "edConnectionTimeout"), QStringLiteral("soon"));
         Control<TIPAddress>(&scanner, "ipStart")->SetText(QStringLiteral("127.0.0.3"));
         Control<TIPAddress>(&scanner, "ipStop")->SetText(QStringLiteral("127.0.0.3"));
         QTest::mouseClick(Control<QPushButton>(&scanner, "btnStart"), Qt::LeftButton);
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&scanner));
         Control<TIPAddress>(&scanner, "ipStart")->SetText(QStringLiteral("127.0.0.") + wrapped);
         Control<TIPAddress>(&scanner, "ipStop")->SetText(QStringLiteral("127.0.0.") + wrapped);
-        Control<QLineEdit>(&scanner, "edPort")->setText(QString::number(port));
+        TypeInto(Control<QLineEdit>(&scanner, "edPort"), QString::number(port));
         auto* octet =
             Control<QLineEdit>(Control<TIPAddress>(&scanner, inStart ? "ipStart" : "ipStop"), "octet3");
         const QColor normal = octet->palette().color(QPalette::Base);
@@ -318,7 +318,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&scanner));
         Control<TIPAddress>(&scanner, "ipStart")->SetText(QStringLiteral("127.0.0.3"));
         Control<TIPAddress>(&scanner, "ipStop")->SetText(QStringLiteral("127.0.0.50"));
-        Control<QLineEdit>(&scanner, "edConnectionTimeout")->setText(QStringLiteral("300"));
+        TypeInto(Control<QLineEdit>(&scanner, "edConnectionTimeout"), QStringLiteral("300"));
         QTest::mouseClick(Control<QPushButton>(&scanner, "btnStart"), Qt::LeftButton);
         QTRY_COMPARE(Control<QLabel>(&scanner, "statusPanel1")->text(), QStringLiteral("Threads: 1"));
         auto* octet = Control<QLineEdit>(Control<TIPAddress>(&scanner, "ipStart"), "octet3");

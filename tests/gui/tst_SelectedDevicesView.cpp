@@ -326,9 +326,9 @@ private slots:
         bool openAfterEnter = false;
         ModalAnswerer answer([&](QWidget* w) {
             QCOMPARE(w, &f.frmAddDevice);
-            Control<QLineEdit>(&f.frmAddDevice, "edIp")->setText(QStringLiteral("10.0.0.7"));
-            Control<QLineEdit>(&f.frmAddDevice, "edPort")->setText(QStringLiteral("70000"));
-            Control<QLineEdit>(&f.frmAddDevice, "edPassword")->setText(QStringLiteral("p w"));
+            TypeInto(Control<QLineEdit>(&f.frmAddDevice, "edIp"), QStringLiteral("10.0.0.7"));
+            TypeInto(Control<QLineEdit>(&f.frmAddDevice, "edPort"), QStringLiteral("70000"));
+            TypeInto(Control<QLineEdit>(&f.frmAddDevice, "edPassword"), QStringLiteral("p w"));
             CloseDialog(&f.frmAddDevice, Control<QLineEdit>(&f.frmAddDevice, "edIp"),
                         Control<QPushButton>(&f.frmAddDevice, "btnOk"),
                         Control<QPushButton>(&f.frmAddDevice, "btnCancel"), how);
@@ -380,7 +380,7 @@ private slots:
         QString offered;
         ModalAnswerer answer([&](QWidget*) {
             offered = Control<QLineEdit>(&f.frmPassword, "edPassword")->text();
-            Control<QLineEdit>(&f.frmPassword, "edPassword")->setText(typed);
+            TypeInto(Control<QLineEdit>(&f.frmPassword, "edPassword"), typed);
             CloseDialog(&f.frmPassword, Control<QLineEdit>(&f.frmPassword, "edPassword"),
                         Control<QPushButton>(&f.frmPassword, "btnOk"),
                         Control<QPushButton>(&f.frmPassword, "btnCancel"), how);
@@ -435,8 +435,9 @@ private slots:
         QCOMPARE(Control<QLineEdit>(&dialog, "edPort")->text(), QStringLiteral("8080"));
         QCOMPARE(Control<QLineEdit>(&dialog, "edPassword")->text(), QStringLiteral("sesam"));
 
-        Control<QLineEdit>(&dialog, "edIp")->setText(QStringLiteral("host.local"));
-        Control<QLineEdit>(&dialog, "edPort")->setText(portText);
+        TypeInto(Control<QLineEdit>(&dialog, "edIp"), QStringLiteral("host.local"));
+        TypeInto(Control<QLineEdit>(&dialog, "edPort"), portText);
+        // keyClicks types ASCII only: the non-ASCII password is put in as pasted.
         Control<QLineEdit>(&dialog, "edPassword")->setText(QStringLiteral("\u00e4x"));
         std::string ip, password;
         int storedPort = 0;
