@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DeviceLog log;
     log.Load(raw);
     for (size_t i = 0; i < log.Size(); ++i) {
-        const LogEntry entry = log.Entry(i);
+        const DeviceLogEntry entry = log.Entry(i);
         // The message of the first line begins fullText; a header line always parses again.
         if (entry.fullText.substr(0, entry.text.size()) != entry.text)
             std::abort();

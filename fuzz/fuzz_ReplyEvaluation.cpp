@@ -8,10 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string reply(reinterpret_cast<const char*>(data), size);
-    const DeviceOutcome json = EvaluateJsonReply(0, reply, "127.0.0.2", "80", "Failed on %s:%s");
+    const DeviceOutcome json = EvaluateJsonReply(0, reply, "127.0.0.2", "80", "config");
     if ((json.result == 0) != (json.status == "OK"))
         std::abort();
-    const DeviceOutcome text = EvaluateTextReply(0, reply, "127.0.0.2", "80", "Failed on %s:%s");
+    const DeviceOutcome text = EvaluateTextReply(0, reply, "127.0.0.2", "80", "config");
     (void)text;
     return 0;
 }

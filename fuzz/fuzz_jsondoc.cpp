@@ -34,7 +34,7 @@ bool ReadsBackAs(const std::string& text, const Json::Value& value)
 {
     Json::Value back;
     std::string errors;
-    return JsonTree::ParseJson(text, back, errors) == 0 && back == value;
+    return JsonTree::ParseJson(text, back, errors) == JsonTree::ParseResult::Parsed && back == value;
 }
 
 } // namespace
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         old = JsonTree::TreeToValue(*tree.Root());
 
     Json::Value expected;
-    if (tree.ParseText(after, errors) == 0) {
-        if (JsonTree::ParseJson(after, expected, errors) != 0 || tree.TopLevelCount() != 1 ||
-            !(JsonTree::TreeToValue(*tree.Root()) == expected))
+    if (tree.ParseText(after, errors) == JsonTree::ParseResult::Parsed) {
+        if (JsonTree::ParseJson(after, expected, errors) != JsonTree::ParseResult::Parsed ||
+            tree.TopLevelCount() != 1 || !(JsonTree::TreeToValue(*tree.Root()) == expected))
             std::abort();
     } else if (hadTree != !tree.Empty() || (hadTree && !(JsonTree::TreeToValue(*tree.Root()) == old)))
         std::abort();

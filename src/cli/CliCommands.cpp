@@ -3,6 +3,7 @@
 #include "CliCancel.h"
 #include "CliMessageSink.h"
 #include "CliOptions.h"
+#include "CliPrepare.h"
 #include "CliProgress.h"
 
 #include "common/AtomicFile.h"
@@ -315,10 +316,8 @@ std::string FailureDetail(const CliOptions& options, const SelectedDev& dev)
 // One operation on every target device (the loaded list), then one result per device in list order:
 // lines "ADDR:PORT<TAB>result<TAB>status", the JSON array, or the CSV. What run does is an operation
 // of the core, which returns false when it did not start (having said why).
-using Operation = std::function<bool(SelectedDevs& devs, JobQueue& queue)>;
-
 int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedDevs& devs,
-                 const Operation& run, std::ostream& out, std::ostream& err)
+                 const CliOperation& run, std::ostream& out, std::ostream& err)
 {
     bool ran = false;
     {
@@ -361,18 +360,10 @@ int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedD
     return allOk ? kExitOk : kExitFailed;
 }
 
-// The commands on every target device: each checks what it needs before anything is sent and gives
-// the core operation to run, or returns kExitUsage after its message.
-struct PreparedRun
-{
-    int code = kExitOk;
-    Operation operation;
-};
-using Prepare = PreparedRun (*)(const CliOptions& options, const CliEnvironment& env, MessageSink& messages,
-                                std::ostream& err);
+} // namespace
 
-PreparedRun PrepareConfigUpdate(const CliOptions& options, const CliEnvironment&, MessageSink&,
-                                std::ostream& err)
+CliPreparedRun PrepareConfigUpdate(const CliOptions& options, const CliEnvironment&, MessageSink&,
+                                   std::ostream& err)
 {
     const std::string& configFile = options.positional[0];
     std::string config;
@@ -391,7 +382,8 @@ PreparedRun PrepareConfigUpdate(const CliOptions& options, const CliEnvironment&
 
 // gong-upload, upgrade: curl reads the file itself, so a file that is not there would fail on every
 // device; it is a usage error before anything is sent instead.
-PreparedRun PrepareUpload(const CliOptions& options, const CliEnvironment&, MessageSink&, std::ostream& err)
+CliPreparedRun PrepareUpload(const CliOptions& options, const CliEnvironment&, MessageSink&,
+                             std::ostream& err)
 {
     const std::string file = options.positional[0];
     const QFileInfo info(QString::fromStdString(file));
@@ -403,22 +395,18 @@ PreparedRun PrepareUpload(const CliOptions& options, const CliEnvironment&, Mess
             }};
 }
 
-PreparedRun PrepareGongDelete(const CliOptions& options, const CliEnvironment&, MessageSink&, std::ostream&)
+CliPreparedRun PrepareGongDelete(const CliOptions& options, const CliEnvironment&, MessageSink&,
+                                 std::ostream&)
 {
     const std::string gongPath = options.positional.empty() ? std::string() : options.positional[0];
     return {kExitOk,
             [gongPath](SelectedDevs& devs, JobQueue& queue) { return DeleteGong(devs, queue, gongPath); }};
 }
 
-PreparedRun PreparePoweroff(const CliOptions&, const CliEnvironment&, MessageSink&, std::ostream&)
-{
-    return {kExitOk, &Poweroff};
-}
-
 // The current and the new web password: the first two lines of --web-password-file, or else the
 // environment. The new one is taken as typed twice: there is nobody to mistype it.
-int ReadWebPasswords(const CliOptions& options, const CliEnvironment& env, WebPasswordChange& change,
-                     std::ostream& err)
+static int ReadWebPasswords(const CliOptions& options, const CliEnvironment& env, WebPasswordChange& change,
+                            std::ostream& err)
 {
     if (!options.webPasswordFile.empty()) {
         std::string text;
@@ -451,8 +439,8 @@ int ReadWebPasswords(const CliOptions& options, const CliEnvironment& env, WebPa
     return kExitOk;
 }
 
-PreparedRun PreparePassword(const CliOptions& options, const CliEnvironment& env, MessageSink& messages,
-                            std::ostream& err)
+CliPreparedRun PrepareWebPassword(const CliOptions& options, const CliEnvironment& env, MessageSink& messages,
+                                  std::ostream& err)
 {
     WebPasswordChange change;
     change.user = options.webUser;
@@ -464,7 +452,8 @@ PreparedRun PreparePassword(const CliOptions& options, const CliEnvironment& env
             }};
 }
 
-PreparedRun PrepareLogFetch(const CliOptions& options, const CliEnvironment&, MessageSink&, std::ostream& err)
+CliPreparedRun PrepareLogFetch(const CliOptions& options, const CliEnvironment&, MessageSink&,
+                               std::ostream& err)
 {
     // A directory that is not there yet is made, as mkdir -p would (new ones owner only).
     const std::string dir = options.outDir;
@@ -475,29 +464,7 @@ PreparedRun PrepareLogFetch(const CliOptions& options, const CliEnvironment&, Me
     return {kExitOk, [dir](SelectedDevs& devs, JobQueue& queue) { return CollectLogs(devs, queue, dir); }};
 }
 
-Prepare PrepareOf(CliCommand command)
-{
-    switch (command) {
-    case CliCommand::ConfigUpdate:
-        return &PrepareConfigUpdate;
-    case CliCommand::GongUpload:
-    case CliCommand::Upgrade:
-        return &PrepareUpload;
-    case CliCommand::GongDelete:
-        return &PrepareGongDelete;
-    case CliCommand::Poweroff:
-        return &PreparePoweroff;
-    case CliCommand::Password:
-        return &PreparePassword;
-    case CliCommand::LogFetch:
-        return &PrepareLogFetch;
-    case CliCommand::None:
-    case CliCommand::Discover:
-    case CliCommand::ConfigFetch:
-        break;
-    }
-    return nullptr;
-}
+namespace {
 
 // Every command with targets: the list first, then the command's own checks, then the transfers.
 int RunTargetCommand(const CliOptions& options, const CliEnvironment& env, std::ostream& out,
@@ -509,10 +476,10 @@ int RunTargetCommand(const CliOptions& options, const CliEnvironment& env, std::
         return code;
     if (options.command == CliCommand::ConfigFetch)
         return RunConfigFetch(options, env, devs, out, err);
-    const Prepare prepare = PrepareOf(options.command);
+    const CliPrepare prepare = PrepareOf(options.command);
     if (!prepare)
         return Usage(err, "no command given");
-    const PreparedRun run = prepare(options, env, messages, err);
+    const CliPreparedRun run = prepare(options, env, messages, err);
     if (run.code != kExitOk)
         return run.code;
     return RunOnDevices(options, env, devs, run.operation, out, err);

@@ -1,6 +1,8 @@
 #include "CliOptions.h"
 
+#include "CliPrepare.h"
 #include "devices/ParseDecimalInt.h"
+#include "operations/MaintenanceOperations.h"
 
 #include <set>
 #include <span>
@@ -150,6 +152,7 @@ struct CommandSpec
 {
     const char* name;
     CliCommand command;
+    CliPrepare prepare;     // commands on every target device: their checks and operation
     const char* summary;    // one line in the overview
     const char* arguments;  // after the command name in the usage line ("TARGET FILE")
     size_t positionalMin;   // how many arguments besides the options it needs
@@ -176,13 +179,13 @@ const char* kResultExitCodes =
     "device list that is empty or holds a bad port).\n";
 
 const CommandSpec kCommands[] = {
-    {"discover", CliCommand::Discover, "search once and list the devices that answer", "", 0, 0, "", false,
-     kDiscoverOptions, "Sends one discovery request and lists the devices that answer, sorted by address.\n",
-     nullptr,
+    {"discover", CliCommand::Discover, nullptr, "search once and list the devices that answer", "", 0, 0, "",
+     false, kDiscoverOptions,
+     "Sends one discovery request and lists the devices that answer, sorted by address.\n", nullptr,
      "Exit codes: 0 the search ran (also when no device answered), 1 the search failed,\n"
      "2 usage error or a bind address that cannot be used.\n"},
-    {"config-fetch", CliCommand::ConfigFetch, "print the configuration of the first target device", "TARGET",
-     0, 0, "", true, kOutOption,
+    {"config-fetch", CliCommand::ConfigFetch, nullptr, "print the configuration of the first target device",
+     "TARGET", 0, 0, "", true, kOutOption,
      "Fetches the configuration (config.php) of the first target device and prints it,\n"
      "with LF line ends. A reply that is not a JSON text (a login or error page of the\n"
      "device's web server) fails the fetch: nothing is printed or written. A failed fetch\n"
@@ -190,31 +193,34 @@ const CommandSpec kCommands[] = {
      nullptr,
      "Exit codes: 0 fetched, 1 the fetch failed, 2 usage error (also a device list that\n"
      "is empty or holds a bad port).\n"},
-    {"config-update", CliCommand::ConfigUpdate, "post a configuration file to every target device",
-     "TARGET FILE", 1, 1, "missing FILE: the configuration to post", true, kConfigUpdateOptions,
+    {"config-update", CliCommand::ConfigUpdate, &PrepareConfigUpdate,
+     "post a configuration file to every target device", "TARGET FILE", 1, 1,
+     "missing FILE: the configuration to post", true, kConfigUpdateOptions,
      "Posts the configuration in FILE to every target device (config_update.php), 16 at\n"
      "a time, byte for byte as the file holds it. A file that is not a JSON text (one with a\n"
      "zero byte included) is refused unless --force is given.\n",
      "with result 0 and status OK for a device that took it, and the statuses of the\n"
      "desktop tool otherwise.\n",
      kResultExitCodes},
-    {"gong-upload", CliCommand::GongUpload, "upload a user gong (WAVE file) to every target device",
-     "TARGET FILE", 1, 1, "missing FILE: the gong file to upload", true, kResultOutputOptions,
+    {"gong-upload", CliCommand::GongUpload, &PrepareUpload,
+     "upload a user gong (WAVE file) to every target device", "TARGET FILE", 1, 1,
+     "missing FILE: the gong file to upload", true, kResultOutputOptions,
      "Uploads the gong FILE to every target device (upgrade_gong.php), 16 at a time.\n",
      "with result 0 and the device's reply as status (its final line break left out) for a\n"
      "device that answered, result 22 and the device's page as status for a device that\n"
      "answered with an HTTP error (401, 404, 500, ...), and the statuses of the desktop\n"
      "tool otherwise.\n",
      kResultExitCodes},
-    {"gong-delete", CliCommand::GongDelete, "delete the current user gong of every target device",
-     "TARGET [GONG_PATH]", 0, 1, "", true, kResultOutputOptions,
+    {"gong-delete", CliCommand::GongDelete, &PrepareGongDelete,
+     "delete the current user gong of every target device", "TARGET [GONG_PATH]", 0, 1, "", true,
+     kResultOutputOptions,
      "Tells every target device to delete its current user gong (delete_gong.php), posting\n"
      "GONG_PATH as the desktop tool posts its gong file setting (an empty body without it).\n",
      "with result 0 and status OK for a device that did it, and the statuses of the desktop\n"
      "tool otherwise.\n",
      kResultExitCodes},
-    {"upgrade", CliCommand::Upgrade, "upload a firmware archive (7z) to every target device", "TARGET FILE",
-     1, 1, "missing FILE: the firmware archive to upload", true, kResultOutputOptions,
+    {"upgrade", CliCommand::Upgrade, &PrepareUpload, "upload a firmware archive (7z) to every target device",
+     "TARGET FILE", 1, 1, "missing FILE: the firmware archive to upload", true, kResultOutputOptions,
      "Uploads the firmware archive FILE to every target device (upgrade.php), 16 at a time,\n"
      "at once and without a question; the devices install it on their own.\n",
      "with result 0 and the device's reply as status (its final line break left out) for a\n"
@@ -222,14 +228,14 @@ const CommandSpec kCommands[] = {
      "device's page as status for a device that answered with an HTTP error (401, 404,\n"
      "500, ...), and the statuses of the desktop tool otherwise.\n",
      kResultExitCodes},
-    {"poweroff", CliCommand::Poweroff, "switch every target device off", "TARGET", 0, 0, "", true,
-     kResultOutputOptions,
+    {"poweroff", CliCommand::Poweroff, &PrepareOperation<&Poweroff>, "switch every target device off",
+     "TARGET", 0, 0, "", true, kResultOutputOptions,
      "Switches every target device off (poweroff.php), at once and without a question.\n",
      "with result 0 and status OK for a device that took the command, also when it went\n"
      "down before its answer was complete, and the statuses of the desktop tool otherwise.\n",
      kResultExitCodes},
-    {"password", CliCommand::Password, "change the web password of every target device", "TARGET", 0, 0, "",
-     true, kPasswordOptions,
+    {"password", CliCommand::Password, &PrepareWebPassword, "change the web password of every target device",
+     "TARGET", 0, 0, "", true, kPasswordOptions,
      "Changes the password of the web interface of every target device (auth_update.php).\n"
      "The devices get the digests of user, realm and password, never a password itself.\n"
      "The current and the new password come from --web-password-file or from the\n"
@@ -239,8 +245,8 @@ const CommandSpec kCommands[] = {
      "with result 0 and status OK for a device that took it, and the statuses of the desktop\n"
      "tool otherwise (an error status followed by the device's message).\n",
      kResultExitCodes},
-    {"log-fetch", CliCommand::LogFetch, "collect the raw log of every target device", "TARGET", 0, 0, "",
-     true, kLogFetchOptions,
+    {"log-fetch", CliCommand::LogFetch, &PrepareLogFetch, "collect the raw log of every target device",
+     "TARGET", 0, 0, "", true, kLogFetchOptions,
      "Fetches the raw log (log_raw.php) of every target device, 16 at a time, and writes\n"
      "each one to DIR/ADDR_PORT.log as the log viewer loads it (CR LF line ends), readable\n"
      "by the owner only; an earlier file of that name is replaced.\n",
@@ -257,6 +263,16 @@ const CommandSpec* FindCommand(CliCommand command)
             return &c;
     return nullptr;
 }
+
+} // namespace
+
+CliPrepare PrepareOf(CliCommand command)
+{
+    const CommandSpec* spec = FindCommand(command);
+    return spec ? spec->prepare : nullptr;
+}
+
+namespace {
 
 // Every option the command takes, in the order of its help.
 std::vector<const OptionSpec*> OptionsOf(const CommandSpec& command)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,15 @@ struct CliOptions
 // Parses the arguments that follow the program name. Returns false with a one-line reason in error
 // for anything that is not a valid command line of one command (the reason names the culprit).
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+
+struct CliPreparedRun;
+struct CliEnvironment;
+class MessageSink;
+// A command's checks and operation from the command table; nullptr for the commands that do not run
+// on every target device (discover, config-fetch).
+using CliPrepare = CliPreparedRun (*)(const CliOptions& options, const CliEnvironment& env,
+                                      MessageSink& messages, std::ostream& err);
+CliPrepare PrepareOf(CliCommand command);
 
 // The --help text of a command; for CliCommand::None the overview that lists the commands.
 std::string CliHelpText(CliCommand command);

@@ -19,7 +19,7 @@ QByteArrayList Describe(const DeviceLog& log)
 {
     QByteArrayList lines;
     for (size_t i = 0; i < log.Size(); ++i) {
-        const LogEntry e = log.Entry(i);
+        const DeviceLogEntry e = log.Entry(i);
         std::string full(e.fullText);
         std::replace(full.begin(), full.end(), '\n', '|');
         lines << QByteArray::fromStdString(

@@ -128,10 +128,10 @@ private slots:
         JsonTree doc;
         std::string errors;
         if (!before.isEmpty())
-            QCOMPARE(doc.ParseText(before.toStdString(), errors), 0);
+            QCOMPARE(doc.ParseText(before.toStdString(), errors), JsonTree::ParseResult::Parsed);
         const auto old = Nodes(doc);
 
-        QCOMPARE(doc.ParseText(after.toStdString(), errors), 0);
+        QCOMPARE(doc.ParseText(after.toStdString(), errors), JsonTree::ParseResult::Parsed);
         QCOMPARE(Dump(doc), tree);
         const auto now = Nodes(doc);
         for (const QByteArray& path : kept) {
@@ -151,7 +151,7 @@ private slots:
         // text, and the second x sits right after the last k.
         JsonTree doc;
         std::string errors;
-        QCOMPARE(doc.ParseText(R"({"a": 0})", errors), 0);
+        QCOMPARE(doc.ParseText(R"({"a": 0})", errors), JsonTree::ParseResult::Parsed);
         JsonNode x = Payload(JsonInt, "x");
         x.intValue = 1;
         JsonTreeNode* first = doc.AppendChild(doc.Root(), x);
@@ -163,7 +163,7 @@ private slots:
         x.intValue = 2;
         doc.AppendChild(doc.Root(), x);
 
-        QCOMPARE(doc.ParseText(text + "\"x\": 3}", errors), 0);
+        QCOMPARE(doc.ParseText(text + "\"x\": 3}", errors), JsonTree::ParseResult::Parsed);
         QCOMPARE(doc.Root()->ChildCount(), size_t(10));
         QCOMPARE(doc.Root()->Child(0), first);
         QCOMPARE(first->Caption(), std::string("x: 3"));
@@ -201,10 +201,10 @@ private slots:
 
         JsonTree doc;
         std::string errors;
-        QCOMPARE(doc.ParseText(R"({"keep": [1]})", errors), 0);
+        QCOMPARE(doc.ParseText(R"({"keep": [1]})", errors), JsonTree::ParseResult::Parsed);
         const auto old = Nodes(doc);
 
-        QCOMPARE(doc.ParseText(text.toStdString(), errors), -1);
+        QVERIFY(doc.ParseText(text.toStdString(), errors) != JsonTree::ParseResult::Parsed);
         QVERIFY2(QString::fromStdString(errors).contains(error), errors.c_str());
         QVERIFY(Nodes(doc) == old);
         QCOMPARE(Dump(doc), (QByteArrayList{"root", "  keep", "    [0]: 1"}));
@@ -266,7 +266,7 @@ private slots:
     {
         JsonTree doc;
         std::string errors;
-        QCOMPARE(doc.ParseText(R"({"on": true, "off": false})", errors), 0);
+        QCOMPARE(doc.ParseText(R"({"on": true, "off": false})", errors), JsonTree::ParseResult::Parsed);
         QCOMPARE(Dump(doc), (QByteArrayList{"root", "  off: false", "  on: true"}));
     }
 
@@ -274,7 +274,7 @@ private slots:
     {
         JsonTree doc;
         std::string errors;
-        QCOMPARE(doc.ParseText(R"({"a": 1})", errors), 0);
+        QCOMPARE(doc.ParseText(R"({"a": 1})", errors), JsonTree::ParseResult::Parsed);
         JsonTreeNode* a = doc.Root()->Child(0);
         a->EditPayload().type = JsonReal;
         a->EditPayload().realValue = 2.5;
@@ -287,7 +287,8 @@ private slots:
     {
         JsonTree doc;
         std::string errors;
-        QCOMPARE(doc.ParseText(R"({"arr": [10, 11, 12], "obj": {"k": 1}})", errors), 0);
+        QCOMPARE(doc.ParseText(R"({"arr": [10, 11, 12], "obj": {"k": 1}})", errors),
+                 JsonTree::ParseResult::Parsed);
         JsonTreeNode* arr = doc.Root()->Child(0);
         doc.DeleteNode(arr->Child(0));
         doc.RenumberArray(arr);
@@ -322,8 +323,8 @@ private slots:
         JsonTree doc;
         std::string errors;
         if (!before.isEmpty())
-            QCOMPARE(doc.ParseText(before.toStdString(), errors), 0);
-        QCOMPARE(doc.ParseText(after.toStdString(), errors), 0);
+            QCOMPARE(doc.ParseText(before.toStdString(), errors), JsonTree::ParseResult::Parsed);
+        QCOMPARE(doc.ParseText(after.toStdString(), errors), JsonTree::ParseResult::Parsed);
         QCOMPARE(QString::fromStdString(doc.StyledText()), styled);
     }
 
@@ -382,7 +383,7 @@ private slots:
         QVERIFY(Json::Reader().parse(text.toStdString(), value, true));
         JsonTree doc;
         std::string errors;
-        QCOMPARE(doc.ParseText(text.toStdString(), errors), 0);
+        QCOMPARE(doc.ParseText(text.toStdString(), errors), JsonTree::ParseResult::Parsed);
         QCOMPARE(doc.StyledText(), Json::StyledWriter().write(value));
         QVERIFY(JsonTree::TreeToValue(*doc.Root()) == value);
     }
@@ -419,7 +420,7 @@ private slots:
                  QByteArray("{\n   ") + quoted + QByteArray(" : ") + quoted + QByteArray("\n}\n"));
         Json::Value back;
         std::string errors;
-        QCOMPARE(JsonTree::ParseJson(styled, back, errors), 0);
+        QCOMPARE(JsonTree::ParseJson(styled, back, errors), JsonTree::ParseResult::Parsed);
         QVERIFY(back == value);
         if (bytes.isValidUtf8())
             QCOMPARE(styled, Json::StyledWriter().write(value));
@@ -430,7 +431,8 @@ private slots:
         // BuildNode under an existing node without marking: members the value does not mention stay.
         JsonTree doc;
         std::string errors;
-        QCOMPARE(doc.ParseText(R"({"<add name>": {"keep": 1, "v": [1, 2]}})", errors), 0);
+        QCOMPARE(doc.ParseText(R"({"<add name>": {"keep": 1, "v": [1, 2]}})", errors),
+                 JsonTree::ParseResult::Parsed);
         JsonTreeNode* target = doc.Root()->Child(0);
         Json::Value value;
         QVERIFY(Json::Reader().parse(R"({"v": [5], "new": true})", value, true));

@@ -40,7 +40,7 @@ struct Doc
     explicit Doc(const char* text)
     {
         std::string errors;
-        if (tree.ParseText(text, errors) != 0)
+        if (tree.ParseText(text, errors) != JsonTree::ParseResult::Parsed)
             qFatal("fixture does not parse: %s", errors.c_str());
     }
     // A node by its path of child rows from the root.

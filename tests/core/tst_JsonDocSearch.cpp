@@ -79,7 +79,7 @@ private slots:
 
         JsonTree tree;
         std::string errors;
-        QCOMPARE(tree.ParseText(kFixture, errors), 0);
+        QCOMPARE(tree.ParseText(kFixture, errors), JsonTree::ParseResult::Parsed);
         JsonTreeSearch search;
         JsonTreeSearch::Params p;
         p.text = text;
@@ -110,7 +110,8 @@ private slots:
     {
         JsonTree tree;
         std::string errors;
-        QCOMPARE(tree.ParseText(R"({"a": [1, [2, 3]], "b": {"c": {}}, "d": 4})", errors), 0);
+        QCOMPARE(tree.ParseText(R"({"a": [1, [2, 3]], "b": {"c": {}}, "d": 4})", errors),
+                 JsonTree::ParseResult::Parsed);
         QByteArrayList forwards;
         for (const JsonTreeNode* n = tree.Root(); n; n = JsonTreeSearch::NextInPreOrder(n))
             forwards << QByteArray::fromStdString(n->Caption());
@@ -180,7 +181,7 @@ private slots:
         p.caseSensitive = caseSensitive;
         p.backwards = backwards;
         search.SetParams(p);
-        QCOMPARE(search.FindInText(text, selStart, selEnd), qsizetype(at));
+        QCOMPARE(search.FindInText(text, selStart, selEnd).value_or(-1), qsizetype(at)); // -1: none
     }
 };
 

@@ -28,14 +28,14 @@ private slots:
         QCOMPARE(GetTsipPath(), appDir + "tSIP/tSIP");
 
         // Missing parents are created, owner only; a second call finds it and succeeds too.
-        QCOMPARE(CreateTempDirectory(), 1);
+        QCOMPARE(CreateTempDirectory(), kTempDirReady);
         QVERIFY(DirectoryExists(GetTempDir()));
         struct stat st
         {
         };
         QCOMPARE(stat(GetTempDir().c_str(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0700u);
-        QCOMPARE(CreateTempDirectory(), 1);
+        QCOMPARE(CreateTempDirectory(), kTempDirReady);
 
         // A removed directory is not recreated behind the caller's back.
         QVERIFY(QDir(QString::fromStdString(GetTempDir())).removeRecursively());
@@ -48,7 +48,7 @@ private slots:
         QTemporaryDir root;
         const std::string appDir = root.path().toStdString() + "/";
         InitPaths(appDir + "lanscout-cli");
-        QCOMPARE(CreatePrivateTempDirectory("cli-"), 1);
+        QCOMPARE(CreatePrivateTempDirectory("cli-"), kTempDirReady);
         const std::string own = GetTempDir();
         QVERIFY2(own.starts_with(appDir + "tmp/cli-") && own.ends_with("/") && DirectoryExists(own),
                  own.c_str());

@@ -72,8 +72,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(QByteArray, status);
         QFETCH(QByteArray, logLine);
-        const DeviceOutcome out = EvaluateJsonReply(jobResult, reply.toStdString(), "127.0.0.2", "080",
-                                                    "Failed to POST config to %s:%s");
+        const DeviceOutcome out =
+            EvaluateJsonReply(jobResult, reply.toStdString(), "127.0.0.2", "080", "config");
         QCOMPARE(out.result, result);
         QCOMPARE(QByteArray::fromStdString(out.status), status);
         if (logLine.isEmpty()) {
@@ -124,8 +124,7 @@ private slots:
         options.failureLineHasCode = true;
         options.statusWithMessage = true;
         const DeviceOutcome out =
-            EvaluateJsonReply(jobResult, reply.toStdString(), "127.0.0.2", "080",
-                              "Failed to POST auth update to %s:%s, curl status = %d", options);
+            EvaluateJsonReply(jobResult, reply.toStdString(), "127.0.0.2", "080", "auth update", options);
         QCOMPARE(out.result, status == "OK" ? 0 : -1);
         QCOMPARE(QByteArray::fromStdString(out.status), status);
         QCOMPARE(g_lines.size(), size_t(logLine.isEmpty() ? 0 : 1));
@@ -157,8 +156,8 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(int, result);
         QFETCH(QByteArray, status);
-        const DeviceOutcome out = EvaluateTextReply(jobResult, reply.toStdString(), "127.0.0.2", "80",
-                                                    "Failed to upload gong to %s:%s");
+        const DeviceOutcome out =
+            EvaluateTextReply(jobResult, reply.toStdString(), "127.0.0.2", "80", "config");
         QCOMPARE(out.result, result);
         QCOMPARE(QByteArray::fromStdString(out.status), status);
         // Every failure names the device in the log.

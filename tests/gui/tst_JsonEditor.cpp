@@ -200,7 +200,7 @@ struct ShownEditor
         editor.SetMessageSink(&sink);
         editor.resize(800, 500);
         editor.show();
-        if (!QTest::qWaitForWindowExposed(&editor) || editor.SetJson(json) != 0)
+        if (!QTest::qWaitForWindowExposed(&editor) || !editor.SetJson(json))
             qFatal("editor not ready");
     }
     TfrmJsonEditor editor;
@@ -258,11 +258,11 @@ private slots:
         RecordingSink sink;
         editor.SetMessageSink(&sink);
         if (treeEditedBefore) {
-            QCOMPARE(editor.SetJson(R"({"volume": 1})"), 0);
+            QVERIFY(editor.SetJson(R"({"volume": 1})"));
             editor.SetTreeModified();
         }
         editor.Tabs()->setCurrentIndex(tab);
-        QCOMPARE(editor.SetJson(kDoc), 0);
+        QVERIFY(editor.SetJson(kDoc));
 
         QCOMPARE(editor.TextModified(), textModified);
         QCOMPARE(editor.TreeModified(), treeModified);
@@ -317,7 +317,7 @@ private slots:
         TfrmJsonEditor editor;
         RecordingSink sink;
         editor.SetMessageSink(&sink);
-        QCOMPARE(editor.SetJson(bytes), 0);
+        QVERIFY(editor.SetJson(bytes));
         editor.Tabs()->setCurrentIndex(kTextTab);
         QCOMPARE(editor.TextView()->DecodedText(), shown);
         QCOMPARE(editor.TextView()->ShownText(), AsShown(shown));
@@ -349,7 +349,7 @@ private slots:
         editor.SetTreeModified();
         editor.Tabs()->setCurrentIndex(kTextTab);
         editor.Tabs()->setCurrentIndex(kTreeTab);
-        QCOMPARE(editor.SetJson(Sent(editor)), 0);
+        QVERIFY(editor.SetJson(Sent(editor)));
         QCOMPARE(Member(editor, "room")->Payload().stringValue, room->Payload().stringValue);
     }
 
@@ -476,7 +476,7 @@ private slots:
     {
         for (const auto modifier : {Qt::NoModifier, Qt::ShiftModifier}) {
             TfrmJsonEditor editor;
-            QCOMPARE(editor.SetJson(R"({"a":1,"b":2})"), 0);
+            QVERIFY(editor.SetJson(R"({"a":1,"b":2})"));
             editor.Tabs()->setCurrentIndex(kTextTab);
             QTextCursor cursor = editor.TextView()->textCursor();
             cursor.setPosition(7);
@@ -491,7 +491,7 @@ private slots:
     void treeEditShowsInGetJsonStyled()
     {
         TfrmJsonEditor editor;
-        QCOMPARE(editor.SetJson(kDoc), 0);
+        QVERIFY(editor.SetJson(kDoc));
         EditVolume(editor, 5);
         QVERIFY(editor.TreeModified());
         QCOMPARE(Caption(editor, editor.Tree().Root()->Child(1)), QStringLiteral("volume: 5"));
@@ -505,7 +505,7 @@ private slots:
         TfrmJsonEditor editor;
         RecordingSink sink;
         editor.SetMessageSink(&sink);
-        QCOMPARE(editor.SetJson(kDoc), 0);
+        QVERIFY(editor.SetJson(kDoc));
         JsonTreeNode* volume = editor.Tree().Root()->Child(1);
 
         // To Text with nothing changed: the handed-over text stays as it was.
@@ -553,7 +553,7 @@ private slots:
         TfrmJsonEditor editor;
         RecordingSink sink;
         editor.SetMessageSink(&sink);
-        QCOMPARE(editor.SetJson(kDoc), 0);
+        QVERIFY(editor.SetJson(kDoc));
         editor.Tree().DeleteNode(editor.Tree().Root());
         editor.SetTreeModified();
         QCOMPARE(editor.Model()->rowCount(), 0);
@@ -585,10 +585,10 @@ private slots:
         TfrmJsonEditor editor;
         RecordingSink sink;
         editor.SetMessageSink(&sink);
-        QCOMPARE(editor.SetJson(kDoc), 0);
+        QVERIFY(editor.SetJson(kDoc));
         JsonTreeNode* root = editor.Tree().Root();
 
-        QCOMPARE(editor.SetJson(text.toStdString()), -1);
+        QVERIFY(!editor.SetJson(text.toStdString()));
         QCOMPARE(sink.messages.size(), size_t(1));
         QCOMPARE(sink.messages[0].caption, std::string("JSON Editor"));
         QCOMPARE(QString::fromStdString(sink.messages[0].text),
@@ -623,7 +623,7 @@ private slots:
         TfrmJsonEditor editor;
         RecordingSink sink;
         editor.SetMessageSink(&sink);
-        QCOMPARE(editor.SetJson(text.toStdString()), 0);
+        QVERIFY(editor.SetJson(text.toStdString()));
         QVERIFY(sink.messages.empty());
         QCOMPARE(editor.Model()->rowCount(), 1);
         const QModelIndex root = editor.Model()->index(0, 0);
@@ -645,7 +645,7 @@ private slots:
         QAbstractItemModelTester tester(editor.Model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-        QCOMPARE(editor.SetJson(R"({"b": {"x": [1, 2], "y": 2}, "c": [{"k": 1}, {"k": 2}]})"), 0);
+        QVERIFY(editor.SetJson(R"({"b": {"x": [1, 2], "y": 2}, "c": [{"k": 1}, {"k": 2}]})"));
         JsonTreeModel* model = editor.Model();
         const QModelIndex root = model->index(0, 0);
         const QPersistentModelIndex b = model->index(0, 0, root);
@@ -656,7 +656,7 @@ private slots:
         editor.TreeView()->setCurrentIndex(c1);
 
         // New values, an added key, an element gone, an element added.
-        QCOMPARE(editor.SetJson(R"({"a": 0, "b": {"x": [1, 2, 3], "y": "two"}, "c": [{"k": 9}]})"), 0);
+        QVERIFY(editor.SetJson(R"({"a": 0, "b": {"x": [1, 2, 3], "y": "two"}, "c": [{"k": 9}]})"));
         QVERIFY(b.isValid() && bx.isValid());
         QVERIFY(editor.TreeView()->isExpanded(b));
         QVERIFY(editor.TreeView()->isExpanded(bx));
@@ -668,7 +668,7 @@ private slots:
 
         const QPersistentModelIndex c0k = model->index(0, 0, model->index(0, 0, model->index(1, 0, root)));
         editor.TreeView()->setCurrentIndex(c0k);
-        QCOMPARE(editor.SetJson(R"({"b": {}, "c": [{"k": 10}]})"), 0);
+        QVERIFY(editor.SetJson(R"({"b": {}, "c": [{"k": 10}]})"));
         QCOMPARE(editor.TreeView()->currentIndex(), QModelIndex(c0k));
         QVERIFY(editor.TreeView()->selectionModel()->isSelected(c0k));
         QCOMPARE(c0k.data().toString(), QStringLiteral("k: 10"));
@@ -678,7 +678,7 @@ private slots:
         editor.Tree().RenumberArray(editor.Tree().Root()->Child(1));
         editor.Tree().DeleteNode(editor.Tree().Root());
         QCOMPARE(model->rowCount(), 0);
-        QCOMPARE(editor.SetJson(R"([1, [2, 3]])"), 0);
+        QVERIFY(editor.SetJson(R"([1, [2, 3]])"));
         QCOMPARE(model->rowCount(model->index(0, 0)), 2);
     }
     void nodePanel()
@@ -869,7 +869,7 @@ private slots:
         QVERIFY(editor.TreeModified());
         Json::Value value;
         std::string errors;
-        QVERIFY(JsonTree::ParseJson(tree.toStdString(), value, errors) == 0);
+        QVERIFY(JsonTree::ParseJson(tree.toStdString(), value, errors) == JsonTree::ParseResult::Parsed);
         QCOMPARE(editor.Tree().StyledText(), Json::StyledWriter().write(value));
         QCOMPARE(QString::fromStdString(editor.SelectedNode()->Payload().name), selectedName);
         // The panel shows the name the node has now, and editing its value keeps that name.
@@ -1012,7 +1012,7 @@ private slots:
         QCOMPARE(Shown(e.sink.messages), messages);
         Json::Value value;
         std::string errors;
-        QVERIFY(JsonTree::ParseJson(tree.toStdString(), value, errors) == 0);
+        QVERIFY(JsonTree::ParseJson(tree.toStdString(), value, errors) == JsonTree::ParseResult::Parsed);
         QCOMPARE(editor.Tree().StyledText(), Json::StyledWriter().write(value));
     }
 

@@ -1,5 +1,6 @@
 #include "devicelog/DeviceLog.h"
 
+#include "devicelog/LogHeader.h"
 #include "log/CLog.h"
 
 #include <algorithm>
@@ -128,12 +129,12 @@ std::string_view DeviceLog::FullText(size_t i) const
     return {buffer_.data() + e.start, e.fullLen};
 }
 
-LogEntry DeviceLog::Entry(size_t i) const
+DeviceLogEntry DeviceLog::Entry(size_t i) const
 {
     const Packed& e = At(i);
     LogHeader h;
     ParseLogHeader(std::string_view(buffer_.data() + e.start - e.headerLen, e.headerLen + e.textLen), h);
-    LogEntry entry;
+    DeviceLogEntry entry;
     entry.secondField = h.secondField;
     entry.hour = h.hour;
     entry.minute = h.minute;
@@ -146,7 +147,7 @@ LogEntry DeviceLog::Entry(size_t i) const
     return entry;
 }
 
-std::string FormatLogHeader(const LogEntry& entry)
+std::string FormatLogHeader(const DeviceLogEntry& entry)
 {
     char text[96];
     const int n = std::snprintf(text, sizeof text, "%d %02d %02d:%02d:%02d.%03d   ", entry.level,
@@ -154,7 +155,7 @@ std::string FormatLogHeader(const LogEntry& entry)
     return std::string(text, static_cast<size_t>(std::clamp(n, 0, int(sizeof text) - 1)));
 }
 
-std::string FormatLogTime(const LogEntry& entry)
+std::string FormatLogTime(const DeviceLogEntry& entry)
 {
     char text[64];
     const int n = std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", entry.hour, entry.minute,
@@ -170,7 +171,7 @@ std::string EntriesText(const DeviceLog& log, const std::vector<uint32_t>& entri
         size += log.FullText(i).size() + 40;
     text.reserve(size);
     for (uint32_t i : entries) {
-        const LogEntry entry = log.Entry(i);
+        const DeviceLogEntry entry = log.Entry(i);
         text += FormatLogHeader(entry);
         text += entry.fullText;
         text += '\n';

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicelog/LogEntry.h"
+#include "devicelog/DeviceLogEntry.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +11,7 @@
 // The entries of one device log. The raw text is kept once, in one buffer with every line break
 // made a single line feed; an entry is a few offsets into it (16 bytes), so a log of a million lines
 // costs little more than its text, and an entry's fullText is one piece of the buffer. The numbers
-// of a header line are read again when an entry is asked for (LogEntry).
+// of a header line are read again when an entry is asked for (DeviceLogEntry).
 class DeviceLog
 {
 public:
@@ -37,7 +37,7 @@ public:
     bool Empty() const { return count_ == 0; }
 
     // The entry's fields; its texts stay valid until the next Load, Clear or ParseLine.
-    LogEntry Entry(size_t i) const;
+    DeviceLogEntry Entry(size_t i) const;
     std::string_view Text(size_t i) const;
     std::string_view FullText(size_t i) const;
     // The level when it is one of 0 to 5, else -1.
@@ -89,8 +89,8 @@ private:
 };
 
 // The header as the text view prints it: "%d %02d %02d:%02d:%02d.%03d   ".
-std::string FormatLogHeader(const LogEntry& entry);
+std::string FormatLogHeader(const DeviceLogEntry& entry);
 // The time as the list shows it: "%02d:%02d:%02d.%03d".
-std::string FormatLogTime(const LogEntry& entry);
+std::string FormatLogTime(const DeviceLogEntry& entry);
 // The text view's text for the given entries: each one's header, fullText and a line break.
 std::string EntriesText(const DeviceLog& log, const std::vector<uint32_t>& entries);

@@ -1,4 +1,4 @@
-#include "devicelog/LogEntry.h"
+#include "devicelog/LogHeader.h"
 
 #include <limits>
 

@@ -318,33 +318,34 @@ void JsonTree::Destroy(JsonTreeNode* node)
     pool_->Delete(node);
 }
 
-int JsonTree::ParseJson(const std::string& text, Json::Value& value, std::string& errors)
+JsonTree::ParseResult JsonTree::ParseJson(const std::string& text, Json::Value& value, std::string& errors)
 {
     try {
         Json::Reader reader;
         if (!reader.parse(text, value, true)) {
             errors = reader.getFormattedErrorMessages();
-            return kJsonInvalid;
+            return ParseResult::Invalid;
         }
     } catch (const std::exception& e) {
         // The reader throws instead of reporting when the nesting is too deep.
         errors = e.what();
-        return kJsonInvalid;
+        return ParseResult::Invalid;
     }
     // The reader stops after the first value; a device must not get what follows it.
     const size_t extra = TrailingTextOffset(text);
     if (extra != std::string::npos) {
         errors = FormatErrorAt(text, extra, "Extra non-whitespace after JSON value.");
-        return kJsonTrailingText;
+        return ParseResult::TrailingText;
     }
-    return kJsonParsed;
+    return ParseResult::Parsed;
 }
 
-int JsonTree::ParseText(const std::string& text, std::string& errors)
+JsonTree::ParseResult JsonTree::ParseText(const std::string& text, std::string& errors)
 {
     Json::Value value;
-    if (ParseJson(text, value, errors) != 0)
-        return -1;
+    const ParseResult parsed = ParseJson(text, value, errors);
+    if (parsed != ParseResult::Parsed)
+        return parsed;
     // Freeing a large parsed value costs a fifth of the parse: the other core does it meanwhile.
     struct Disposal
     {
@@ -367,7 +368,7 @@ int JsonTree::ParseText(const std::string& text, std::string& errors)
     SweepStale();
     if (observer_)
         observer_->BatchFinished();
-    return 0;
+    return ParseResult::Parsed;
 }
 
 JsonTreeNode* JsonTree::AppendNew(JsonTreeNode& container)

@@ -37,20 +37,22 @@ public:
     size_t TopLevelCount() const { return top_.children_.size(); }
     JsonTreeNode* TopLevel(size_t row) const { return top_.children_[row]; }
 
-    // ParseJson's results.
-    static constexpr int kJsonParsed = 0;
-    static constexpr int kJsonInvalid = -1;
-    static constexpr int kJsonTrailingText = -2; // a valid value followed by more than blanks and comments
+    enum class ParseResult
+    {
+        Parsed,
+        Invalid,
+        TrailingText, // a valid value followed by more than blanks and comments
+    };
 
     // Parses a JSON text with comments allowed. Only white space and comments may follow the value.
-    // Returns kJsonParsed, or another result with formatted error messages (each with its line and
+    // Returns Parsed, or another result with formatted error messages (each with its line and
     // column) in `errors`.
-    static int ParseJson(const std::string& text, Json::Value& value, std::string& errors);
+    static ParseResult ParseJson(const std::string& text, Json::Value& value, std::string& errors);
 
     // Parses `text` (as ParseJson) and updates the tree in place: nodes whose value is still there keep their
-    // place, new values are appended to their parent, nodes without a value are deleted. On a parse error
-    // returns -1 with the errors in `errors` and leaves the tree untouched; 0 otherwise.
-    int ParseText(const std::string& text, std::string& errors);
+    // place, new values are appended to their parent, nodes without a value are deleted. Any result but
+    // Parsed leaves the tree untouched, with the errors in `errors`.
+    ParseResult ParseText(const std::string& text, std::string& errors);
 
     // Makes the subtree for `value` under `parent` (nullptr: top level) and returns its node. The node
     // is `candidate` (ByPosition) or the first child named `name` (ByName), else a new last child.

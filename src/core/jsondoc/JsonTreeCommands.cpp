@@ -226,7 +226,7 @@ JsonTreeNode* JsonTreeCommands::Paste(JsonTreeNode* container, const std::string
 {
     Json::Value value;
     std::string errors;
-    if (JsonTree::ParseJson(clipboard, value, errors) != 0) {
+    if (JsonTree::ParseJson(clipboard, value, errors) != JsonTree::ParseResult::Parsed) {
         messages_.ShowMessage(kErrorCaption, "Could not parse text from clipboard as JSON.",
                               MessageIcon::Warning);
         return nullptr;

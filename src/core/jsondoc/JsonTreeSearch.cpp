@@ -123,28 +123,29 @@ bool JsonTreeSearch::IsWordAt(const QString& text, qsizetype start) const
     return (start == 0 || !IsWordChar(text[start - 1])) && (end >= text.size() || !IsWordChar(text[end]));
 }
 
-qsizetype JsonTreeSearch::FindInText(const QString& text, qsizetype selStart, qsizetype selEnd) const
+std::optional<qsizetype> JsonTreeSearch::FindInText(const QString& text, qsizetype selStart,
+                                                    qsizetype selEnd) const
 {
     const qsizetype length = params_.text.size();
     if (length == 0)
-        return -1;
+        return std::nullopt;
     const Qt::CaseSensitivity cs = params_.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     if (!params_.backwards) {
         for (qsizetype at = text.indexOf(params_.text, selEnd, cs); at >= 0;
              at = text.indexOf(params_.text, at + 1, cs))
             if (!params_.wholeWords || IsWordAt(text, at))
                 return at;
-        return -1;
+        return std::nullopt;
     }
     // The match must end no later than the start of the selection.
     qsizetype from = selStart - length;
     while (from >= 0) {
         const qsizetype at = text.lastIndexOf(params_.text, from, cs);
         if (at < 0)
-            return -1;
+            return std::nullopt;
         if (!params_.wholeWords || IsWordAt(text, at))
             return at;
         from = at - 1;
     }
-    return -1;
+    return std::nullopt;
 }

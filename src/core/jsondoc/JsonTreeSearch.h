@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class JsonTree;
@@ -42,8 +43,8 @@ public:
     JsonTreeNode* FindNext(const JsonTree& tree, const JsonTreeNode* from) const;
 
     // The text search: the first match after the selection [selStart, selEnd) (forwards), or ending
-    // no later than selStart (backwards). Returns its start, or -1.
-    qsizetype FindInText(const QString& text, qsizetype selStart, qsizetype selEnd) const;
+    // no later than selStart (backwards). Returns its start; nothing when there is none.
+    std::optional<qsizetype> FindInText(const QString& text, qsizetype selStart, qsizetype selEnd) const;
 
     // Pre-order neighbours over the whole tree; nullptr past either end.
     static JsonTreeNode* NextInPreOrder(const JsonTreeNode* node);

@@ -35,7 +35,7 @@ void LogLineQueue::Push(const char* line, uint32_t colour)
     ScopedLock<Mutex> lock(mutex_);
     if (maxLines_ == 0)
         return;
-    LogEntry* slot;
+    AppLogLine* slot;
     if (count_ < ring_.size()) {
         slot = &ring_[(head_ + count_) % ring_.size()];
         ++count_;

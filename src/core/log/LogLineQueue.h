@@ -20,7 +20,8 @@ public:
     // Colour of a line: 0xRRGGBB, or the system's window-text colour, resolved where it is drawn.
     static constexpr uint32_t kWindowTextColour = 0xFF000000u;
 
-    struct LogEntry
+    // One line of the application log, as the log window draws it.
+    struct AppLogLine
     {
         uint32_t colour = kWindowTextColour;
         std::string text; // the line as the log made it, with its newline
@@ -32,11 +33,11 @@ public:
     public:
         size_t size() const { return count_; }
         bool empty() const { return count_ == 0; }
-        const LogEntry& operator[](size_t i) const { return slots_[i]; }
+        const AppLogLine& operator[](size_t i) const { return slots_[i]; }
 
     private:
         friend class LogLineQueue;
-        std::vector<LogEntry> slots_;
+        std::vector<AppLogLine> slots_;
         size_t count_ = 0;
     };
 
@@ -63,8 +64,8 @@ private:
     void Unwrap();
 
     mutable Mutex mutex_;
-    std::vector<LogEntry> ring_; // never more slots than maxLines_
-    size_t head_ = 0;            // index of the oldest entry
-    size_t count_ = 0;           // entries in use, from head_ on (wrapping)
+    std::vector<AppLogLine> ring_; // never more slots than maxLines_
+    size_t head_ = 0;              // index of the oldest entry
+    size_t count_ = 0;             // entries in use, from head_ on (wrapping)
     unsigned maxLines_;
 };

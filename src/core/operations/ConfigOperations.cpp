@@ -10,9 +10,9 @@ std::optional<int> FetchConfig(SelectedDevs& devs, JobQueue& queue, std::string&
 bool UpdateConfig(SelectedDevs& devs, JobQueue& queue,
                   const std::function<std::optional<std::string>()>& prepareInput, PostBody body)
 {
-    const ReplyEvaluator rule = JsonReplyRule("Failed to POST config to %s:%s");
+    const ReplyEvaluator rule = JsonReplyRule("config");
     if (body == PostBody::Bytes)
-        return RunOnSelectedDevices<PostBytesJobDesc>(devs, queue, "Configuration update", prepareInput,
-                                                      rule);
-    return RunOnSelectedDevices<PostJobDesc>(devs, queue, "Configuration update", prepareInput, rule);
+        return RunOnSelectedDevices<ConfigPostBytesJobDesc>(devs, queue, "Configuration update", prepareInput,
+                                                            rule);
+    return RunOnSelectedDevices<ConfigPostJobDesc>(devs, queue, "Configuration update", prepareInput, rule);
 }

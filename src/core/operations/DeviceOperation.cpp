@@ -32,11 +32,10 @@ std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, con
     return job.result;
 }
 
-ReplyEvaluator JsonReplyRule(const char* failureFormat, JsonRuleOptions options)
+ReplyEvaluator JsonReplyRule(const char* posted, JsonRuleOptions options)
 {
-    return [failureFormat, options](int jobResult, const std::string& reply, const SelectedDev& dev) {
-        return EvaluateJsonReply(jobResult, reply, dev.devInfo.ip, dev.devInfo.httpPort, failureFormat,
-                                 options);
+    return [posted, options](int jobResult, const std::string& reply, const SelectedDev& dev) {
+        return EvaluateJsonReply(jobResult, reply, dev.devInfo.ip, dev.devInfo.httpPort, posted, options);
     };
 }
 
@@ -47,9 +46,9 @@ ReplyEvaluator PoweroffReplyRule()
     };
 }
 
-ReplyEvaluator TextReplyRule(const char* failureFormat)
+ReplyEvaluator TextReplyRule(const char* posted)
 {
-    return [failureFormat](int jobResult, const std::string& reply, const SelectedDev& dev) {
-        return EvaluateTextReply(jobResult, reply, dev.devInfo.ip, dev.devInfo.httpPort, failureFormat);
+    return [posted](int jobResult, const std::string& reply, const SelectedDev& dev) {
+        return EvaluateTextReply(jobResult, reply, dev.devInfo.ip, dev.devInfo.httpPort, posted);
     };
 }

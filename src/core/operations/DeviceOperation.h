@@ -78,10 +78,10 @@ bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::string
 std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, const std::string& operation,
                                         JobFunction fetch, std::string& reply);
 
-// Rule A with the given failure line ("... to %s:%s" with address and port text; see
-// JsonRuleOptions for the pages that tell more).
-ReplyEvaluator JsonReplyRule(const char* failureFormat, JsonRuleOptions options = {});
+// Rule A; a failed transfer is logged as "Failed to POST <posted> to <ip>:<port>" (see
+// JsonRuleOptions for the pages that tell more). posted is a literal: the rule keeps the pointer.
+ReplyEvaluator JsonReplyRule(const char* posted, JsonRuleOptions options = {});
 // Rule A of "poweroff.php" (see EvaluatePoweroffReply).
 ReplyEvaluator PoweroffReplyRule();
-// Rule B with the given failure line.
-ReplyEvaluator TextReplyRule(const char* failureFormat);
+// Rule B, logging failed transfers as rule A does.
+ReplyEvaluator TextReplyRule(const char* posted);

@@ -36,10 +36,10 @@ template <JobFunction F> struct BoundJobDesc : JobDescBase
     BoundJobDesc() : JobDescBase(F) {}
 };
 
-using PostJobDesc = BoundJobDesc<&PostConfigJob>;
-using PostBytesJobDesc = BoundJobDesc<&PostConfigBytesJob>;
-using GongJobDesc = BoundJobDesc<&UploadGongJob>;
+using ConfigPostJobDesc = BoundJobDesc<&PostConfigJob>;
+using ConfigPostBytesJobDesc = BoundJobDesc<&PostConfigBytesJob>;
+using GongUploadJobDesc = BoundJobDesc<&UploadGongJob>;
 using GongDeleteJobDesc = BoundJobDesc<&DeleteGongJob>;
-using JobDesc = BoundJobDesc<&UploadFirmwareJob>;
+using FirmwareUploadJobDesc = BoundJobDesc<&UploadFirmwareJob>;
 using PoweroffJobDesc = BoundJobDesc<&PoweroffJob>;
 using AuthUpdateJobDesc = BoundJobDesc<&AuthUpdateJob>;

@@ -77,7 +77,7 @@ int FetchLogToFileJob(Device& device, const std::string& dir, std::string& reply
     return result;
 }
 
-using LogJobDesc = BoundJobDesc<&FetchLogToFileJob>;
+using LogFetchJobDesc = BoundJobDesc<&FetchLogToFileJob>;
 
 } // namespace
 
@@ -94,7 +94,7 @@ std::string LogFileName(const std::string& address, const std::string& port)
 
 bool CollectLogs(SelectedDevs& devs, JobQueue& queue, const std::string& dir)
 {
-    return RunOnSelectedDevices<LogJobDesc>(
+    return RunOnSelectedDevices<LogFetchJobDesc>(
         devs, queue, "Log collection", [&dir]() -> std::optional<std::string> { return dir; },
         [](int jobResult, const std::string& reply, const SelectedDev&) -> DeviceOutcome {
             if (jobResult == kLogNotWritten)

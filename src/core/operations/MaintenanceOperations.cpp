@@ -16,20 +16,20 @@ std::function<std::optional<std::string>()> Input(const std::string& text)
 
 bool UploadGong(SelectedDevs& devs, JobQueue& queue, const std::string& gongFile)
 {
-    return RunOnSelectedDevices<GongJobDesc>(devs, queue, "Gong upload", Input(gongFile),
-                                             TextReplyRule("Failed to POST config to %s:%s"));
+    return RunOnSelectedDevices<GongUploadJobDesc>(devs, queue, "Gong upload", Input(gongFile),
+                                                   TextReplyRule("config"));
 }
 
 bool DeleteGong(SelectedDevs& devs, JobQueue& queue, const std::string& gongPath)
 {
     return RunOnSelectedDevices<GongDeleteJobDesc>(devs, queue, "Gong delete", Input(gongPath),
-                                                   JsonReplyRule("Failed to POST delete gong to %s:%s"));
+                                                   JsonReplyRule("delete gong"));
 }
 
 bool UpgradeFirmware(SelectedDevs& devs, JobQueue& queue, const std::string& archive)
 {
-    return RunOnSelectedDevices<JobDesc>(devs, queue, "Firmware upgrade", Input(archive),
-                                         TextReplyRule("Failed to POST config to %s:%s"));
+    return RunOnSelectedDevices<FirmwareUploadJobDesc>(devs, queue, "Firmware upgrade", Input(archive),
+                                                       TextReplyRule("config"));
 }
 
 bool Poweroff(SelectedDevs& devs, JobQueue& queue)
@@ -54,5 +54,5 @@ bool UpdateWebPassword(SelectedDevs& devs, JobQueue& queue, const WebPasswordCha
             }
             return BuildAuthUpdateBody(change.user, change.realm, change.current, change.next);
         },
-        JsonReplyRule("Failed to POST auth update to %s:%s, curl status = %d", options));
+        JsonReplyRule("auth update", options));
 }

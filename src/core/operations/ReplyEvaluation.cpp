@@ -16,16 +16,22 @@ DeviceOutcome Failed(const char* status)
     return {SelectedDev::kResultFailed, status};
 }
 
+void LogPostFailed(int jobResult, const std::string& ip, const std::string& port, const char* posted,
+                   bool withCode)
+{
+    if (withCode)
+        LOG("Failed to POST %s to %s:%s, curl status = %d", posted, ip.c_str(), port.c_str(), jobResult);
+    else
+        LOG("Failed to POST %s to %s:%s", posted, ip.c_str(), port.c_str());
+}
+
 // The checks both rules start with: the transfer failed, or the device answered nothing.
 std::optional<DeviceOutcome> TransferFailure(int jobResult, const std::string& reply, const std::string& ip,
-                                             const std::string& port, const char* failureFormat,
+                                             const std::string& port, const char* posted,
                                              bool failureLineHasCode = false)
 {
     if (jobResult != kTransferOk) {
-        if (failureLineHasCode)
-            CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str(), jobResult);
-        else
-            CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str());
+        LogPostFailed(jobResult, ip, port, posted, failureLineHasCode);
         return Failed("ERROR - failed to POST");
     }
     if (reply.empty()) {
@@ -53,9 +59,9 @@ std::string ReplyMessage(const Json::Value& root)
 } // namespace
 
 DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const std::string& ip,
-                                const std::string& port, const char* failureFormat, JsonRuleOptions options)
+                                const std::string& port, const char* posted, JsonRuleOptions options)
 {
-    if (auto failure = TransferFailure(jobResult, reply, ip, port, failureFormat, options.failureLineHasCode))
+    if (auto failure = TransferFailure(jobResult, reply, ip, port, posted, options.failureLineHasCode))
         return *failure;
     Json::Value root;
     bool parsed = false;
@@ -94,20 +100,19 @@ DeviceOutcome EvaluatePoweroffReply(int jobResult, const std::string& reply, con
     }
     JsonRuleOptions options;
     options.failureLineHasCode = true;
-    return EvaluateJsonReply(jobResult, reply, ip, port, "Failed to POST poweroff to %s:%s, curl status = %d",
-                             options);
+    return EvaluateJsonReply(jobResult, reply, ip, port, "poweroff", options);
 }
 
 DeviceOutcome EvaluateTextReply(int jobResult, const std::string& reply, const std::string& ip,
-                                const std::string& port, const char* failureFormat)
+                                const std::string& port, const char* posted)
 {
     // The device refused the upload with an error page (a login page, "not found", a server
     // error): a failure, and the page says why.
     if (jobResult == kTransferHttpError && !reply.empty()) {
-        CLog::Instance()->Log(failureFormat, ip.c_str(), port.c_str());
+        LogPostFailed(jobResult, ip, port, posted, false);
         return {kTransferHttpError, reply};
     }
-    if (auto failure = TransferFailure(jobResult, reply, ip, port, failureFormat))
+    if (auto failure = TransferFailure(jobResult, reply, ip, port, posted))
         return *failure;
     return {SelectedDev::kResultOk, reply};
 }

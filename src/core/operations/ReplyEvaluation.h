@@ -16,7 +16,7 @@ struct DeviceOutcome
 // How a page's JSON rule differs from the configuration update's.
 struct JsonRuleOptions
 {
-    // The failure line carries the transfer's result code after address and port ("%s:%s ... %d").
+    // The failure line ends in the transfer's result code: "..., curl status = <code>".
     bool failureLineHasCode = false;
     // An error status is followed by the reply's "msg" member as text, or "[]" when it has none:
     // "ERROR - error status in JSON, <msg>".
@@ -26,10 +26,10 @@ struct JsonRuleOptions
 // Rule for pages that answer a JSON object with "status" (configuration update, gong delete, power
 // off, password change): transfer failure, empty reply, not JSON, "status" other than 0 (a missing
 // member counts as -999; a member that is not an integer, or a reply that is not an object, counts
-// as an error status), else "OK". Failures are logged; failureFormat takes the address and port.
+// as an error status), else "OK". Failures are logged; a failed transfer as
+// "Failed to POST <posted> to <ip>:<port>".
 DeviceOutcome EvaluateJsonReply(int jobResult, const std::string& reply, const std::string& ip,
-                                const std::string& port, const char* failureFormat,
-                                JsonRuleOptions options = {});
+                                const std::string& port, const char* posted, JsonRuleOptions options = {});
 
 // Rule for "poweroff.php": a reply cut off by the device going down (kTransferNoReply,
 // kTransferCutShort) counts as "OK" (logged as ignored); any other failure is logged with curl's code; a
@@ -39,5 +39,6 @@ DeviceOutcome EvaluatePoweroffReply(int jobResult, const std::string& reply, con
 
 // Rule for uploads whose reply text is shown as the status (gong, firmware). An error page (the
 // transfer gave kTransferHttpError) is shown too, with that code as the result: the device failed.
+// Failed transfers are logged as EvaluateJsonReply logs them.
 DeviceOutcome EvaluateTextReply(int jobResult, const std::string& reply, const std::string& ip,
-                                const std::string& port, const char* failureFormat);
+                                const std::string& port, const char* posted);

@@ -43,8 +43,8 @@ std::string GetLogFilePath();
 // Result of CreateUserDirectories.
 enum UserDirsResult : int
 {
-    kUserDirsFailed = 0,
-    kUserDirsReady = 1,
+    kUserDirsReady = 0,
+    kUserDirsFailed = 1,
 };
 // Creates the directories of the settings and log file (with missing parents, new ones owner only)
 // when they are the user's; beside the executable there is nothing to create. Failures are logged.
@@ -77,8 +77,8 @@ int GetTempDirFd();
 // Result of CreateTempDirectory and CreatePrivateTempDirectory.
 enum TempDirResult : int
 {
-    kTempDirFailed = 0,
-    kTempDirReady = 1,
+    kTempDirReady = 0,
+    kTempDirFailed = 1,
 };
 
 // Makes the temporary directory ready: "<app dir>tmp/" with any missing parents, owner only. With

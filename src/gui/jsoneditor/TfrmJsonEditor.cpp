@@ -321,13 +321,13 @@ bool TfrmJsonEditor::ChooseContainerType(JsonNodeType& type)
     return (chooser_ ? *chooser_ : TfrmJsonEditorChangeParentDialog::Instance()).ChooseContainerType(type);
 }
 
-int TfrmJsonEditor::SetJson(const std::string& text)
+bool TfrmJsonEditor::SetJson(const std::string& text)
 {
     SetTextViewContent(text);
-    const int result = ParseText(text);
-    if (result == 0)
+    const bool parsed = ParseText(text);
+    if (parsed)
         ExpandRootOneLevel();
-    return result;
+    return parsed;
 }
 
 std::optional<std::string> TfrmJsonEditor::GetJson()
@@ -339,23 +339,23 @@ std::optional<std::string> TfrmJsonEditor::GetJson()
     std::string text = TextViewContent();
     Json::Value value;
     std::string errors;
-    if (JsonTree::ParseJson(text, value, errors) == JsonTree::kJsonTrailingText) {
+    if (JsonTree::ParseJson(text, value, errors) == JsonTree::ParseResult::TrailingText) {
         ShowParseError(errors);
         return std::nullopt;
     }
     return text;
 }
 
-int TfrmJsonEditor::ParseText(const std::string& text)
+bool TfrmJsonEditor::ParseText(const std::string& text)
 {
     std::string errors;
-    if (tree_.ParseText(text, errors) != 0) {
+    if (tree_.ParseText(text, errors) != JsonTree::ParseResult::Parsed) {
         ShowParseError(errors);
-        return -1;
+        return false;
     }
     // The payload of the selected node may have changed under the panel.
     FillPanel(SelectedNode());
-    return 0;
+    return true;
 }
 
 void TfrmJsonEditor::ShowParseError(const std::string& errors)
@@ -651,7 +651,7 @@ void TfrmJsonEditor::actPasteAsRootExecute()
     // into the tree.
     TextView()->selectAll();
     TextView()->paste();
-    if (ParseText(TextViewContent()) == 0)
+    if (ParseText(TextViewContent()))
         ExpandRootOneLevel();
 }
 
@@ -766,7 +766,7 @@ void TfrmJsonEditor::miParseTestClick()
 {
     Json::Value value;
     std::string errors;
-    if (JsonTree::ParseJson(TextViewContent(), value, errors) != 0)
+    if (JsonTree::ParseJson(TextViewContent(), value, errors) != JsonTree::ParseResult::Parsed)
         ShowParseError(errors);
     else
         messages_->ShowMessage(kCaption, "Parsing successfull", MessageIcon::Information);
@@ -797,12 +797,13 @@ void TfrmJsonEditor::FindNextInText()
     QPlainTextEdit* view = TextView();
     const QTextCursor cursor = view->textCursor();
     const QString text = redJson->ShownText();
-    const qsizetype at = search_.FindInText(text, cursor.selectionStart(), cursor.selectionEnd());
-    if (at < 0)
+    const std::optional<qsizetype> at =
+        search_.FindInText(text, cursor.selectionStart(), cursor.selectionEnd());
+    if (!at)
         return;
     QTextCursor found(view->document());
-    found.setPosition(static_cast<int>(at));
-    found.setPosition(static_cast<int>(at + search_.GetParams().text.size()), QTextCursor::KeepAnchor);
+    found.setPosition(static_cast<int>(*at));
+    found.setPosition(static_cast<int>(*at + search_.GetParams().text.size()), QTextCursor::KeepAnchor);
     view->setTextCursor(found);
     view->ensureCursorVisible();
 }

@@ -40,9 +40,9 @@ public:
     ~TfrmJsonEditor() override;
 
     // Puts `text` into the text view and parses it into the tree; on success the root is expanded
-    // one level. Returns 0, or -1 for invalid JSON (message shown, tree unchanged, text kept).
-    // Leaves the modified flags as they are.
-    int SetJson(const std::string& text);
+    // one level. False for invalid JSON (message shown, tree unchanged, text kept). Leaves the
+    // modified flags as they are.
+    bool SetJson(const std::string& text);
     // The document: the text view's content, first rewritten from the tree if the tree was changed.
     // A text that is not JSON goes out as typed; a JSON value followed by more than white space and
     // comments is refused: the error is shown and nothing is returned.
@@ -53,8 +53,8 @@ public:
     // Who answers the parent-type question; nullptr restores the application's dialog.
     void SetContainerTypeChooser(ContainerTypeChooser* chooser);
 
-    // Parses `text` into the tree in place. 0, or -1 with the parse error shown and the tree unchanged.
-    int ParseText(const std::string& text);
+    // Parses `text` into the tree in place. False with the parse error shown and the tree unchanged.
+    bool ParseText(const std::string& text);
     // Replaces the text view with the styled text of the tree and clears both modified flags.
     void RegenerateText();
     // The text view's content as it holds it.

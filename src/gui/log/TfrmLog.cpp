@@ -210,7 +210,7 @@ void TfrmLog::InsertEntries(const LogLineQueue::Batch& entries, size_t first)
         run.clear();
     };
     for (size_t i = first; i < entries.size(); ++i) {
-        const LogEntry& entry = entries[i];
+        const AppLogLine& entry = entries[i];
         if (entry.colour != runColour) {
             insertRun();
             runColour = entry.colour;

@@ -19,7 +19,7 @@ class TfrmLog final : public QWidget
 {
     Q_OBJECT
 public:
-    using LogEntry = LogLineQueue::LogEntry;
+    using AppLogLine = LogLineQueue::AppLogLine;
 
     explicit TfrmLog(QWidget* parent = nullptr);
     ~TfrmLog() override;
