@@ -4,14 +4,6 @@
 #include "common/AtomicFile.h"
 #include "common/QtMessageSink.h"
 #include "devices/SelectedDevs.h"
-#include "discovery/DiscoveryClient.h"
-#include "discovery/TfrmDiscovery.h"
-#include "logviewer/TfrmLogViewer.h"
-#include "operations/TfrmDeviceCommands.h"
-#include "operations/TfrmDeviceConfig.h"
-#include "operations/TfrmDeviceGong.h"
-#include "operations/TfrmDeviceUpgrade.h"
-#include "operations/TfrmWwwPassword.h"
 #include "paths/Paths.h"
 #include "paths/TerminationCleanup.h"
 #include "settings/Settings.h"
@@ -56,17 +48,7 @@ int main(int argc, char** argv)
         SelectedDevs selectedDevs(&listMessages);
         selectedDevs.defaultPassword = appSettings.DefaultDevice.Password;
         TfrmMain frmMain(appSettings, selectedDevs, settingsFile);
-        DiscoveryClient discoveryClient(&frmMain);
-        // The other windows, in their fixed order; the operation screens put themselves on tabs.
-        auto* frmDiscovery = new TfrmDiscovery(discoveryClient, selectedDevs, appSettings, nullptr, &frmMain);
-        frmDiscovery->hide();
-        frmMain.SetFoundDevicesScreen(frmDiscovery);
-        new TfrmDeviceConfig(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
-        new TfrmDeviceGong(selectedDevs, frmMain.Jobs(), appSettings.GongFile, nullptr, &frmMain);
-        new TfrmDeviceUpgrade(selectedDevs, frmMain.Jobs(), appSettings.UpgradeFile, nullptr, &frmMain);
-        new TfrmDeviceCommands(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
-        new TfrmWwwPassword(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
-        new TfrmLogViewer(selectedDevs, frmMain.Jobs(), nullptr, &frmMain);
+        frmMain.CreateScreens();
         TerminationCloser closer(&frmMain, [&frmMain] { frmMain.close(); });
         frmMain.show();
         app.exec();

@@ -6,6 +6,7 @@
 
 #include "CapturedLog.h"
 #include "DevSim.h"
+#include "FindControl.h"
 #include "RecordingMessageSink.h"
 #include "SetOutcome.h"
 #include "TransferTestDirs.h"
@@ -67,8 +68,8 @@ private slots:
         RecordingMessageSink messages;
         TfrmDeviceConfig screen(devs, *queue, &messages);
         RecordingMessageSink editorMessages;
-        screen.jsonEditor->SetMessageSink(&editorMessages);
-        screen.btnFetch->click();
+        Control<TfrmJsonEditor>(&screen, "jsonEditor")->SetMessageSink(&editorMessages);
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnFetch"), Qt::LeftButton);
 
         QVERIFY(messages.messages.empty());
         QCOMPARE(devs.At(0).result, 0);
@@ -77,10 +78,10 @@ private slots:
         QCOMPARE(devs.At(2).result, 7);
         QCOMPARE(sim.AuthenticatedRequests(0).size(), size_t(1));
         QVERIFY(sim.Requests(1).empty() && sim.Requests(2).empty());
-        QCOMPARE(screen.jsonEditor->GetJson().value_or(""),
+        QCOMPARE(Control<TfrmJsonEditor>(&screen, "jsonEditor")->GetJson().value_or(""),
                  std::string("{\"device\": 0, \"volume\": 7}\r\n"));
         QVERIFY(!devs.IsOperating());
-        QVERIFY(screen.btnFetch->isEnabled());
+        QVERIFY(Control<QPushButton>(&screen, "btnFetch")->isEnabled());
     }
 
     void fetchWithWrongPassword()
@@ -97,8 +98,8 @@ private slots:
         bool operatingWhileShown = false;
         messages.onShow = [&] { operatingWhileShown = devs.IsOperating(); };
         TfrmDeviceConfig screen(devs, *queue, &messages);
-        screen.jsonEditor->SetJson("{\"untouched\": true}");
-        screen.btnFetch->click();
+        Control<TfrmJsonEditor>(&screen, "jsonEditor")->SetJson("{\"untouched\": true}");
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnFetch"), Qt::LeftButton);
         // The list could not be changed while the failure box was open, and can be after it.
         QVERIFY(operatingWhileShown);
         QVERIFY(!devs.IsOperating());
@@ -107,7 +108,8 @@ private slots:
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(messages.messages[0].text, std::string("Failed to fetch config.php"));
         QCOMPARE(messages.messages[0].caption, std::string("LANSCOUT"));
-        QVERIFY(screen.jsonEditor->GetJson().value_or("").find("untouched") != std::string::npos);
+        QVERIFY(Control<TfrmJsonEditor>(&screen, "jsonEditor")->GetJson().value_or("").find("untouched") !=
+                std::string::npos);
     }
 
     void updateMixedDevices()
@@ -128,10 +130,10 @@ private slots:
         RecordingMessageSink messages;
         TfrmDeviceConfig screen(devs, *queue, &messages);
         RecordingMessageSink editorMessages;
-        screen.jsonEditor->SetMessageSink(&editorMessages);
-        screen.jsonEditor->SetJson("{\"volume\": 3}");
+        Control<TfrmJsonEditor>(&screen, "jsonEditor")->SetMessageSink(&editorMessages);
+        Control<TfrmJsonEditor>(&screen, "jsonEditor")->SetJson("{\"volume\": 3}");
         CapturedLog log;
-        screen.btnUpdate->click();
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnUpdate"), Qt::LeftButton);
 
         const std::vector<std::pair<int, std::string>> expected = {
             {0, "OK"},
@@ -176,7 +178,7 @@ private slots:
         }
         RecordingMessageSink messages;
         TfrmDeviceConfig screen(devs, *queue, &messages);
-        screen.jsonEditor->SetJson("{}");
+        Control<TfrmJsonEditor>(&screen, "jsonEditor")->SetJson("{}");
 
         // Sampled from inside the operation's wait, as the user would see the list.
         bool sampled = false, allEmpty = true, operating = true, buttonDisabled = true;
@@ -189,17 +191,17 @@ private slots:
             for (const SelectedDev& d : devs.Entries())
                 allEmpty = allEmpty && d.status.empty();
             operating = operating && devs.IsOperating();
-            buttonDisabled = buttonDisabled && !screen.btnUpdate->isEnabled();
+            buttonDisabled = buttonDisabled && !Control<QPushButton>(&screen, "btnUpdate")->isEnabled();
             if (nestedResult == 0) {
                 // A second operation inside the first one's wait.
                 nestedResult = 1;
-                screen.btnFetch->click();
+                QTest::mouseClick(Control<QPushButton>(&screen, "btnFetch"), Qt::LeftButton);
                 operatingAfterNested = devs.IsOperating();
                 nestedResult = 2;
             }
         });
         probe.start();
-        screen.btnUpdate->click();
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnUpdate"), Qt::LeftButton);
         probe.stop();
 
         QVERIFY(sampled);
@@ -208,7 +210,7 @@ private slots:
         QCOMPARE(nestedResult, 2);
         QVERIFY(operatingAfterNested); // the outer update still runs
         QVERIFY(!devs.IsOperating());
-        QVERIFY(screen.btnUpdate->isEnabled());
+        QVERIFY(Control<QPushButton>(&screen, "btnUpdate")->isEnabled());
         for (const SelectedDev& d : devs.Entries())
             QCOMPARE(d.status, std::string("OK"));
         QVERIFY(sim.MaxConcurrentRequests() <= JobQueue::kWorkerCount);
@@ -221,8 +223,8 @@ private slots:
         RecordingMessageSink listMessages;
         devs.SetMessageSink(&listMessages);
         TfrmDeviceConfig screen(devs, *queue, nullptr);
-        screen.btnUpdate->click();
-        screen.btnFetch->click();
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnUpdate"), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnFetch"), Qt::LeftButton);
         QCOMPARE(listMessages.messages.size(), size_t(2));
         QCOMPARE(listMessages.messages[0].caption, std::string("Selected devices"));
         QVERIFY(!devs.IsOperating());

@@ -8,6 +8,7 @@
 
 #include "CapturedLog.h"
 #include "DevSim.h"
+#include "FindControl.h"
 #include "ModalAnswerer.h"
 #include "RecordingMessageSink.h"
 #include "SetOutcome.h"
@@ -230,12 +231,12 @@ private slots:
         CapturedLog log;
         if (gong) {
             TfrmDeviceGong screen(rig.devs, *queue, setting, &rig.messages);
-            screen.btnUpdate->click();
-            QVERIFY(screen.btnUpdate->isEnabled());
+            QTest::mouseClick(Control<QPushButton>(&screen, "btnUpdate"), Qt::LeftButton);
+            QVERIFY(Control<QPushButton>(&screen, "btnUpdate")->isEnabled());
         } else {
             TfrmDeviceUpgrade screen(rig.devs, *queue, setting, &rig.messages);
-            screen.btnUpdate->click();
-            QVERIFY(screen.btnUpdate->isEnabled());
+            QTest::mouseClick(Control<QPushButton>(&screen, "btnUpdate"), Qt::LeftButton);
+            QVERIFY(Control<QPushButton>(&screen, "btnUpdate")->isEnabled());
         }
         CheckOutcome(rig, log);
 
@@ -285,9 +286,9 @@ private slots:
         QVERIFY(rig.Start(setup, refused));
         CapturedLog log;
         TfrmDeviceGong screen(rig.devs, *queue, setting, &rig.messages);
-        screen.btnDeleteGong->click();
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnDeleteGong"), Qt::LeftButton);
         CheckOutcome(rig, log);
-        QVERIFY(screen.btnDeleteGong->isEnabled());
+        QVERIFY(Control<QPushButton>(&screen, "btnDeleteGong")->isEnabled());
         if (!refused) {
             const std::vector<SimRequest> posts = rig.Accepted("delete_gong.php");
             QCOMPARE(posts.size(), size_t(1));
@@ -333,9 +334,9 @@ private slots:
         QVERIFY(rig.Start(setup, refused));
         CapturedLog log;
         TfrmDeviceCommands screen(rig.devs, *queue, &rig.messages);
-        screen.btnShutdown->click();
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnShutdown"), Qt::LeftButton);
         CheckOutcome(rig, log);
-        QVERIFY(screen.btnShutdown->isEnabled());
+        QVERIFY(Control<QPushButton>(&screen, "btnShutdown")->isEnabled());
         if (!refused) {
             // curl tries once more on a kept-alive connection that closed without a reply.
             const std::vector<SimRequest> posts = rig.Accepted("poweroff.php");
@@ -383,12 +384,12 @@ private slots:
         const std::string digestBefore = rig.sim.PasswordDigest(0);
         CapturedLog log;
         TfrmWwwPassword screen(rig.devs, *queue, &rig.messages);
-        QTest::keyClicks(screen.edPreviousPassword, previous);
-        QTest::keyClicks(screen.edNewPassword, QStringLiteral("newpw"));
-        QTest::keyClicks(screen.edNewPasswordRepeated, QStringLiteral("newpw"));
-        screen.btnUpdate->click();
+        QTest::keyClicks(Control<QLineEdit>(&screen, "edPreviousPassword"), previous);
+        QTest::keyClicks(Control<QLineEdit>(&screen, "edNewPassword"), QStringLiteral("newpw"));
+        QTest::keyClicks(Control<QLineEdit>(&screen, "edNewPasswordRepeated"), QStringLiteral("newpw"));
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnUpdate"), Qt::LeftButton);
         CheckOutcome(rig, log);
-        QVERIFY(screen.btnUpdate->isEnabled());
+        QVERIFY(Control<QPushButton>(&screen, "btnUpdate")->isEnabled());
 
         // Digests of "admin:Zovuzodez Erudu:" plus each password, computed with md5sum.
         const std::string oldDigest = "e2b067c023019a8d28119c147f7f75be";
@@ -428,9 +429,9 @@ private slots:
             rig.devs.SetMessageSink(&rig.listMessages);
         }
         TfrmWwwPassword screen(rig.devs, *queue, &rig.messages);
-        QTest::keyClicks(screen.edNewPassword, QStringLiteral("Secret"));
-        QTest::keyClicks(screen.edNewPasswordRepeated, QStringLiteral("secret"));
-        screen.btnUpdate->click();
+        QTest::keyClicks(Control<QLineEdit>(&screen, "edNewPassword"), QStringLiteral("Secret"));
+        QTest::keyClicks(Control<QLineEdit>(&screen, "edNewPasswordRepeated"), QStringLiteral("secret"));
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnUpdate"), Qt::LeftButton);
 
         QCOMPARE(rig.listMessages.messages.size(), size_t(withDevice ? 0 : 1));
         QCOMPARE(rig.messages.messages.size(), size_t(withDevice ? 1 : 0));
@@ -445,26 +446,28 @@ private slots:
             QCOMPARE(rig.listMessages.messages[0].caption, std::string("Selected devices"));
         }
         QVERIFY(!rig.devs.IsOperating());
-        QVERIFY(screen.btnUpdate->isEnabled());
+        QVERIFY(Control<QPushButton>(&screen, "btnUpdate")->isEnabled());
     }
 
     void passwordFields()
     {
         SelectedDevs devs;
         TfrmWwwPassword screen(devs, *queue, nullptr);
-        QCOMPARE(screen.edUsername->text(), QStringLiteral("admin"));
-        QCOMPARE(screen.edRealm->text(), QStringLiteral("Zovuzodez Erudu"));
-        const QList<QLineEdit*> secrets{screen.edPreviousPassword, screen.edNewPassword,
-                                        screen.edNewPasswordRepeated};
-        for (QLineEdit* field : secrets + QList<QLineEdit*>{screen.edUsername, screen.edRealm}) {
+        QCOMPARE(Control<QLineEdit>(&screen, "edUsername")->text(), QStringLiteral("admin"));
+        QCOMPARE(Control<QLineEdit>(&screen, "edRealm")->text(), QStringLiteral("Zovuzodez Erudu"));
+        const QList<QLineEdit*> secrets{Control<QLineEdit>(&screen, "edPreviousPassword"),
+                                        Control<QLineEdit>(&screen, "edNewPassword"),
+                                        Control<QLineEdit>(&screen, "edNewPasswordRepeated")};
+        for (QLineEdit* field : secrets + QList<QLineEdit*>{Control<QLineEdit>(&screen, "edUsername"),
+                                                            Control<QLineEdit>(&screen, "edRealm")}) {
             QCOMPARE(field->maxLength(), 64);
             const bool secret = secrets.contains(field);
             QCOMPARE(field->echoMode(), secret ? QLineEdit::Password : QLineEdit::Normal);
         }
-        screen.chbShowPasswords->setChecked(true);
+        QTest::keyClick(Control<QCheckBox>(&screen, "chbShowPasswords"), Qt::Key_Space);
         for (QLineEdit* field : secrets)
             QCOMPARE(field->echoMode(), QLineEdit::Normal);
-        screen.chbShowPasswords->setChecked(false);
+        QTest::keyClick(Control<QCheckBox>(&screen, "chbShowPasswords"), Qt::Key_Space);
         for (QLineEdit* field : secrets)
             QCOMPARE(field->echoMode(), QLineEdit::Password);
     }
@@ -496,16 +499,12 @@ private slots:
                 return std::make_unique<TfrmDeviceGong>(devs, *queue, s.GongFile);
             return std::make_unique<TfrmDeviceUpgrade>(devs, *queue, s.UpgradeFile);
         };
-        auto editOf = [&](QWidget* w) {
-            return gong ? static_cast<TfrmDeviceGong*>(w)->edGongFile
-                        : static_cast<TfrmDeviceUpgrade*>(w)->edFirmwareFile;
-        };
+        const char* editName = gong ? "edGongFile" : "edFirmwareFile";
         std::unique_ptr<QWidget> screen = make(settings);
-        QLineEdit* edit = editOf(screen.get());
-        QToolButton* select = gong ? static_cast<TfrmDeviceGong*>(screen.get())->btnGongFileSelect
-                                   : static_cast<TfrmDeviceUpgrade*>(screen.get())->btnFirmwareFileSelect;
-        QFileDialog* dialog = gong ? static_cast<TfrmDeviceGong*>(screen.get())->openDialog
-                                   : static_cast<TfrmDeviceUpgrade*>(screen.get())->openDialog;
+        QLineEdit* edit = Control<QLineEdit>(screen.get(), editName);
+        auto* select =
+            Control<QToolButton>(screen.get(), gong ? "btnGongFileSelect" : "btnFirmwareFileSelect");
+        auto* dialog = Control<QFileDialog>(screen.get(), "openDialog");
         QCOMPARE(edit->text(), QStringLiteral("old.file"));
         QCOMPARE(dialog->nameFilters(), filters);
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
@@ -539,7 +538,7 @@ private slots:
             // As OK would end it (accept() itself races with that loading too).
             static_cast<QDialog*>(d)->done(QDialog::Accepted);
         });
-        select->click();
+        QTest::mouseClick(select, Qt::LeftButton);
         QVERIFY(confirm.answered());
         QCOMPARE(startedIn, QFileInfo(chosen).absolutePath());
         QCOMPARE(edit->text(), chosen);
@@ -551,7 +550,7 @@ private slots:
             startedIn = qobject_cast<QFileDialog*>(w)->directory().absolutePath();
             qobject_cast<QFileDialog*>(w)->reject();
         });
-        select->click();
+        QTest::mouseClick(select, Qt::LeftButton);
         QVERIFY(cancel.answered());
         QCOMPARE(startedIn, QFileInfo(chosen).absolutePath());
         QCOMPARE(QString::fromStdString(setting), QStringLiteral("/no/such/dir/fw.bin"));
@@ -563,7 +562,7 @@ private slots:
         Settings restarted;
         QCOMPARE(restarted.Read(cfgFile, 1920, 1080), Settings::kSettingsRead);
         std::unique_ptr<QWidget> again = make(restarted);
-        QCOMPARE(editOf(again.get())->text(), chosen);
+        QCOMPARE(Control<QLineEdit>(again.get(), editName)->text(), chosen);
     }
 
     // Ten slow devices: all ten uploads run at once, the window keeps working, the button stays
@@ -598,16 +597,16 @@ private slots:
             ++ticks;
             for (const SelectedDev& d : devs.Entries())
                 allEmpty = allEmpty && d.status.empty();
-            disabled = disabled && !screen.btnUpdate->isEnabled();
+            disabled = disabled && !Control<QPushButton>(&screen, "btnUpdate")->isEnabled();
         });
         probe.start();
-        screen.btnUpdate->click();
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnUpdate"), Qt::LeftButton);
         probe.stop();
 
         QVERIFY(ticks >= 10);
         QVERIFY(allEmpty);
         QVERIFY(disabled);
-        QVERIFY(screen.btnUpdate->isEnabled());
+        QVERIFY(Control<QPushButton>(&screen, "btnUpdate")->isEnabled());
         QCOMPARE(sim.MaxConcurrentRequests(), 10);
         for (const SelectedDev& d : devs.Entries())
             QCOMPARE(d.status, std::string("OK\r\n"));

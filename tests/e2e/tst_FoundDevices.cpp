@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 
 #include "DevSim.h"
+#include "FindControl.h"
 #include "RecordingMessageSink.h"
 #include "TransferTestDirs.h"
 
@@ -72,11 +73,12 @@ private:
 
     void SelectRows(TfrmDiscovery& screen, std::initializer_list<int> rows)
     {
-        screen.lvDevices->clearSelection();
+        Control<QTableView>(&screen, "lvDevices")->clearSelection();
         for (int row : rows)
-            screen.lvDevices->selectionModel()->select(screen.lvDevices->model()->index(row, 0),
-                                                       QItemSelectionModel::Select |
-                                                           QItemSelectionModel::Rows);
+            Control<QTableView>(&screen, "lvDevices")
+                ->selectionModel()
+                ->select(Control<QTableView>(&screen, "lvDevices")->model()->index(row, 0),
+                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
 private slots:
@@ -111,7 +113,7 @@ private slots:
         DiscoveryClient client;
         TfrmDiscovery screen(client, devs, settings, &messages);
         screen.discoveryPort = sim.DiscoveryPort();
-        QAbstractItemModelTester modelTester(screen.lvDevices->model(),
+        QAbstractItemModelTester modelTester(Control<QTableView>(&screen, "lvDevices")->model(),
                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
         screen.Search();
 
@@ -119,10 +121,12 @@ private slots:
         QCOMPARE(screen.Found()[0].ip, std::string("127.0.0.100"));
         QCOMPARE(screen.Found()[1].ip, std::string("127.0.0.20"));
         QCOMPARE(screen.Found()[2].ip, std::string("127.0.0.3"));
-        QCOMPARE(screen.lvDevices->model()->rowCount(), 3);
-        QCOMPARE(screen.lvDevices->model()->columnCount(), 9);
-        QCOMPARE(screen.lvDevices->model()->headerData(8, Qt::Horizontal).toString(), QStringLiteral("MAC"));
-        QCOMPARE(screen.lvDevices->model()->index(1, 2).data().toString(), QStringLiteral("12345"));
+        QCOMPARE(Control<QTableView>(&screen, "lvDevices")->model()->rowCount(), 3);
+        QCOMPARE(Control<QTableView>(&screen, "lvDevices")->model()->columnCount(), 9);
+        QCOMPARE(Control<QTableView>(&screen, "lvDevices")->model()->headerData(8, Qt::Horizontal).toString(),
+                 QStringLiteral("MAC"));
+        QCOMPARE(Control<QTableView>(&screen, "lvDevices")->model()->index(1, 2).data().toString(),
+                 QStringLiteral("12345"));
 
         // Ctrl+D on three rows, one of them already selected: its warning, the other two added.
         SelectedDev existing;
@@ -132,8 +136,8 @@ private slots:
         SelectRows(screen, {0, 1, 2});
         screen.show();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
-        screen.lvDevices->setFocus();
-        QTest::keyClick(screen.lvDevices, Qt::Key_D, Qt::ControlModifier);
+        Control<QTableView>(&screen, "lvDevices")->setFocus();
+        QTest::keyClick(Control<QTableView>(&screen, "lvDevices"), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(devs.Size(), size_t(3));
         QCOMPARE(listMessages.messages.size(), size_t(1));
         QCOMPARE(listMessages.messages[0].text,
@@ -147,9 +151,15 @@ private slots:
         // list's own refusal.
         {
             SelectedDevs::OperationLease lease(devs);
-            screen.miAddToSelected->trigger();
-            emit screen.lvDevices->doubleClicked(screen.lvDevices->model()->index(0, 0));
+            Control<QAction>(&screen, "miAddToSelected")->trigger();
+            // A double-click is a press and release, then the second press that the view takes as
+            // a double-click.
+            QTableView* list = Control<QTableView>(&screen, "lvDevices");
+            const QPoint row0 = list->visualRect(list->model()->index(0, 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row0);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row0);
         }
+        SelectRows(screen, {0, 1, 2}); // the double-click selected its row only
         QCOMPARE(devs.Size(), size_t(3));
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(listMessages.messages.size(), size_t(2));
@@ -158,13 +168,13 @@ private slots:
         QCOMPARE(messages.messages[0].caption, std::string("Find devices"));
 
         browser.urls.clear();
-        screen.miOpenInBrowser->trigger();
+        Control<QAction>(&screen, "miOpenInBrowser")->trigger();
         QCOMPARE(browser.urls,
                  QStringList({QStringLiteral("http://127.0.0.100"), QStringLiteral("http://127.0.0.20:8080"),
                               QStringLiteral("http://127.0.0.3")}));
 
         SelectRows(screen, {2, 1});
-        screen.miCopyMac->trigger();
+        Control<QAction>(&screen, "miCopyMac")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("00:11:22:33:44:55"));
 
         // A new search keeps the selection on the same row numbers.
@@ -196,7 +206,7 @@ private slots:
             screen.Search();
         };
         SelectRows(screen, {0, 1, 2});
-        screen.miAddToSelected->trigger();
+        Control<QAction>(&screen, "miAddToSelected")->trigger();
         sim.Modify(0, [](SimDeviceConfig& c) { c.discoveryFault = SimDiscoveryFault::None; });
 
         QCOMPARE(screen.Found().size(), size_t(2)); // 127.0.0.20 was silent in the search under the box
@@ -220,7 +230,7 @@ private slots:
         screen.discoveryPort = sim.DiscoveryPort();
         screen.Search();
         QCOMPARE(screen.Found().size(), size_t(3));
-        QAbstractItemModelTester tester(screen.lvDevices->model(),
+        QAbstractItemModelTester tester(Control<QTableView>(&screen, "lvDevices")->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         const auto shownIps = [&] {
             std::vector<std::string> ips;
@@ -229,25 +239,27 @@ private slots:
             return ips;
         };
 
-        screen.edFilter->setText(QStringLiteral("AA:bB")); // the MAC column, case ignored
+        TypeInto(Control<QLineEdit>(&screen, "edFilter"),
+                 QStringLiteral("AA:bB")); // the MAC column, case ignored
         QCOMPARE(shownIps(), std::vector<std::string>{"127.0.0.100"});
         std::vector<std::string> foundIps;
         for (const DevInfo& info : screen.Found())
             foundIps.push_back(info.ip);
-        screen.edFilter->setText(QStringLiteral("127.0.0.")); // every device, in the list's order
+        TypeInto(Control<QLineEdit>(&screen, "edFilter"),
+                 QStringLiteral("127.0.0.")); // every device, in the list's order
         QCOMPARE(shownIps(), foundIps);
-        screen.edFilter->setText(QStringLiteral("nothing like it"));
-        QCOMPARE(screen.lvDevices->model()->rowCount(), 0);
-        screen.miAddAllShown->trigger(); // nothing shown: nothing added, nothing said
+        TypeInto(Control<QLineEdit>(&screen, "edFilter"), QStringLiteral("nothing like it"));
+        QCOMPARE(Control<QTableView>(&screen, "lvDevices")->model()->rowCount(), 0);
+        Control<QAction>(&screen, "miAddAllShown")->trigger(); // nothing shown: nothing added, nothing said
         QVERIFY(devs.Empty());
         QVERIFY(messages.messages.empty());
 
         // The first shown row is the third device.
-        screen.edFilter->setText(QStringLiteral("127.0.0.3"));
+        TypeInto(Control<QLineEdit>(&screen, "edFilter"), QStringLiteral("127.0.0.3"));
         SelectRows(screen, {0});
         QCOMPARE(screen.Found()[static_cast<size_t>(screen.SelectedRows().at(0))].ip,
                  std::string("127.0.0.3"));
-        screen.miAddToSelected->trigger();
+        Control<QAction>(&screen, "miAddToSelected")->trigger();
         QCOMPARE(devs.Size(), size_t(1));
         QCOMPARE(devs.At(0).devInfo.ip, std::string("127.0.0.3"));
 
@@ -257,19 +269,19 @@ private slots:
         QCOMPARE(screen.SelectedRows(), screen.ShownRows());
 
         // Refused while operating, as "Add to selected" is.
-        screen.edFilter->setText(QStringLiteral("8080")); // the HTTP port column
+        TypeInto(Control<QLineEdit>(&screen, "edFilter"), QStringLiteral("8080")); // the HTTP port column
         QCOMPARE(shownIps(), std::vector<std::string>{"127.0.0.20"});
         {
             SelectedDevs::OperationLease lease(devs);
-            screen.miAddAllShown->trigger();
+            Control<QAction>(&screen, "miAddAllShown")->trigger();
         }
         QCOMPARE(devs.Size(), size_t(1));
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(messages.messages[0].text, std::string("Cannot modify device list while operating."));
 
         // Everything shown: the one listed already is refused, the others are added in order.
-        screen.edFilter->clear();
-        screen.miAddAllShown->trigger();
+        TypeInto(Control<QLineEdit>(&screen, "edFilter"), QString());
+        Control<QAction>(&screen, "miAddAllShown")->trigger();
         std::vector<std::string> ips;
         for (const SelectedDev& dev : devs.Entries())
             ips.push_back(dev.devInfo.ip);
@@ -290,9 +302,9 @@ private slots:
         DiscoveryClient client;
         TfrmDiscovery screen(client, devs, settings, &messages);
         screen.discoveryPort = sim.DiscoveryPort();
-        QVERIFY(!screen.miKitty->isVisible());
+        QVERIFY(!Control<QAction>(&screen, "miKitty")->isVisible());
 
-        screen.miTsipHangup->trigger(); // needs no selection
+        Control<QAction>(&screen, "miTsipHangup")->trigger(); // needs no selection
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(messages.messages[0].text, std::string("tSIP/tSIP not found in application directory."));
 
@@ -306,17 +318,17 @@ private slots:
         tsip.close();
         tsip.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
+        const auto recorded = [&record] {
+            QFile f(record);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
         screen.Search();
-        screen.miTsipHangup->trigger();
+        Control<QAction>(&screen, "miTsipHangup")->trigger();
+        // Each start is a process of its own: the first has written before the second starts.
+        QTRY_COMPARE(recorded(), QStringLiteral("/tsip=HANGUP\n"));
         SelectRows(screen, {1});
-        screen.miTsipCall->trigger();
-        QTRY_COMPARE(QFile::exists(record) ? QString::fromUtf8([&] {
-                         QFile f(record);
-                         f.open(QIODevice::ReadOnly);
-                         return f.readAll();
-                     }())
-                                           : QString(),
-                     QStringLiteral("/tsip=HANGUP\n/tsip=sip:127.0.0.20\n"));
+        Control<QAction>(&screen, "miTsipCall")->trigger();
+        QTRY_COMPARE(recorded(), QStringLiteral("/tsip=HANGUP\n/tsip=sip:127.0.0.20\n"));
     }
 
     void periodicSearch()
@@ -325,19 +337,19 @@ private slots:
         SelectedDevs devs;
         DiscoveryClient client;
         TfrmDiscovery screen(client, devs, settings, nullptr);
-        QVERIFY(!screen.tmrSearch->isActive());
-        screen.chbSearchPeriodically->click();
+        QVERIFY(!Control<QTimer>(&screen, "tmrSearch")->isActive());
+        QTest::keyClick(Control<QCheckBox>(&screen, "chbSearchPeriodically"), Qt::Key_Space);
         QVERIFY(settings.Discovery.SearchPeriodically);
-        QVERIFY(screen.tmrSearch->isActive());
-        QCOMPARE(screen.tmrSearch->interval(), 4000);
-        screen.chbSearchPeriodically->click();
+        QVERIFY(Control<QTimer>(&screen, "tmrSearch")->isActive());
+        QCOMPARE(Control<QTimer>(&screen, "tmrSearch")->interval(), 4000);
+        QTest::keyClick(Control<QCheckBox>(&screen, "chbSearchPeriodically"), Qt::Key_Space);
         QVERIFY(!settings.Discovery.SearchPeriodically);
-        QVERIFY(!screen.tmrSearch->isActive());
+        QVERIFY(!Control<QTimer>(&screen, "tmrSearch")->isActive());
 
         settings.Discovery.SearchPeriodically = true;
         TfrmDiscovery periodic(client, devs, settings, nullptr);
-        QVERIFY(periodic.chbSearchPeriodically->isChecked());
-        QVERIFY(periodic.tmrSearch->isActive());
+        QVERIFY(Control<QCheckBox>(&periodic, "chbSearchPeriodically")->isChecked());
+        QVERIFY(Control<QTimer>(&periodic, "tmrSearch")->isActive());
     }
 
     void mainWindowSearchesOnceAtFirstShowing()
@@ -347,16 +359,14 @@ private slots:
         RecordingMessageSink messages;
         const std::string cfg = dirs.AppDir() + "lanscout.cfg";
         TfrmMain w(settings, devs, cfg, &messages);
-        DiscoveryClient client(&w);
-        auto* screen = new TfrmDiscovery(client, devs, settings, &messages, &w);
-        screen->hide();
+        w.CreateScreens();
+        auto* screen = Child<TfrmDiscovery>(&w);
         screen->discoveryPort = sim.DiscoveryPort();
-        w.SetFoundDevicesScreen(screen);
         const int before = sim.DiscoveryRequestCount();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE(screen->Found().size(), size_t(3));
-        QCOMPARE(screen->parentWidget(), w.controls.pnlFindMain);
+        QCOMPARE(screen->parentWidget(), Control<QWidget>(&w, "pnlFindMain"));
         QCOMPARE(sim.DiscoveryRequestCount(), before + 1);
         w.hide();
         w.show();

@@ -7,6 +7,7 @@
 #include "transfer/JobQueue.h"
 
 #include "DevSim.h"
+#include "FindControl.h"
 #include "RecordingMessageSink.h"
 #include "TransferTestDirs.h"
 
@@ -74,9 +75,9 @@ private slots:
         connect(&watch, &QTimer::timeout, this, [&] {
             if (panel.isHidden())
                 return;
-            if (seen.isEmpty() || seen.last() != panel.lblProgress->text()) {
-                seen << panel.lblProgress->text();
-                values << panel.pbProgress->value();
+            if (seen.isEmpty() || seen.last() != Control<QLabel>(&panel, "lblProgress")->text()) {
+                seen << Control<QLabel>(&panel, "lblProgress")->text();
+                values << Control<QProgressBar>(&panel, "pbProgress")->value();
             }
             for (const SelectedDev& dev : devs.Entries())
                 statusesEmpty = statusesEmpty && dev.status.empty();
@@ -87,9 +88,10 @@ private slots:
             if (escape)
                 QTest::keyClick(&screen, Qt::Key_Escape);
             else
-                panel.btnCancel->click();
+                QTest::mouseClick(Control<QPushButton>(&panel, "btnCancel"), Qt::LeftButton);
         });
-        screen.btnShutdown->click(); // returns when every device has its result
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnShutdown"),
+                          Qt::LeftButton); // returns when every device has its result
         watch.stop();
 
         QVERIFY(panel.isHidden());
@@ -99,7 +101,7 @@ private slots:
         QVERIFY2(seen.contains(QStringLiteral("Power off: 24 of 40 devices done")),
                  qPrintable(seen.join(QLatin1Char('|'))));
         QVERIFY(std::is_sorted(values.begin(), values.end()));
-        QCOMPARE(panel.pbProgress->maximum(), 40);
+        QCOMPARE(Control<QProgressBar>(&panel, "pbProgress")->maximum(), 40);
         for (size_t i = 0; i < kDevices; ++i) {
             const SelectedDev& dev = devs.At(i);
             if (i < kRunning) {
@@ -120,7 +122,7 @@ private slots:
         // The queue works on: a new press runs on every device again.
         sim.ClearRequests();
         QTimer::singleShot(0, this, [&] { QVERIFY(!panel.isHidden()); });
-        screen.btnShutdown->click();
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnShutdown"), Qt::LeftButton);
         for (size_t i = 0; i < kDevices; ++i)
             QCOMPARE(devs.At(i).status, std::string("OK"));
     }

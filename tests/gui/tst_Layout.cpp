@@ -3,17 +3,11 @@
 #include "common/ElidingLabel.h"
 #include "devices/SelectedDevs.h"
 #include "devices/TfrmAddDevice.h"
-#include "discovery/DiscoveryClient.h"
 #include "discovery/TfrmDiscovery.h"
-#include "logviewer/TfrmLogViewer.h"
-#include "operations/TfrmDeviceCommands.h"
-#include "operations/TfrmDeviceConfig.h"
-#include "operations/TfrmDeviceGong.h"
-#include "operations/TfrmDeviceUpgrade.h"
-#include "operations/TfrmWwwPassword.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 
+#include "FindControl.h"
 #include "RecordingMessageSink.h"
 #include "TransferTestDirs.h"
 
@@ -78,25 +72,22 @@ private:
         SelectedDevs devs;
         RecordingMessageSink messages;
         std::unique_ptr<TfrmMain> w;
-        std::unique_ptr<DiscoveryClient> client;
         TfrmDiscovery* discovery = nullptr;
 
         MainWindow()
         {
             devs.SetMessageSink(&messages);
             w = std::make_unique<TfrmMain>(settings, devs, GetExeSiblingPath(".cfg"), &messages);
-            client = std::make_unique<DiscoveryClient>();
-            discovery = new TfrmDiscovery(*client, devs, settings, &messages, w.get());
+            w->CreateScreens();
+            discovery = Child<TfrmDiscovery>(w.get());
             discovery->discoveryPort = 9; // nothing answers in the test's namespace
-            discovery->hide();
-            w->SetFoundDevicesScreen(discovery);
-            new TfrmDeviceConfig(devs, w->Jobs(), &messages, w.get());
-            new TfrmDeviceGong(devs, w->Jobs(), settings.GongFile, &messages, w.get());
-            new TfrmDeviceUpgrade(devs, w->Jobs(), settings.UpgradeFile, &messages, w.get());
-            new TfrmDeviceCommands(devs, w->Jobs(), &messages, w.get());
-            new TfrmWwwPassword(devs, w->Jobs(), &messages, w.get());
-            new TfrmLogViewer(devs, w->Jobs(), &messages, w.get());
         }
+        // The selected devices' list, not the found devices' one of the same name.
+        const QTableView* SelectedList() const
+        {
+            return Control<QTableView>(Control<QWidget>(w.get(), "pnlDevices"), "lvDevices");
+        }
+        const QTableView* FoundList() const { return Control<QTableView>(discovery, "lvDevices"); }
         ~MainWindow() { w.reset(); }
     };
 
@@ -125,7 +116,7 @@ private slots:
         // A first start widens the window for the columns and the tabs, as far as the screen allows.
         QVERIFY(m.w->width() >= m.settings.frmMain.AppWidth);
         QCOMPARE(m.w->height(), m.settings.frmMain.AppHeight);
-        const QTableView* list = m.w->controls.lvDevices;
+        const QTableView* list = m.SelectedList();
         QVERIFY2(CellFits(list, column, text),
                  qPrintable(QStringLiteral("%1 px for %2 px")
                                 .arg(list->columnWidth(column))
@@ -134,12 +125,13 @@ private slots:
         QVERIFY(LastColumnStretches(list));
         // The pane's header shows whole at the default size and is cut with its tool tip when the
         // pane is made narrow.
-        auto* label = qobject_cast<ElidingLabel*>(m.w->controls.lblDevices);
+        auto* label = qobject_cast<ElidingLabel*>(Control<QLabel>(m.w.get(), "lblDevices"));
         QVERIFY(label);
         QVERIFY(!label->IsElided());
         QVERIFY(label->toolTip().isEmpty());
-        const QList<int> sizes = m.w->controls.SplitterHorizontal->sizes();
-        m.w->controls.SplitterHorizontal->setSizes({120, sizes[0] + sizes[1] - 120});
+        auto* splitter = Control<QSplitter>(m.w.get(), "SplitterHorizontal");
+        const QList<int> sizes = splitter->sizes();
+        splitter->setSizes({120, sizes[0] + sizes[1] - 120});
         QTRY_VERIFY(label->IsElided());
         QCOMPARE(label->toolTip(), QStringLiteral("Selected devices (right-click to add manually):"));
     }
@@ -149,7 +141,7 @@ private slots:
         MainWindow m;
         m.w->show();
         QVERIFY(QTest::qWaitForWindowExposed(m.w.get()));
-        const QTableView* list = m.discovery->lvDevices;
+        const QTableView* list = m.FoundList();
         for (int c = 0; c < list->model()->columnCount(); ++c)
             QVERIFY2(HeaderFits(list, c),
                      qPrintable(list->model()->headerData(c, Qt::Horizontal).toString()));
@@ -167,18 +159,18 @@ private slots:
     void foundDevicesKeepTheirRows()
     {
         MainWindow withoutField;
-        withoutField.discovery->edFilter->hide();
+        Control<QLineEdit>(withoutField.discovery, "edFilter")->hide();
         withoutField.w->show();
         QVERIFY(QTest::qWaitForWindowExposed(withoutField.w.get()));
-        const int before = RowsShown(withoutField.discovery->lvDevices);
+        const int before = RowsShown(withoutField.FoundList());
         QVERIFY(before >= 3);
 
         MainWindow m;
         m.w->show();
         QVERIFY(QTest::qWaitForWindowExposed(m.w.get()));
         QCOMPARE(m.w->height(), withoutField.w->height());
-        QVERIFY(m.discovery->edFilter->isVisible());
-        const int rows = RowsShown(m.discovery->lvDevices);
+        QVERIFY(Control<QLineEdit>(m.discovery, "edFilter")->isVisible());
+        const int rows = RowsShown(m.FoundList());
         QVERIFY2(rows >= before, qPrintable(QStringLiteral("%1 rows, %2 before").arg(rows).arg(before)));
     }
 
@@ -187,7 +179,7 @@ private slots:
         MainWindow m;
         m.w->show();
         QVERIFY(QTest::qWaitForWindowExposed(m.w.get()));
-        const QTabBar* tabs = m.w->controls.pages->tabBar();
+        const QTabBar* tabs = Control<QTabWidget>(m.w.get(), "pages")->tabBar();
         QCOMPARE(tabs->count(), 6);
         for (int i = 0; i < tabs->count(); ++i) {
             const QRect r = tabs->tabRect(i);
@@ -198,11 +190,11 @@ private slots:
     void addDeviceShowsWholeAddress()
     {
         MainWindow m;
-        TfrmAddDevice* dialog = m.w->controls.frmAddDevice;
-        dialog->edIp->setText(QStringLiteral("192.168.100.200"));
+        TfrmAddDevice* dialog = Child<TfrmAddDevice>(m.w.get());
+        Control<QLineEdit>(dialog, "edIp")->setText(QStringLiteral("192.168.100.200"));
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        const QLineEdit* field = dialog->edIp;
+        const QLineEdit* field = Control<QLineEdit>(dialog, "edIp");
         // A line edit draws its text inside its frame and a 2-pixel margin on each side.
         const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
         QVERIFY(field->fontMetrics().horizontalAdvance(field->text()) <= field->width() - 2 * (frame + 2));

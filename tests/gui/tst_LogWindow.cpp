@@ -6,8 +6,10 @@
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 
+#include "FindControl.h"
 #include "RecordingMessageSink.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -29,7 +31,7 @@ void Log(TfrmLog& window, int from, int to)
 
 QStringList ViewLines(const TfrmLog& window)
 {
-    QString text = window.redMain->toPlainText();
+    QString text = Control<QPlainTextEdit>(&window, "redMain")->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
@@ -43,7 +45,7 @@ QStringList Numbered(int from, int to)
 
 int FirstVisibleBlock(const TfrmLog& window)
 {
-    return window.redMain->cursorForPosition(QPoint(2, 2)).blockNumber();
+    return Control<QPlainTextEdit>(&window, "redMain")->cursorForPosition(QPoint(2, 2)).blockNumber();
 }
 
 void ShowExposed(QWidget& window)
@@ -82,7 +84,7 @@ private slots:
         QFETCH(int, lastShown);
 
         TfrmLog window;
-        window.tmrUpdate->stop(); // the test ticks by hand
+        Control<QTimer>(&window, "tmrUpdate")->stop(); // the test ticks by hand
         window.SetMaxLines(maxLines);
         if (!hiddenWhileLogging)
             ShowExposed(window);
@@ -93,12 +95,17 @@ private slots:
             window.ShowWaitingLines();
         }
         if (hiddenWhileLogging) {
-            QVERIFY(window.redMain->document()->isEmpty()); // a hidden window takes nothing
+            QVERIFY(Control<QPlainTextEdit>(&window, "redMain")
+                        ->document()
+                        ->isEmpty()); // a hidden window takes nothing
             ShowExposed(window);
-            QTRY_VERIFY(!window.redMain->document()->isEmpty()); // shown at once, not at the next tick
+            QTRY_VERIFY(!Control<QPlainTextEdit>(&window, "redMain")
+                             ->document()
+                             ->isEmpty()); // shown at once, not at the next tick
         }
         QCOMPARE(ViewLines(window), Numbered(firstShown, lastShown));
-        QCOMPARE(window.redMain->document()->blockCount(), lastShown - firstShown);
+        QCOMPARE(Control<QPlainTextEdit>(&window, "redMain")->document()->blockCount(),
+                 lastShown - firstShown);
     }
 
     // Checked, the newest line comes into view; unchecked, the first visible line stays where the
@@ -116,22 +123,23 @@ private slots:
         QFETCH(bool, autoScroll);
         QFETCH(unsigned, maxLines);
         TfrmLog window;
-        window.tmrUpdate->stop();
+        Control<QTimer>(&window, "tmrUpdate")->stop();
         window.SetMaxLines(maxLines);
         ShowExposed(window);
-        QVERIFY(window.chbAutoScroll->isChecked()); // checked when made
+        QVERIFY(Control<QCheckBox>(&window, "chbAutoScroll")->isChecked()); // checked when made
         Log(window, 0, 300);
         window.ShowWaitingLines();
-        QScrollBar* bar = window.redMain->verticalScrollBar();
+        QScrollBar* bar = Control<QPlainTextEdit>(&window, "redMain")->verticalScrollBar();
         QVERIFY(bar->maximum() > 100);
         QCOMPARE(bar->value(), bar->maximum());
 
-        window.chbAutoScroll->setChecked(autoScroll);
+        if (!autoScroll)
+            QTest::keyClick(Control<QCheckBox>(&window, "chbAutoScroll"), Qt::Key_Space);
         bar->setValue(40);
-        QTextCursor selection = window.redMain->textCursor();
+        QTextCursor selection = Control<QPlainTextEdit>(&window, "redMain")->textCursor();
         selection.setPosition(20);
         selection.setPosition(35, QTextCursor::KeepAnchor);
-        window.redMain->setTextCursor(selection);
+        Control<QPlainTextEdit>(&window, "redMain")->setTextCursor(selection);
         bar->setValue(40);
         const int firstVisible = FirstVisibleBlock(window);
 
@@ -139,27 +147,29 @@ private slots:
         window.ShowWaitingLines();
         if (autoScroll) {
             QCOMPARE(bar->value(), bar->maximum());
-            QVERIFY(window.redMain->cursorForPosition(QPoint(2, window.redMain->viewport()->height() - 4))
+            QVERIFY(Control<QPlainTextEdit>(&window, "redMain")
+                        ->cursorForPosition(
+                            QPoint(2, Control<QPlainTextEdit>(&window, "redMain")->viewport()->height() - 4))
                         .block()
                         .text() == QStringLiteral("line 399"));
         } else {
             QCOMPARE(bar->value(), 40);
             QCOMPARE(FirstVisibleBlock(window), firstVisible);
-            QCOMPARE(window.redMain->textCursor().selectionStart(), 20);
-            QCOMPARE(window.redMain->textCursor().selectionEnd(), 35);
+            QCOMPARE(Control<QPlainTextEdit>(&window, "redMain")->textCursor().selectionStart(), 20);
+            QCOMPARE(Control<QPlainTextEdit>(&window, "redMain")->textCursor().selectionEnd(), 35);
         }
     }
 
     void clearThenNewLinesArrive()
     {
         TfrmLog window;
-        window.tmrUpdate->stop();
+        Control<QTimer>(&window, "tmrUpdate")->stop();
         ShowExposed(window);
         Log(window, 0, 5);
         window.ShowWaitingLines();
         Log(window, 5, 7); // queued, not yet shown
-        QTest::mouseClick(window.btnClear, Qt::LeftButton);
-        QVERIFY(window.redMain->document()->isEmpty());
+        QTest::mouseClick(Control<QPushButton>(&window, "btnClear"), Qt::LeftButton);
+        QVERIFY(Control<QPlainTextEdit>(&window, "redMain")->document()->isEmpty());
         window.ShowWaitingLines();
         QCOMPARE(ViewLines(window), Numbered(5, 7));
     }
@@ -168,7 +178,7 @@ private slots:
     void reopenKeepsContent()
     {
         TfrmLog window;
-        window.tmrUpdate->stop();
+        Control<QTimer>(&window, "tmrUpdate")->stop();
         ShowExposed(window);
         Log(window, 0, 5);
         window.ShowWaitingLines();
@@ -192,15 +202,17 @@ private slots:
         Log(window, 2, 5);
         window.ShowWaitingLines();
         QCOMPARE(ViewLines(window), Numbered(3, 5));
-        QTextCursor at(window.redMain->document());
+        QTextCursor at(Control<QPlainTextEdit>(&window, "redMain")->document());
         at.setPosition(3);
-        QCOMPARE(at.charFormat().foreground().color(), window.redMain->palette().color(QPalette::Text));
+        QCOMPARE(at.charFormat().foreground().color(),
+                 Control<QPlainTextEdit>(&window, "redMain")->palette().color(QPalette::Text));
         // Fixed width as the user sees it: narrow and wide letters take the same room. (Some
         // monospaced fonts are not flagged fixed-pitch by the font database.)
-        const QFontMetricsF metrics(window.redMain->font());
+        const QFontMetricsF metrics(Control<QPlainTextEdit>(&window, "redMain")->font());
         QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iii")),
                  metrics.horizontalAdvance(QStringLiteral("MMM")));
-        QCOMPARE(window.redMain->document()->defaultFont(), window.redMain->font());
+        QCOMPARE(Control<QPlainTextEdit>(&window, "redMain")->document()->defaultFont(),
+                 Control<QPlainTextEdit>(&window, "redMain")->font());
     }
 
     // Device texts in a line may be UTF-8 or single-byte; each line shows decoded on its own, and a
@@ -226,17 +238,17 @@ private slots:
         ShowExposed(window);
         Log(window, 10, 12);
         window.ShowWaitingLines();
-        QCOMPARE(window.miCopy->text(), QStringLiteral("&Copy"));
-        QTextCursor selection = window.redMain->textCursor();
+        QCOMPARE(Control<QAction>(&window, "miCopy")->text(), QStringLiteral("&Copy"));
+        QTextCursor selection = Control<QPlainTextEdit>(&window, "redMain")->textCursor();
         selection.setPosition(5);
         selection.setPosition(12, QTextCursor::KeepAnchor);
-        window.redMain->setTextCursor(selection);
-        window.miCopy->trigger();
+        Control<QPlainTextEdit>(&window, "redMain")->setTextCursor(selection);
+        Control<QAction>(&window, "miCopy")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("10\nline"));
 
         selection.clearSelection();
-        window.redMain->setTextCursor(selection);
-        window.miCopy->trigger();
+        Control<QPlainTextEdit>(&window, "redMain")->setTextCursor(selection);
+        Control<QAction>(&window, "miCopy")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     }
 
@@ -254,20 +266,22 @@ private slots:
         TfrmMain main(settings, devs, GetExeSiblingPath(".cfg"), &messages);
         LOG("before the first showing");
         ShowExposed(main);
-        QCOMPARE(main.controls.frmLog->MaxLines(), 200u);
+        QCOMPARE(TopLevelWindow<TfrmLog>("frmLog")->MaxLines(), 200u);
         for (int i = 0; i < 250; ++i)
             LOG("worker line %d", i);
-        QVERIFY(main.controls.frmLog->isHidden());
-        main.controls.actShowLog->trigger();
-        QVERIFY(main.controls.frmLog->isVisible());
-        QTRY_COMPARE(main.controls.frmLog->redMain->document()->blockCount(), 200);
-        const QStringList lines = ViewLines(*main.controls.frmLog);
+        QVERIFY(TopLevelWindow<TfrmLog>("frmLog")->isHidden());
+        Control<QAction>(&main, "actShowLog")->trigger();
+        QVERIFY(TopLevelWindow<TfrmLog>("frmLog")->isVisible());
+        QTRY_COMPARE(
+            Control<QPlainTextEdit>(TopLevelWindow<TfrmLog>("frmLog"), "redMain")->document()->blockCount(),
+            200);
+        const QStringList lines = ViewLines(*TopLevelWindow<TfrmLog>("frmLog"));
         QVERIFY(lines.first().endsWith(QStringLiteral("  worker line 50")));
         QVERIFY(lines.last().endsWith(QStringLiteral("  worker line 249")));
 
         // Opened again while open: still one window, brought to the front.
-        main.controls.actShowLog->trigger();
-        QVERIFY(main.controls.frmLog->isVisible());
+        Control<QAction>(&main, "actShowLog")->trigger();
+        QVERIFY(TopLevelWindow<TfrmLog>("frmLog")->isVisible());
         main.close();
     }
 
@@ -282,12 +296,14 @@ private slots:
         TfrmMain main(settings, devs, GetExeSiblingPath(".cfg"), &messages);
         LOG("before the first showing");
         ShowExposed(main);
-        main.controls.actShowLog->trigger();
-        QTRY_VERIFY(!main.controls.frmLog->redMain->document()->isEmpty());
-        const QStringList lines = ViewLines(*main.controls.frmLog);
+        Control<QAction>(&main, "actShowLog")->trigger();
+        QTRY_VERIFY(
+            !Control<QPlainTextEdit>(TopLevelWindow<TfrmLog>("frmLog"), "redMain")->document()->isEmpty());
+        const QStringList lines = ViewLines(*TopLevelWindow<TfrmLog>("frmLog"));
         QVERIFY(lines.first().endsWith(QStringLiteral("  Application started")));
-        QVERIFY(!main.controls.frmLog->redMain->toPlainText().contains(
-            QStringLiteral("before the first showing")));
+        QVERIFY(!Control<QPlainTextEdit>(TopLevelWindow<TfrmLog>("frmLog"), "redMain")
+                     ->toPlainText()
+                     .contains(QStringLiteral("before the first showing")));
         main.close();
     }
 };

@@ -1,5 +1,4 @@
 #include "app/LanscoutApplication.h"
-#include "app/TabManager.h"
 #include "app/TfrmMain.h"
 #include "devices/SelectedDevs.h"
 #include "devices/TfrmAddDevice.h"
@@ -7,6 +6,7 @@
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 
+#include "FindControl.h"
 #include "RecordingMessageSink.h"
 
 #include <QFile>
@@ -80,7 +80,7 @@ private slots:
             QCOMPARE(w.size(), QSize(800, 600));
             QVERIFY(!(w.windowFlags() & Qt::WindowStaysOnTopHint));
             QVERIFY(!w.isMaximized());
-            QCOMPARE(w.controls.pages->count(), 0);
+            QCOMPARE(Control<QTabWidget>(&w, "pages")->count(), 0);
             QCOMPARE(w.windowTitle(), QStringLiteral("LANSCOUT"));
             QVERIFY(messages.messages.empty()); // curl is on PATH, tmp exists
             w.close();
@@ -141,8 +141,8 @@ private slots:
 
             w.SetAppStatus(QStringLiteral("first"));
             w.SetAppStatus(QStringLiteral("second"));
-            QCOMPARE(w.controls.statusPanel1->text(), QStringLiteral("second"));
-            QCOMPARE(w.controls.statusPanel0->text(), QString());
+            QCOMPARE(Control<QLabel>(&w, "statusPanel1")->text(), QStringLiteral("second"));
+            QCOMPARE(Control<QLabel>(&w, "statusPanel0")->text(), QString());
             w.close();
         }
         CreateTempDirectory();
@@ -156,10 +156,11 @@ private slots:
             TfrmMain w(settings, devs, cfg.toStdString(), nullptr);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
-            QCOMPARE(w.controls.frmAddDevice->Ip(), std::string("10.0.0.7"));
-            QCOMPARE(w.controls.frmAddDevice->PortText(), std::string("8080"));
-            w.controls.frmAddDevice->edIp->setText(QStringLiteral("127.0.0.9"));
-            w.controls.frmAddDevice->edPort->setText(QStringLiteral("not a port"));
+            auto* addDevice = Child<TfrmAddDevice>(&w);
+            QCOMPARE(addDevice->Ip(), std::string("10.0.0.7"));
+            QCOMPARE(addDevice->PortText(), std::string("8080"));
+            TypeInto(Control<QLineEdit>(addDevice, "edIp"), QStringLiteral("127.0.0.9"));
+            TypeInto(Control<QLineEdit>(addDevice, "edPort"), QStringLiteral("not a port"));
             w.close();
         }
         Settings next;
@@ -169,18 +170,21 @@ private slots:
         QCOMPARE(next.DefaultDevice.Password, std::string("secret"));
     }
 
-    void tabManagerAppendsPagesInOrder()
+    // The window puts its screens on tabs of their own, in their fixed order, titled with their
+    // captions.
+    void screensOnTabsInOrder()
     {
         Settings settings;
-        TfrmMain w(settings, devs, cfg.toStdString(), nullptr);
-        for (const char* caption : {"Configuration", "Gong file", "Upgrade"}) {
-            auto* form = new QWidget;
-            form->setWindowTitle(QString::fromLatin1(caption));
-            QCOMPARE(tabManager.AddForm(form), 0);
-        }
-        QCOMPARE(w.controls.pages->count(), 3);
-        QCOMPARE(w.controls.pages->tabText(0), QStringLiteral("Configuration"));
-        QCOMPARE(w.controls.pages->tabText(2), QStringLiteral("Upgrade"));
+        RecordingMessageSink messages;
+        TfrmMain w(settings, devs, cfg.toStdString(), &messages);
+        w.CreateScreens();
+        const auto* pages = Control<QTabWidget>(&w, "pages");
+        QStringList captions;
+        for (int i = 0; i < pages->count(); ++i)
+            captions << pages->tabText(i);
+        QCOMPARE(captions, QStringList({QStringLiteral("Configuration"), QStringLiteral("Gong file"),
+                                        QStringLiteral("Upgrade"), QStringLiteral("Commands"),
+                                        QStringLiteral("Change password"), QStringLiteral("Log viewer")}));
     }
 
     void exceptionFromUserActionShowsBoxAndGoesOn()

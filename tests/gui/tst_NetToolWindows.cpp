@@ -7,11 +7,13 @@
 #include "tools/TfrmPing.h"
 #include "tools/TfrmTcpScanner.h"
 
+#include "FindControl.h"
 #include "LoopbackListeners.h"
 #include "PrivateNetns.h"
 #include "RecordingMessageSink.h"
 #include "StringList.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QLabel>
@@ -49,11 +51,12 @@ private:
     // Runs a scan with the window's fields and waits for its end.
     void Scan(TfrmTcpScanner& scanner, const char* start, const char* stop, const QString& port)
     {
-        scanner.ipStart->SetText(QString::fromLatin1(start));
-        scanner.ipStop->SetText(QString::fromLatin1(stop));
-        scanner.edPort->setText(port);
-        QTest::mouseClick(scanner.btnStart, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!scanner.tmrNewConnect->isActive() && scanner.Scan().Running() == 0, 20000);
+        Control<TIPAddress>(&scanner, "ipStart")->SetText(QString::fromLatin1(start));
+        Control<TIPAddress>(&scanner, "ipStop")->SetText(QString::fromLatin1(stop));
+        TypeInto(Control<QLineEdit>(&scanner, "edPort"), port);
+        QTest::mouseClick(Control<QPushButton>(&scanner, "btnStart"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !Control<QTimer>(&scanner, "tmrNewConnect")->isActive() && scanner.Scan().Running() == 0, 20000);
     }
 
 private slots:
@@ -85,11 +88,11 @@ private slots:
         RecordingMessageSink messages;
         TfrmPing ping(&messages);
         QCOMPARE(ping.windowTitle(), QStringLiteral("ICMP Ping"));
-        QCOMPARE(ping.edHost->text(), QStringLiteral("192.168.1.1"));
+        QCOMPARE(Control<QLineEdit>(&ping, "edHost")->text(), QStringLiteral("192.168.1.1"));
         ping.show();
         QSignalSpy finished(&ping.Run(), &PingRun::finished);
-        ping.edHost->setText(host);
-        QTest::mouseClick(ping.btnStart, Qt::LeftButton);
+        TypeInto(Control<QLineEdit>(&ping, "edHost"), host);
+        QTest::mouseClick(Control<QPushButton>(&ping, "btnStart"), Qt::LeftButton);
         QVERIFY(finished.wait(20000));
         QStringList rows = ping.Rows();
         QCOMPARE(rows.mid(0, firstRows.size()), firstRows);
@@ -112,7 +115,7 @@ private slots:
         RecordingMessageSink messages;
         TfrmPing ping(&messages);
         ping.show();
-        ping.edHost->setText(QStringLiteral("127.0.0.1"));
+        TypeInto(Control<QLineEdit>(&ping, "edHost"), QStringLiteral("127.0.0.1"));
         // Replies stop right after the second row, before the third request leaves.
         std::unique_ptr<EchoRepliesOff> off;
         connect(&ping.Run(), &PingRun::rowAdded, this, [&] {
@@ -120,7 +123,7 @@ private slots:
                 off = std::make_unique<EchoRepliesOff>();
         });
         QSignalSpy stopped(&ping.Run(), &PingRun::finished);
-        QTest::mouseClick(ping.btnStart, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&ping, "btnStart"), Qt::LeftButton);
         QVERIFY(stopped.wait(20000));
         QVERIFY(off && off->ok());
         off.reset();
@@ -130,10 +133,11 @@ private slots:
         QVERIFY(AllReplies(rows.mid(0, 2)));
         QCOMPARE(rows[2], QStringLiteral("Error: icmpEcho.Status=11010"));
 
-        QTest::mouseClick(ping.btnStart, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&ping, "btnStart"), Qt::LeftButton);
         QTRY_COMPARE(ping.Rows().size(), 1);
         QSignalSpy finished(&ping.Run(), &PingRun::finished);
-        QTest::mouseClick(ping.btnStart, Qt::LeftButton); // while the first run waits
+        QTest::mouseClick(Control<QPushButton>(&ping, "btnStart"),
+                          Qt::LeftButton); // while the first run waits
         QVERIFY(finished.wait(20000));
         QTest::qWait(300); // time for a stray row of the dropped run
         QCOMPARE(ping.Rows().size(), 4);
@@ -145,13 +149,13 @@ private slots:
     {
         TfrmTcpScanner scanner;
         QCOMPARE(scanner.windowTitle(), QStringLiteral("TCP scanner"));
-        QCOMPARE(scanner.ipStart->Text(), QStringLiteral("192.168.1.1"));
-        QCOMPARE(scanner.ipStop->Text(), QStringLiteral("192.168.1.254"));
-        QCOMPARE(scanner.edPort->text(), QStringLiteral("5002"));
-        QCOMPARE(scanner.edConnectionTimeout->text(), QStringLiteral("1000"));
-        QCOMPARE(scanner.btnStart->text(), QStringLiteral("Start scan"));
-        QCOMPARE(scanner.tmrNewConnect->interval(), 20);
-        QVERIFY(!scanner.tmrNewConnect->isActive());
+        QCOMPARE(Control<TIPAddress>(&scanner, "ipStart")->Text(), QStringLiteral("192.168.1.1"));
+        QCOMPARE(Control<TIPAddress>(&scanner, "ipStop")->Text(), QStringLiteral("192.168.1.254"));
+        QCOMPARE(Control<QLineEdit>(&scanner, "edPort")->text(), QStringLiteral("5002"));
+        QCOMPARE(Control<QLineEdit>(&scanner, "edConnectionTimeout")->text(), QStringLiteral("1000"));
+        QCOMPARE(Control<QPushButton>(&scanner, "btnStart")->text(), QStringLiteral("Start scan"));
+        QCOMPARE(Control<QTimer>(&scanner, "tmrNewConnect")->interval(), 20);
+        QVERIFY(!Control<QTimer>(&scanner, "tmrNewConnect")->isActive());
         QVERIFY(!(scanner.windowFlags() & Qt::WindowMaximizeButtonHint));
     }
 
@@ -193,9 +197,12 @@ private slots:
         QCOMPARE(scanner.Found(), found);
         QCOMPARE(listeners.Accepted(), attempts);
         // The last address launched, and no attempt left.
-        const QString last = *scanner.ipStart->Address() > *scanner.ipStop->Address() ? start : stop;
-        QCOMPARE(scanner.statusPanel0->text(), last + QStringLiteral("..."));
-        QCOMPARE(scanner.statusPanel1->text(), QStringLiteral("Threads: 0"));
+        const QString last = *Control<TIPAddress>(&scanner, "ipStart")->Address() >
+                                     *Control<TIPAddress>(&scanner, "ipStop")->Address()
+                                 ? start
+                                 : stop;
+        QCOMPARE(Control<QLabel>(&scanner, "statusPanel0")->text(), last + QStringLiteral("..."));
+        QCOMPARE(Control<QLabel>(&scanner, "statusPanel1")->text(), QStringLiteral("Threads: 0"));
     }
 
     // While an attempt waits, the panels show its address and one thread, and no other attempt
@@ -208,24 +215,25 @@ private slots:
         QCOMPARE(listeners.Listen("127.0.0.2", 5002), quint16(5002));
         TfrmTcpScanner scanner;
         scanner.show();
-        scanner.edConnectionTimeout->setText(QStringLiteral("soon"));
-        scanner.ipStart->SetText(QStringLiteral("127.0.0.3"));
-        scanner.ipStop->SetText(QStringLiteral("127.0.0.3"));
-        QTest::mouseClick(scanner.btnStart, Qt::LeftButton);
+        TypeInto(Control<QLineEdit>(&scanner, "edConnectionTimeout"), QStringLiteral("soon"));
+        Control<TIPAddress>(&scanner, "ipStart")->SetText(QStringLiteral("127.0.0.3"));
+        Control<TIPAddress>(&scanner, "ipStop")->SetText(QStringLiteral("127.0.0.3"));
+        QTest::mouseClick(Control<QPushButton>(&scanner, "btnStart"), Qt::LeftButton);
         QCOMPARE(scanner.Scan().TimeoutUs(), qint64(400000));
-        QTRY_COMPARE(scanner.statusPanel1->text(), QStringLiteral("Threads: 1"));
-        QCOMPARE(scanner.statusPanel0->text(), QStringLiteral("127.0.0.3..."));
+        QTRY_COMPARE(Control<QLabel>(&scanner, "statusPanel1")->text(), QStringLiteral("Threads: 1"));
+        QCOMPARE(Control<QLabel>(&scanner, "statusPanel0")->text(), QStringLiteral("127.0.0.3..."));
 
-        scanner.ipStart->SetText(QStringLiteral("127.0.0.2"));
-        scanner.ipStop->SetText(QStringLiteral("127.0.0.2"));
-        QTest::mouseClick(scanner.btnStart, Qt::LeftButton);
+        Control<TIPAddress>(&scanner, "ipStart")->SetText(QStringLiteral("127.0.0.2"));
+        Control<TIPAddress>(&scanner, "ipStop")->SetText(QStringLiteral("127.0.0.2"));
+        QTest::mouseClick(Control<QPushButton>(&scanner, "btnStart"), Qt::LeftButton);
         QTest::qWait(100);
-        QCOMPARE(scanner.statusPanel1->text(), QStringLiteral("Threads: 1"));
+        QCOMPARE(Control<QLabel>(&scanner, "statusPanel1")->text(), QStringLiteral("Threads: 1"));
         QCOMPARE(listeners.Accepted(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!scanner.tmrNewConnect->isActive() && scanner.Scan().Running() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !Control<QTimer>(&scanner, "tmrNewConnect")->isActive() && scanner.Scan().Running() == 0, 10000);
         QCOMPARE(scanner.Found(), Strings({"127.0.0.2"}));
-        QCOMPARE(scanner.statusPanel0->text(), QStringLiteral("127.0.0.2..."));
-        QCOMPARE(scanner.statusPanel1->text(), QStringLiteral("Threads: 0"));
+        QCOMPARE(Control<QLabel>(&scanner, "statusPanel0")->text(), QStringLiteral("127.0.0.2..."));
+        QCOMPARE(Control<QLabel>(&scanner, "statusPanel1")->text(), QStringLiteral("Threads: 0"));
         QCOMPARE(listeners.Accepted(), 1);
     }
 
@@ -260,10 +268,11 @@ private slots:
         TfrmTcpScanner scanner(&messages);
         scanner.show();
         QVERIFY(QTest::qWaitForWindowActive(&scanner));
-        scanner.ipStart->SetText(QStringLiteral("127.0.0.") + wrapped);
-        scanner.ipStop->SetText(QStringLiteral("127.0.0.") + wrapped);
-        scanner.edPort->setText(QString::number(port));
-        QLineEdit* octet = (inStart ? scanner.ipStart : scanner.ipStop)->Field(3);
+        Control<TIPAddress>(&scanner, "ipStart")->SetText(QStringLiteral("127.0.0.") + wrapped);
+        Control<TIPAddress>(&scanner, "ipStop")->SetText(QStringLiteral("127.0.0.") + wrapped);
+        TypeInto(Control<QLineEdit>(&scanner, "edPort"), QString::number(port));
+        auto* octet =
+            Control<QLineEdit>(Control<TIPAddress>(&scanner, inStart ? "ipStart" : "ipStop"), "octet3");
         const QColor normal = octet->palette().color(QPalette::Base);
         octet->setFocus();
         octet->selectAll();
@@ -273,14 +282,14 @@ private slots:
         QVERIFY(marked != normal);
         QVERIFY(marked.red() > marked.green() && marked.red() > marked.blue());
 
-        QTest::mouseClick(scanner.btnStart, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&scanner, "btnStart"), Qt::LeftButton);
         QCOMPARE(messages.messages.size(), size_t{1});
         QCOMPARE(QString::fromStdString(messages.messages[0].text), message);
         QCOMPARE(messages.messages[0].caption, std::string("TCP scanner"));
         QCOMPARE(messages.messages[0].icon, MessageIcon::Warning);
-        QVERIFY(!scanner.tmrNewConnect->isActive());
+        QVERIFY(!Control<QTimer>(&scanner, "tmrNewConnect")->isActive());
         QCOMPARE(scanner.Scan().Running(), 0);
-        QVERIFY(scanner.statusPanel0->text().isEmpty());
+        QVERIFY(Control<QLabel>(&scanner, "statusPanel0")->text().isEmpty());
         QCOMPARE(QApplication::focusWidget(), octet);
         QTest::qWait(100); // ticks a started scan would have had
         QCOMPARE(listeners.Accepted(), 0);
@@ -288,8 +297,9 @@ private slots:
         octet->selectAll();
         QTest::keyClicks(octet, wrapped);
         QCOMPARE(octet->palette().color(QPalette::Base), normal);
-        QTest::mouseClick(scanner.btnStart, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!scanner.tmrNewConnect->isActive() && scanner.Scan().Running() == 0, 10000);
+        QTest::mouseClick(Control<QPushButton>(&scanner, "btnStart"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !Control<QTimer>(&scanner, "tmrNewConnect")->isActive() && scanner.Scan().Running() == 0, 10000);
         QCOMPARE(scanner.Found(), QStringList{QStringLiteral("127.0.0.") + wrapped});
         QCOMPARE(messages.messages.size(), size_t{1});
     }
@@ -306,20 +316,21 @@ private slots:
         TfrmTcpScanner scanner(&messages);
         scanner.show();
         QVERIFY(QTest::qWaitForWindowActive(&scanner));
-        scanner.ipStart->SetText(QStringLiteral("127.0.0.3"));
-        scanner.ipStop->SetText(QStringLiteral("127.0.0.50"));
-        scanner.edConnectionTimeout->setText(QStringLiteral("300"));
-        QTest::mouseClick(scanner.btnStart, Qt::LeftButton);
-        QTRY_COMPARE(scanner.statusPanel1->text(), QStringLiteral("Threads: 1"));
-        QLineEdit* octet = scanner.ipStart->Field(3);
+        Control<TIPAddress>(&scanner, "ipStart")->SetText(QStringLiteral("127.0.0.3"));
+        Control<TIPAddress>(&scanner, "ipStop")->SetText(QStringLiteral("127.0.0.50"));
+        TypeInto(Control<QLineEdit>(&scanner, "edConnectionTimeout"), QStringLiteral("300"));
+        QTest::mouseClick(Control<QPushButton>(&scanner, "btnStart"), Qt::LeftButton);
+        QTRY_COMPARE(Control<QLabel>(&scanner, "statusPanel1")->text(), QStringLiteral("Threads: 1"));
+        auto* octet = Control<QLineEdit>(Control<TIPAddress>(&scanner, "ipStart"), "octet3");
         octet->setFocus();
         octet->selectAll();
         QTest::keyClicks(octet, QStringLiteral("300"));
-        QTRY_VERIFY_WITH_TIMEOUT(!scanner.tmrNewConnect->isActive() && scanner.Scan().Running() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !Control<QTimer>(&scanner, "tmrNewConnect")->isActive() && scanner.Scan().Running() == 0, 10000);
         QCOMPARE(messages.messages.size(), size_t{1});
         QCOMPARE(messages.messages[0].text,
                  std::string("Start IP address 127.0.0.300 is not an IPv4 address: 300 is above 255."));
-        QCOMPARE(scanner.statusPanel0->text(), QStringLiteral("127.0.0.3..."));
+        QCOMPARE(Control<QLabel>(&scanner, "statusPanel0")->text(), QStringLiteral("127.0.0.3..."));
         QCOMPARE(listeners.Accepted(), 0);
     }
 
@@ -333,8 +344,8 @@ private slots:
         QVERIFY(entry.Address() == 0x7F000102u);
         entry.show();
         QVERIFY(QTest::qWaitForWindowActive(&entry));
-        entry.Field(0)->setFocus();
-        entry.Field(0)->selectAll();
+        Control<QLineEdit>(&entry, "octet0")->setFocus();
+        Control<QLineEdit>(&entry, "octet0")->selectAll();
         // Keys go where the focus is, as typed: the third digit and the dot move on.
         for (const char key : std::string("192168.1.250"))
             QTest::keyClick(QApplication::focusWidget(), key);
@@ -350,16 +361,16 @@ private slots:
         TfrmMain main(settings, devs, (dir.path() + QStringLiteral("/lanscout.cfg")).toStdString(),
                       &messages);
         main.show();
-        QVERIFY(!main.controls.frmPing->isVisible());
-        main.controls.miPing->trigger();
-        QVERIFY(main.controls.frmPing->isVisible());
-        main.controls.frmPing->close();
-        main.controls.miPing->trigger();
-        QVERIFY(main.controls.frmPing->isVisible());
-        QVERIFY(!main.controls.frmTcpScanner->isVisible());
-        main.controls.miTcpScanner->trigger();
-        QVERIFY(main.controls.frmTcpScanner->isVisible());
-        QVERIFY(main.controls.frmTcpScanner->isWindow());
+        QVERIFY(!Child<TfrmPing>(&main)->isVisible());
+        Control<QAction>(&main, "miPing")->trigger();
+        QVERIFY(Child<TfrmPing>(&main)->isVisible());
+        Child<TfrmPing>(&main)->close();
+        Control<QAction>(&main, "miPing")->trigger();
+        QVERIFY(Child<TfrmPing>(&main)->isVisible());
+        QVERIFY(!Child<TfrmTcpScanner>(&main)->isVisible());
+        Control<QAction>(&main, "miTcpScanner")->trigger();
+        QVERIFY(Child<TfrmTcpScanner>(&main)->isVisible());
+        QVERIFY(Child<TfrmTcpScanner>(&main)->isWindow());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "ModalAnswerer.h"
 #include "RecordingMessageSink.h"
 #include "SetOutcome.h"
@@ -230,7 +231,7 @@ private slots:
             }
             if (action == QStringLiteral("Load"))
                 DeviceListFiles::Load(f.devs, f.windowMessages, openDialog, deviceListDir);
-            for (QAction* a : f.controller.popupSelectedDevices->actions()) {
+            for (QAction* a : Control<QMenu>(&f.view, "popupSelectedDevices")->actions()) {
                 if (a->text() == action)
                     a->trigger();
             }
@@ -273,7 +274,7 @@ private slots:
         SetOutcome(f.devs, 2, -1, "ERROR - cancelled");
         f.windowMessages.confirmAnswer = answer;
 
-        f.controller.miRemoveOkDevices->trigger();
+        Control<QAction>(&f.view, "miRemoveOkDevices")->trigger();
 
         QCOMPARE(f.windowMessages.messages.size(), size_t(saved ? 0 : 1));
         if (!saved)
@@ -289,7 +290,7 @@ private slots:
         // Nothing left to remove: said so, nothing asked.
         f.windowMessages.messages.clear();
         if (removed) {
-            f.controller.miRemoveOkDevices->trigger();
+            Control<QAction>(&f.view, "miRemoveOkDevices")->trigger();
             QCOMPARE(f.windowMessages.messages.size(), size_t(1));
             QCOMPARE(f.windowMessages.messages[0].text, std::string("No device has status OK."));
             QCOMPARE(Addresses(f.devs), expected);
@@ -299,10 +300,11 @@ private slots:
     void menuShortcuts()
     {
         Fixture f;
-        QCOMPARE(f.controller.miAddDevice->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
-        QCOMPARE(f.controller.miDeleteSelectedDevices->shortcut(), QKeySequence(Qt::Key_Delete));
-        QVERIFY(f.controller.miDevicePassword->shortcut().isEmpty());
-        QVERIFY(f.controller.miClearAllSelectedDevices->shortcut().isEmpty());
+        QCOMPARE(Control<QAction>(&f.view, "miAddDevice")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+        QCOMPARE(Control<QAction>(&f.view, "miDeleteSelectedDevices")->shortcut(),
+                 QKeySequence(Qt::Key_Delete));
+        QVERIFY(Control<QAction>(&f.view, "miDevicePassword")->shortcut().isEmpty());
+        QVERIFY(Control<QAction>(&f.view, "miClearAllSelectedDevices")->shortcut().isEmpty());
     }
 
     void addDevice_data()
@@ -324,18 +326,19 @@ private slots:
         bool openAfterEnter = false;
         ModalAnswerer answer([&](QWidget* w) {
             QCOMPARE(w, &f.frmAddDevice);
-            f.frmAddDevice.edIp->setText(QStringLiteral("10.0.0.7"));
-            f.frmAddDevice.edPort->setText(QStringLiteral("70000"));
-            f.frmAddDevice.edPassword->setText(QStringLiteral("p w"));
-            CloseDialog(&f.frmAddDevice, f.frmAddDevice.edIp, f.frmAddDevice.btnOk, f.frmAddDevice.btnCancel,
-                        how);
+            TypeInto(Control<QLineEdit>(&f.frmAddDevice, "edIp"), QStringLiteral("10.0.0.7"));
+            TypeInto(Control<QLineEdit>(&f.frmAddDevice, "edPort"), QStringLiteral("70000"));
+            TypeInto(Control<QLineEdit>(&f.frmAddDevice, "edPassword"), QStringLiteral("p w"));
+            CloseDialog(&f.frmAddDevice, Control<QLineEdit>(&f.frmAddDevice, "edIp"),
+                        Control<QPushButton>(&f.frmAddDevice, "btnOk"),
+                        Control<QPushButton>(&f.frmAddDevice, "btnCancel"), how);
             if (how == Close::EnterInField) {
                 openAfterEnter = f.frmAddDevice.isVisible();
-                QTest::keyClick(f.frmAddDevice.edIp, Qt::Key_Escape);
+                QTest::keyClick(Control<QLineEdit>(&f.frmAddDevice, "edIp"), Qt::Key_Escape);
             }
         });
 
-        f.controller.miAddDevice->trigger();
+        Control<QAction>(&f.view, "miAddDevice")->trigger();
 
         QVERIFY(answer.answered());
         QCOMPARE(openAfterEnter, how == Close::EnterInField);
@@ -376,13 +379,14 @@ private slots:
         f.Select({3, 1});
         QString offered;
         ModalAnswerer answer([&](QWidget*) {
-            offered = f.frmPassword.edPassword->text();
-            f.frmPassword.edPassword->setText(typed);
-            CloseDialog(&f.frmPassword, f.frmPassword.edPassword, f.frmPassword.btnOk,
-                        f.frmPassword.btnCancel, how);
+            offered = Control<QLineEdit>(&f.frmPassword, "edPassword")->text();
+            TypeInto(Control<QLineEdit>(&f.frmPassword, "edPassword"), typed);
+            CloseDialog(&f.frmPassword, Control<QLineEdit>(&f.frmPassword, "edPassword"),
+                        Control<QPushButton>(&f.frmPassword, "btnOk"),
+                        Control<QPushButton>(&f.frmPassword, "btnCancel"), how);
         });
 
-        f.controller.miDevicePassword->trigger();
+        Control<QAction>(&f.view, "miDevicePassword")->trigger();
 
         QVERIFY(answer.answered());
         QCOMPARE(offered, QStringLiteral("pw2"));
@@ -394,16 +398,16 @@ private slots:
     {
         Fixture empty;
         ModalAnswerer noDialog([](QWidget* w) { w->close(); });
-        empty.controller.miDevicePassword->trigger();
+        Control<QAction>(&empty.view, "miDevicePassword")->trigger();
         QVERIFY(empty.windowMessages.messages.empty());
 
         // Rows selected before the list shrank elsewhere are not selected any more.
         Fixture f(3);
         f.Select({2});
         f.devs.Remove({2});
-        f.controller.miDevicePassword->trigger();
+        Control<QAction>(&f.view, "miDevicePassword")->trigger();
         f.view.clearSelection();
-        f.controller.miDevicePassword->trigger();
+        Control<QAction>(&f.view, "miDevicePassword")->trigger();
 
         QVERIFY(!noDialog.answered());
         QCOMPARE(Texts(f.windowMessages), std::vector<std::string>(2, "Select devices to set password(s)."));
@@ -427,13 +431,14 @@ private slots:
         QFETCH(int, port);
         TfrmAddDevice dialog;
         dialog.LoadDefaults("10.0.0.7", 8080, "sesam");
-        QCOMPARE(dialog.edIp->text(), QStringLiteral("10.0.0.7"));
-        QCOMPARE(dialog.edPort->text(), QStringLiteral("8080"));
-        QCOMPARE(dialog.edPassword->text(), QStringLiteral("sesam"));
+        QCOMPARE(Control<QLineEdit>(&dialog, "edIp")->text(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(Control<QLineEdit>(&dialog, "edPort")->text(), QStringLiteral("8080"));
+        QCOMPARE(Control<QLineEdit>(&dialog, "edPassword")->text(), QStringLiteral("sesam"));
 
-        dialog.edIp->setText(QStringLiteral("host.local"));
-        dialog.edPort->setText(portText);
-        dialog.edPassword->setText(QStringLiteral("\u00e4x"));
+        TypeInto(Control<QLineEdit>(&dialog, "edIp"), QStringLiteral("host.local"));
+        TypeInto(Control<QLineEdit>(&dialog, "edPort"), portText);
+        // keyClicks types ASCII only: the non-ASCII password is put in as pasted.
+        Control<QLineEdit>(&dialog, "edPassword")->setText(QStringLiteral("\u00e4x"));
         std::string ip, password;
         int storedPort = 0;
         dialog.StoreDefaults(ip, storedPort, password);
@@ -446,11 +451,12 @@ private slots:
     {
         TfrmAddDevice add;
         TfrmPassword pwd;
-        const std::pair<QLineEdit*, QCheckBox*> fields[] = {{add.edPassword, add.chbShowPassword},
-                                                            {pwd.edPassword, pwd.chbShowPassword}};
+        const std::pair<QLineEdit*, QCheckBox*> fields[] = {
+            {Control<QLineEdit>(&add, "edPassword"), Control<QCheckBox>(&add, "chbShowPassword")},
+            {Control<QLineEdit>(&pwd, "edPassword"), Control<QCheckBox>(&pwd, "chbShowPassword")}};
         for (auto [field, show] : fields) {
             QCOMPARE(field->echoMode(), QLineEdit::Password);
-            show->click();
+            QTest::keyClick(show, Qt::Key_Space);
             QCOMPARE(field->echoMode(), QLineEdit::Normal);
             // Shown again, the password starts hidden.
             field->window()->show();

@@ -9,9 +9,11 @@
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 
+#include "FindControl.h"
 #include "ModalAnswerer.h"
 #include "RecordingMessageSink.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -43,11 +45,11 @@ bool RunDialog(TfrmSettings& dialog, Settings& settings, const std::function<voi
 void PickCapacity(TfrmSettings& d, const QString& item)
 {
     // As the user does: with the keyboard, which moves one item per key.
-    const int target = d.cmbMaxUiLogLines->findText(item);
-    while (d.cmbMaxUiLogLines->currentIndex() < target)
-        QTest::keyClick(d.cmbMaxUiLogLines, Qt::Key_Down);
-    while (d.cmbMaxUiLogLines->currentIndex() > target)
-        QTest::keyClick(d.cmbMaxUiLogLines, Qt::Key_Up);
+    const int target = Control<QComboBox>(&d, "cmbMaxUiLogLines")->findText(item);
+    while (Control<QComboBox>(&d, "cmbMaxUiLogLines")->currentIndex() < target)
+        QTest::keyClick(Control<QComboBox>(&d, "cmbMaxUiLogLines"), Qt::Key_Down);
+    while (Control<QComboBox>(&d, "cmbMaxUiLogLines")->currentIndex() > target)
+        QTest::keyClick(Control<QComboBox>(&d, "cmbMaxUiLogLines"), Qt::Key_Up);
 }
 
 // What the dialog's controls show, in one line: the page, both check boxes, the capacity and the
@@ -55,10 +57,11 @@ void PickCapacity(TfrmSettings& d, const QString& item)
 QString Shown(const TfrmSettings& d)
 {
     return QStringLiteral("page %1, on top %2, to file %3, %4 lines, bind '%5'")
-        .arg(d.pcGeneral->currentIndex())
-        .arg(d.chbAlwaysOnTop->isChecked())
-        .arg(d.chbLogToFile->isChecked())
-        .arg(d.cmbMaxUiLogLines->currentText(), d.edBindAddress->currentText());
+        .arg(Control<QTabWidget>(&d, "pcGeneral")->currentIndex())
+        .arg(Control<QCheckBox>(&d, "chbAlwaysOnTop")->isChecked())
+        .arg(Control<QCheckBox>(&d, "chbLogToFile")->isChecked())
+        .arg(Control<QComboBox>(&d, "cmbMaxUiLogLines")->currentText(),
+             Control<QComboBox>(&d, "edBindAddress")->currentText());
 }
 
 QByteArray ReadAll(const QString& path)
@@ -92,22 +95,24 @@ private slots:
         Settings settings;
         QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Settings"));
-            QCOMPARE(d.pcGeneral->count(), 2);
-            QCOMPARE(d.pcGeneral->tabText(0), QStringLiteral("General"));
-            QCOMPARE(d.pcGeneral->tabText(1), QStringLiteral("Logging"));
-            QCOMPARE(d.pcGeneral->currentIndex(), 0);
-            QCOMPARE(d.chbAlwaysOnTop->text(), QStringLiteral("Window always on top"));
-            QCOMPARE(d.lblBindAddress->text(), QStringLiteral("Bind address"));
-            QCOMPARE(d.chbLogToFile->text(), QStringLiteral("Log to file"));
-            QCOMPARE(d.lblUiCapacity->text(), QStringLiteral("Visible (buffered) log lines in log window:"));
+            QCOMPARE(Control<QTabWidget>(&d, "pcGeneral")->count(), 2);
+            QCOMPARE(Control<QTabWidget>(&d, "pcGeneral")->tabText(0), QStringLiteral("General"));
+            QCOMPARE(Control<QTabWidget>(&d, "pcGeneral")->tabText(1), QStringLiteral("Logging"));
+            QCOMPARE(Control<QTabWidget>(&d, "pcGeneral")->currentIndex(), 0);
+            QCOMPARE(Control<QCheckBox>(&d, "chbAlwaysOnTop")->text(),
+                     QStringLiteral("Window always on top"));
+            QCOMPARE(Control<QLabel>(&d, "lblBindAddress")->text(), QStringLiteral("Bind address"));
+            QCOMPARE(Control<QCheckBox>(&d, "chbLogToFile")->text(), QStringLiteral("Log to file"));
+            QCOMPARE(Control<QLabel>(&d, "lblUiCapacity")->text(),
+                     QStringLiteral("Visible (buffered) log lines in log window:"));
             QStringList items;
-            for (int i = 0; i < d.cmbMaxUiLogLines->count(); ++i)
-                items << d.cmbMaxUiLogLines->itemText(i);
+            for (int i = 0; i < Control<QComboBox>(&d, "cmbMaxUiLogLines")->count(); ++i)
+                items << Control<QComboBox>(&d, "cmbMaxUiLogLines")->itemText(i);
             QCOMPARE(items, QStringLiteral("100 200 500 1000 2000 5000 10000").split(QLatin1Char(' ')));
-            QVERIFY(!d.cmbMaxUiLogLines->isEditable());
+            QVERIFY(!Control<QComboBox>(&d, "cmbMaxUiLogLines")->isEditable());
             QVERIFY(d.size().width() >= 341 && d.size().height() >= 251);
             QCOMPARE(d.minimumSize(), d.maximumSize());
-            d.btnCancel->click();
+            QTest::mouseClick(Control<QPushButton>(&d, "btnCancel"), Qt::LeftButton);
         }));
     }
 
@@ -139,10 +144,10 @@ private slots:
         settings.Logging.MaxUiLogLines = stored;
         QString seen;
         QVERIFY(RunDialog(d, settings, [&](TfrmSettings& d) {
-            seen = d.cmbMaxUiLogLines->currentText();
+            seen = Control<QComboBox>(&d, "cmbMaxUiLogLines")->currentText();
             if (!picked.isEmpty())
                 PickCapacity(d, picked);
-            d.btnApply->click();
+            QTest::mouseClick(Control<QPushButton>(&d, "btnApply"), Qt::LeftButton);
         }));
         QCOMPARE(seen, shown);
         QCOMPARE(settings.Logging.MaxUiLogLines, applied);
@@ -164,15 +169,15 @@ private slots:
         settings.Network.BindAddress = "127.0.0.1";
         const std::string before = settings.ToStyledText();
         QVERIFY(RunDialog(d, settings, [&](TfrmSettings& d) {
-            d.chbAlwaysOnTop->click();
-            d.pcGeneral->setCurrentIndex(1);
-            d.chbLogToFile->click();
+            QTest::keyClick(Control<QCheckBox>(&d, "chbAlwaysOnTop"), Qt::Key_Space);
+            Control<QTabWidget>(&d, "pcGeneral")->setCurrentIndex(1);
+            QTest::keyClick(Control<QCheckBox>(&d, "chbLogToFile"), Qt::Key_Space);
             PickCapacity(d, QStringLiteral("100"));
-            d.pcGeneral->setCurrentIndex(0);
-            d.edBindAddress->setEditText(QStringLiteral("127.0.0.9"));
+            Control<QTabWidget>(&d, "pcGeneral")->setCurrentIndex(0);
+            Control<QComboBox>(&d, "edBindAddress")->setEditText(QStringLiteral("127.0.0.9"));
             QVERIFY(d.WorkingCopy().frmMain.AlwaysOnTop);
             if (how == QStringLiteral("cancel"))
-                QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+                QTest::mouseClick(Control<QPushButton>(&d, "btnCancel"), Qt::LeftButton);
             else if (how == QStringLiteral("close"))
                 d.close();
             else
@@ -189,10 +194,10 @@ private slots:
         settings.GongFile = "/some/gong.wav";
         settings.DefaultDevice.Port = 8080;
         QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
-            d.chbAlwaysOnTop->click();
-            d.pcGeneral->setCurrentIndex(1);
-            d.chbLogToFile->click();
-            QTest::mouseClick(d.btnApply, Qt::LeftButton);
+            QTest::keyClick(Control<QCheckBox>(&d, "chbAlwaysOnTop"), Qt::Key_Space);
+            Control<QTabWidget>(&d, "pcGeneral")->setCurrentIndex(1);
+            QTest::keyClick(Control<QCheckBox>(&d, "chbLogToFile"), Qt::Key_Space);
+            QTest::mouseClick(Control<QPushButton>(&d, "btnApply"), Qt::LeftButton);
         }));
         QCOMPARE(settings.frmMain.AlwaysOnTop, true);
         QCOMPARE(settings.Logging.LogToFile, true);
@@ -233,22 +238,23 @@ private slots:
         Settings settings;
         settings.Network.BindAddress = stored.toStdString();
         QVERIFY(RunDialog(d, settings, [&](TfrmSettings& d) {
-            QCOMPARE(d.edBindAddress->currentText(), stored);
-            QCOMPARE(d.edBindAddress->itemText(0), QString());
-            QVERIFY(d.edBindAddress->findText(QStringLiteral("127.0.0.1 (lo)")) > 0);
+            QCOMPARE(Control<QComboBox>(&d, "edBindAddress")->currentText(), stored);
+            QCOMPARE(Control<QComboBox>(&d, "edBindAddress")->itemText(0), QString());
+            QVERIFY(Control<QComboBox>(&d, "edBindAddress")->findText(QStringLiteral("127.0.0.1 (lo)")) > 0);
             if (!typed.isEmpty()) {
-                d.edBindAddress->lineEdit()->selectAll();
-                QTest::keyClicks(d.edBindAddress->lineEdit(), typed);
+                Control<QComboBox>(&d, "edBindAddress")->lineEdit()->selectAll();
+                QTest::keyClicks(Control<QComboBox>(&d, "edBindAddress")->lineEdit(), typed);
             }
             if (!chosen.isNull()) {
                 // Keyboard navigation in the field activates an entry, as a click in the list does.
-                const int target = d.edBindAddress->findText(chosen);
-                d.edBindAddress->setCurrentIndex(target == 0 ? 1 : 0);
-                QTest::keyClick(d.edBindAddress, target == 0 ? Qt::Key_Up : Qt::Key_Down);
-                QCOMPARE(d.edBindAddress->currentIndex(), target);
-                QCOMPARE(d.edBindAddress->currentText(), shownAfterChoice);
+                const int target = Control<QComboBox>(&d, "edBindAddress")->findText(chosen);
+                Control<QComboBox>(&d, "edBindAddress")->setCurrentIndex(target == 0 ? 1 : 0);
+                QTest::keyClick(Control<QComboBox>(&d, "edBindAddress"),
+                                target == 0 ? Qt::Key_Up : Qt::Key_Down);
+                QCOMPARE(Control<QComboBox>(&d, "edBindAddress")->currentIndex(), target);
+                QCOMPARE(Control<QComboBox>(&d, "edBindAddress")->currentText(), shownAfterChoice);
             }
-            d.btnApply->click();
+            QTest::mouseClick(Control<QPushButton>(&d, "btnApply"), Qt::LeftButton);
         }));
         QCOMPARE(QString::fromStdString(settings.Network.BindAddress), applied);
     }
@@ -258,16 +264,16 @@ private slots:
         TfrmSettings d;
         Settings settings;
         QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
-            d.chbAlwaysOnTop->click();
-            d.pcGeneral->setCurrentIndex(1);
-            d.chbLogToFile->click();
+            QTest::keyClick(Control<QCheckBox>(&d, "chbAlwaysOnTop"), Qt::Key_Space);
+            Control<QTabWidget>(&d, "pcGeneral")->setCurrentIndex(1);
+            QTest::keyClick(Control<QCheckBox>(&d, "chbLogToFile"), Qt::Key_Space);
             PickCapacity(d, QStringLiteral("2000"));
-            d.edBindAddress->setEditText(QStringLiteral("127.0.0.1"));
-            d.btnApply->click();
+            Control<QComboBox>(&d, "edBindAddress")->setEditText(QStringLiteral("127.0.0.1"));
+            QTest::mouseClick(Control<QPushButton>(&d, "btnApply"), Qt::LeftButton);
         }));
         QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
             QCOMPARE(Shown(d), QStringLiteral("page 0, on top 1, to file 1, 2000 lines, bind '127.0.0.1'"));
-            d.btnCancel->click();
+            QTest::mouseClick(Control<QPushButton>(&d, "btnCancel"), Qt::LeftButton);
         }));
         QCOMPARE(settings.Logging.MaxUiLogLines, 2000u);
     }
@@ -280,11 +286,12 @@ private slots:
         Settings settings;
         settings.Logging.MaxUiLogLines = 5000;
         QVERIFY(RunDialog(d, settings, [](TfrmSettings& d) {
-            d.chbAlwaysOnTop->click();
-            d.edBindAddress->lineEdit()->selectAll();
-            QTest::keyClicks(d.edBindAddress->lineEdit(), QStringLiteral("127.0.0.9"));
-            d.pcGeneral->setCurrentIndex(1);
-            d.chbLogToFile->click();
+            QTest::keyClick(Control<QCheckBox>(&d, "chbAlwaysOnTop"), Qt::Key_Space);
+            Control<QComboBox>(&d, "edBindAddress")->lineEdit()->selectAll();
+            QTest::keyClicks(Control<QComboBox>(&d, "edBindAddress")->lineEdit(),
+                             QStringLiteral("127.0.0.9"));
+            Control<QTabWidget>(&d, "pcGeneral")->setCurrentIndex(1);
+            QTest::keyClick(Control<QCheckBox>(&d, "chbLogToFile"), Qt::Key_Space);
             PickCapacity(d, QStringLiteral("200"));
 
             d.showMinimized();
@@ -293,7 +300,7 @@ private slots:
             QVERIFY(!d.isMinimized());
 
             QCOMPARE(Shown(d), QStringLiteral("page 1, on top 1, to file 1, 200 lines, bind '127.0.0.9'"));
-            d.btnApply->click();
+            QTest::mouseClick(Control<QPushButton>(&d, "btnApply"), Qt::LeftButton);
         }));
         QVERIFY(settings.frmMain.AlwaysOnTop);
         QVERIFY(settings.Logging.LogToFile);
@@ -313,23 +320,23 @@ private slots:
         TfrmMain main(settings, devs, cfg.toStdString(), &messages);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QCOMPARE(main.controls.frmLog->MaxLines(), 300u);
+        QCOMPARE(TopLevelWindow<TfrmLog>("frmLog")->MaxLines(), 300u);
 
         // Cancel: nothing changed, but the current values are applied again, including ones that
         // were changed in memory behind the window's back.
-        main.controls.frmLog->SetMaxLines(1000);
+        TopLevelWindow<TfrmLog>("frmLog")->SetMaxLines(1000);
         settings.Logging.LogToFile = true;
         ModalAnswerer cancel([](QWidget* modal) {
             auto* d = qobject_cast<TfrmSettings*>(modal);
             QVERIFY(d);
-            d->chbAlwaysOnTop->click();
-            d->btnCancel->click();
+            QTest::keyClick(Control<QCheckBox>(d, "chbAlwaysOnTop"), Qt::Key_Space);
+            QTest::mouseClick(Control<QPushButton>(d, "btnCancel"), Qt::LeftButton);
         });
-        main.controls.actShowSettings->trigger();
+        Control<QAction>(&main, "actShowSettings")->trigger();
         QVERIFY(cancel.answered());
         QVERIFY(!settings.frmMain.AlwaysOnTop);
         QVERIFY(!(main.windowFlags() & Qt::WindowStaysOnTopHint));
-        QCOMPARE(main.controls.frmLog->MaxLines(), 300u);
+        QCOMPARE(TopLevelWindow<TfrmLog>("frmLog")->MaxLines(), 300u);
         LOG("after cancel");
         QVERIFY(ReadAll(log).contains("  after cancel\n"));
 
@@ -337,17 +344,17 @@ private slots:
         ModalAnswerer apply([](QWidget* modal) {
             auto* d = qobject_cast<TfrmSettings*>(modal);
             QVERIFY(d);
-            d->chbAlwaysOnTop->click();
-            d->pcGeneral->setCurrentIndex(1);
-            d->chbLogToFile->click();
+            QTest::keyClick(Control<QCheckBox>(d, "chbAlwaysOnTop"), Qt::Key_Space);
+            Control<QTabWidget>(d, "pcGeneral")->setCurrentIndex(1);
+            QTest::keyClick(Control<QCheckBox>(d, "chbLogToFile"), Qt::Key_Space);
             PickCapacity(*d, QStringLiteral("200"));
-            d->btnApply->click();
+            QTest::mouseClick(Control<QPushButton>(d, "btnApply"), Qt::LeftButton);
         });
-        main.controls.actShowSettings->trigger();
+        Control<QAction>(&main, "actShowSettings")->trigger();
         QVERIFY(apply.answered());
         QVERIFY(main.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(main.isVisible());
-        QCOMPARE(main.controls.frmLog->MaxLines(), 200u);
+        QCOMPARE(TopLevelWindow<TfrmLog>("frmLog")->MaxLines(), 200u);
         LOG("after apply");
         QVERIFY(!ReadAll(log).contains("after apply"));
         main.close();
@@ -371,11 +378,11 @@ private slots:
         LOG("before the dialog");
         ModalAnswerer apply([](QWidget* modal) {
             auto* d = qobject_cast<TfrmSettings*>(modal);
-            d->pcGeneral->setCurrentIndex(1);
-            d->chbLogToFile->click();
-            d->btnApply->click();
+            Control<QTabWidget>(d, "pcGeneral")->setCurrentIndex(1);
+            QTest::keyClick(Control<QCheckBox>(d, "chbLogToFile"), Qt::Key_Space);
+            QTest::mouseClick(Control<QPushButton>(d, "btnApply"), Qt::LeftButton);
         });
-        main.controls.actShowSettings->trigger();
+        Control<QAction>(&main, "actShowSettings")->trigger();
         QVERIFY(apply.answered());
         LOG("next line");
         const QByteArray text = ReadAll(log);
@@ -392,18 +399,19 @@ private slots:
         SelectedDevs devs;
         RecordingMessageSink messages;
         TfrmMain main(settings, devs, cfg.toStdString(), &messages);
-        TfrmAbout* about = main.controls.frmAbout;
+        TfrmAbout* about = Child<TfrmAbout>(&main);
         QCOMPARE(about->windowTitle(), QStringLiteral("About"));
-        QCOMPARE(about->ProductName->text(), QStringLiteral("LANSCOUT"));
-        QVERIFY(about->ProductName->font().bold());
-        QCOMPARE(about->lblVersionCaption->text(), QStringLiteral("Version"));
-        QCOMPARE(about->lblVersion->text(), QString::fromStdString(AppVersion()));
-        QCOMPARE(about->lblBuiltCaption->text(), QStringLiteral("Built"));
-        QCOMPARE(about->lblBuildTimestamp->text(), QString::fromStdString(BuildTimestamp()));
-        QCOMPARE(about->ProgramIcon->size(), QSize(65, 57));
-        QVERIFY(about->ProgramIcon->pixmap().isNull());
-        QCOMPARE(about->OKButton->text(), QStringLiteral("OK"));
-        QVERIFY(about->OKButton->isDefault());
+        QCOMPARE(Control<QLabel>(about, "ProductName")->text(), QStringLiteral("LANSCOUT"));
+        QVERIFY(Control<QLabel>(about, "ProductName")->font().bold());
+        QCOMPARE(Control<QLabel>(about, "lblVersionCaption")->text(), QStringLiteral("Version"));
+        QCOMPARE(Control<QLabel>(about, "lblVersion")->text(), QString::fromStdString(AppVersion()));
+        QCOMPARE(Control<QLabel>(about, "lblBuiltCaption")->text(), QStringLiteral("Built"));
+        QCOMPARE(Control<QLabel>(about, "lblBuildTimestamp")->text(),
+                 QString::fromStdString(BuildTimestamp()));
+        QCOMPARE(Control<QLabel>(about, "ProgramIcon")->size(), QSize(65, 57));
+        QVERIFY(Control<QLabel>(about, "ProgramIcon")->pixmap().isNull());
+        QCOMPARE(Control<QPushButton>(about, "OKButton")->text(), QStringLiteral("OK"));
+        QVERIFY(Control<QPushButton>(about, "OKButton")->isDefault());
 
         // "Help" / "About" shows it modally; OK closes it; the texts stay the same.
         for (int opening = 0; opening < 2; ++opening) {
@@ -411,10 +419,11 @@ private slots:
                 QCOMPARE(modal, static_cast<QWidget*>(about));
                 QTest::keyClick(about, Qt::Key_Return);
             });
-            main.controls.actShowAbout->trigger();
+            Control<QAction>(&main, "actShowAbout")->trigger();
             QVERIFY(ok.answered());
             QVERIFY(about->isHidden());
-            QCOMPARE(about->lblBuildTimestamp->text(), QString::fromStdString(BuildTimestamp()));
+            QCOMPARE(Control<QLabel>(about, "lblBuildTimestamp")->text(),
+                     QString::fromStdString(BuildTimestamp()));
         }
     }
 };

@@ -1,5 +1,6 @@
 #include "app/OperationProgressPanel.h"
 
+#include "common/ControlNames.h"
 #include "common/FontScale.h"
 #include "transfer/JobQueue.h"
 
@@ -18,6 +19,7 @@ OperationProgressPanel::OperationProgressPanel(JobQueue& queue, QWidget* parent)
     pbProgress->setTextVisible(false);
     pbProgress->setFixedWidth(Scaled(this, 80));
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    NameControls({{lblProgress, "lblProgress"}, {pbProgress, "pbProgress"}, {btnCancel, "btnCancel"}});
     btnCancel->setToolTip(
         QStringLiteral("Starts no further device; transfers already running end on their own "
                        "(Esc on the operation's tab does the same)"));

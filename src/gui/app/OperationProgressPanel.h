@@ -17,12 +17,12 @@ public:
     OperationProgressPanel(JobQueue& queue, QWidget* parent);
     ~OperationProgressPanel() override;
 
+private:
+    void ProgressChanged();
+
     QLabel* lblProgress;
     QProgressBar* pbProgress;
     QPushButton* btnCancel;
-
-private:
-    void ProgressChanged();
 
     JobQueue& queue_;
 };

@@ -1,6 +1,7 @@
 #include "app/TfrmAbout.h"
 
 #include "common/BuildInfo.h"
+#include "common/ControlNames.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -27,8 +28,13 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     QFont bold = ProductName->font();
     bold.setBold(true);
     ProductName->setFont(bold);
-    lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblBuildTimestamp->setObjectName(QStringLiteral("lblBuildTimestamp"));
+    NameControls({{ProgramIcon, "ProgramIcon"},
+                  {ProductName, "ProductName"},
+                  {lblVersionCaption, "lblVersionCaption"},
+                  {lblVersion, "lblVersion"},
+                  {lblBuiltCaption, "lblBuiltCaption"},
+                  {lblBuildTimestamp, "lblBuildTimestamp"},
+                  {OKButton, "OKButton"}});
     lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblBuildTimestamp->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -13,6 +13,7 @@ class TfrmAbout final : public QDialog
 public:
     explicit TfrmAbout(QWidget* parent = nullptr);
 
+private:
     QLabel* ProgramIcon;
     QLabel* ProductName;
     QLabel* lblVersionCaption;

@@ -1,7 +1,6 @@
 #include "app/TfrmMain.h"
 
 #include "app/OperationProgressPanel.h"
-#include "app/TabManager.h"
 #include "app/TfrmAbout.h"
 #include "app/TfrmSettings.h"
 #include "common/AppTexts.h"
@@ -13,9 +12,16 @@
 #include "devices/SelectedDevs.h"
 #include "devices/TfrmAddDevice.h"
 #include "devices/TfrmPassword.h"
+#include "discovery/DiscoveryClient.h"
 #include "discovery/TfrmDiscovery.h"
 #include "log/CLog.h"
 #include "log/TfrmLog.h"
+#include "logviewer/TfrmLogViewer.h"
+#include "operations/TfrmDeviceCommands.h"
+#include "operations/TfrmDeviceConfig.h"
+#include "operations/TfrmDeviceGong.h"
+#include "operations/TfrmDeviceUpgrade.h"
+#include "operations/TfrmWwwPassword.h"
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 #include "tools/TfrmPing.h"
@@ -66,6 +72,13 @@ QSplitter* GreySplitter(Qt::Orientation orientation, QWidget* parent)
     return splitter;
 }
 
+// Menu items carry their names, so that they are found as a user finds them in the menu.
+QAction* Named(QAction* action, const char* name)
+{
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
 } // namespace
 
 TfrmMain* TfrmMain::Instance()
@@ -86,25 +99,25 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
     BuildLayout();
     BuildMenu();
 
-    controls.openDialog = new QFileDialog(this);
-    controls.saveDialog = new QFileDialog(this);
-    controls.exportDialog = new QFileDialog(this);
-    DeviceListFiles::SetUpExportDialog(*controls.exportDialog);
-    controls.frmAddDevice = new TfrmAddDevice(this);
-    controls.frmPassword = new TfrmPassword(this);
-    controls.frmPing = new TfrmPing(nullptr, this);
-    controls.frmTcpScanner = new TfrmTcpScanner(nullptr, this);
-    controls.devicesView = new SelectedDevicesView(controls.lvDevices, selectedDevs_, *messages_,
-                                                   *controls.frmAddDevice, *controls.frmPassword, this);
-    controls.SplitterHorizontal->setSizes({DevicesPaneWidth(), Scaled(this, 640)});
-    controls.frmSettings = new TfrmSettings(this);
-    controls.frmAbout = new TfrmAbout(this);
+    controls_.openDialog = new QFileDialog(this);
+    controls_.saveDialog = new QFileDialog(this);
+    controls_.exportDialog = new QFileDialog(this);
+    DeviceListFiles::SetUpExportDialog(*controls_.exportDialog);
+    controls_.frmAddDevice = new TfrmAddDevice(this);
+    controls_.frmPassword = new TfrmPassword(this);
+    controls_.frmPing = new TfrmPing(nullptr, this);
+    controls_.frmTcpScanner = new TfrmTcpScanner(nullptr, this);
+    controls_.devicesView = new SelectedDevicesView(controls_.lvDevices, selectedDevs_, *messages_,
+                                                    *controls_.frmAddDevice, *controls_.frmPassword, this);
+    controls_.SplitterHorizontal->setSizes({DevicesPaneWidth(), Scaled(this, 640)});
+    controls_.frmSettings = new TfrmSettings(this);
+    controls_.frmAbout = new TfrmAbout(this);
     logWindow_ = std::make_unique<TfrmLog>();
-    controls.frmLog = logWindow_.get();
+    controls_.frmLog = logWindow_.get();
 
     jobQueue_ = std::make_unique<JobQueue>();
-    controls.progressPanel = new OperationProgressPanel(*jobQueue_, this);
-    statusBar()->addPermanentWidget(controls.progressPanel);
+    controls_.progressPanel = new OperationProgressPanel(*jobQueue_, this);
+    statusBar()->addPermanentWidget(controls_.progressPanel);
 
     FormCreate();
 }
@@ -112,13 +125,38 @@ TfrmMain::TfrmMain(Settings& settings, SelectedDevs& selectedDevs, std::string s
 TfrmMain::~TfrmMain()
 {
     FormDestroy();
-    delete controls.progressPanel; // it follows the queue's progress
-    controls.progressPanel = nullptr;
+    delete foundDevicesScreen_; // before the client it searches with
+    foundDevicesScreen_ = nullptr;
+    delete controls_.progressPanel; // it follows the queue's progress
+    controls_.progressPanel = nullptr;
     jobQueue_.reset(); // waits for running jobs; waiting ones are dropped
-    if (g_mainWindow == this) {
+    if (g_mainWindow == this)
         g_mainWindow = nullptr;
-        tabManager.SetPages(nullptr);
-    }
+}
+
+void TfrmMain::CreateScreens()
+{
+    discoveryClient_ = std::make_unique<DiscoveryClient>(this);
+    foundDevicesScreen_ = new TfrmDiscovery(*discoveryClient_, selectedDevs_, settings_, messages_, this);
+    foundDevicesScreen_->hide(); // until FormShow puts it into its pane
+    AddPage(new TfrmDeviceConfig(selectedDevs_, *jobQueue_, messages_, this));
+    AddPage(new TfrmDeviceGong(selectedDevs_, *jobQueue_, settings_.GongFile, messages_, this));
+    AddPage(new TfrmDeviceUpgrade(selectedDevs_, *jobQueue_, settings_.UpgradeFile, messages_, this));
+    AddPage(new TfrmDeviceCommands(selectedDevs_, *jobQueue_, messages_, this));
+    AddPage(new TfrmWwwPassword(selectedDevs_, *jobQueue_, messages_, this));
+    AddPage(new TfrmLogViewer(selectedDevs_, *jobQueue_, messages_, this));
+}
+
+void TfrmMain::AddPage(QWidget* screen)
+{
+    QTabWidget* pages = controls_.pages;
+    auto* page = new QWidget(pages);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    screen->setWindowFlags(Qt::Widget); // no border of its own
+    layout->addWidget(screen);          // the page owns the screen from here on
+    pages->addTab(page, screen->windowTitle());
+    screen->show();
 }
 
 void TfrmMain::BuildLayout()
@@ -128,102 +166,123 @@ void TfrmMain::BuildLayout()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    controls.SplitterVertical = GreySplitter(Qt::Vertical, central);
-    controls.SplitterVertical->setObjectName(QStringLiteral("SplitterVertical"));
+    controls_.SplitterVertical = GreySplitter(Qt::Vertical, central);
+    controls_.SplitterVertical->setObjectName(QStringLiteral("SplitterVertical"));
+    BuildFindPane(controls_.SplitterVertical);
 
-    controls.pnlFind = new QWidget(controls.SplitterVertical);
-    controls.pnlFind->setObjectName(QStringLiteral("pnlFind"));
-    controls.pnlFind->setMinimumHeight(100);
-    auto* findLayout = new QVBoxLayout(controls.pnlFind);
+    controls_.pnlMain = new QWidget(controls_.SplitterVertical);
+    controls_.pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    controls_.pnlMain->setMinimumHeight(100);
+    auto* mainLayout = new QVBoxLayout(controls_.pnlMain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    controls_.SplitterHorizontal = GreySplitter(Qt::Horizontal, controls_.pnlMain);
+    controls_.SplitterHorizontal->setObjectName(QStringLiteral("SplitterHorizontal"));
+    mainLayout->addWidget(controls_.SplitterHorizontal);
+    BuildDevicesPane(controls_.SplitterHorizontal);
+    controls_.pages = new QTabWidget(controls_.SplitterHorizontal);
+    controls_.pages->setObjectName(QStringLiteral("pages"));
+
+    controls_.SplitterHorizontal->setStretchFactor(0, 0);
+    controls_.SplitterHorizontal->setStretchFactor(1, 1);
+    controls_.SplitterVertical->setStretchFactor(0, 0);
+    controls_.SplitterVertical->setStretchFactor(1, 1);
+    controls_.SplitterVertical->setSizes({177, 400});
+    outer->addWidget(controls_.SplitterVertical);
+    setCentralWidget(central);
+    BuildStatusLine();
+}
+
+void TfrmMain::BuildFindPane(QWidget* parent)
+{
+    controls_.pnlFind = new QWidget(parent);
+    controls_.pnlFind->setObjectName(QStringLiteral("pnlFind"));
+    controls_.pnlFind->setMinimumHeight(100);
+    auto* findLayout = new QVBoxLayout(controls_.pnlFind);
     findLayout->setContentsMargins(0, 0, 0, 0);
     findLayout->setSpacing(0);
-    controls.lblFoundDevices =
+    controls_.lblFoundDevices =
         new ElidingLabel(QStringLiteral("Found devices (double-click to add to selected list):"));
-    controls.lblFoundDevices->setObjectName(QStringLiteral("lblFoundDevices"));
-    controls.pnlFindTop = HeaderStrip(controls.pnlFind, 22, controls.lblFoundDevices);
-    controls.pnlFindTop->setObjectName(QStringLiteral("pnlFindTop"));
-    findLayout->addWidget(controls.pnlFindTop);
-    controls.pnlFindMain = new QWidget(controls.pnlFind);
-    controls.pnlFindMain->setObjectName(QStringLiteral("pnlFindMain"));
-    auto* findMainLayout = new QVBoxLayout(controls.pnlFindMain);
+    controls_.lblFoundDevices->setObjectName(QStringLiteral("lblFoundDevices"));
+    controls_.pnlFindTop = HeaderStrip(controls_.pnlFind, 22, controls_.lblFoundDevices);
+    controls_.pnlFindTop->setObjectName(QStringLiteral("pnlFindTop"));
+    findLayout->addWidget(controls_.pnlFindTop);
+    controls_.pnlFindMain = new QWidget(controls_.pnlFind);
+    controls_.pnlFindMain->setObjectName(QStringLiteral("pnlFindMain"));
+    auto* findMainLayout = new QVBoxLayout(controls_.pnlFindMain);
     findMainLayout->setContentsMargins(0, 0, 0, 0);
-    findLayout->addWidget(controls.pnlFindMain, 1);
+    findLayout->addWidget(controls_.pnlFindMain, 1);
+}
 
-    controls.pnlMain = new QWidget(controls.SplitterVertical);
-    controls.pnlMain->setObjectName(QStringLiteral("pnlMain"));
-    controls.pnlMain->setMinimumHeight(100);
-    auto* mainLayout = new QVBoxLayout(controls.pnlMain);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    controls.SplitterHorizontal = GreySplitter(Qt::Horizontal, controls.pnlMain);
-    controls.SplitterHorizontal->setObjectName(QStringLiteral("SplitterHorizontal"));
-    mainLayout->addWidget(controls.SplitterHorizontal);
-
-    controls.pnlDevices = new QWidget(controls.SplitterHorizontal);
-    controls.pnlDevices->setObjectName(QStringLiteral("pnlDevices"));
-    controls.pnlDevices->setMinimumWidth(Scaled(this, 100));
-    auto* devicesLayout = new QVBoxLayout(controls.pnlDevices);
+void TfrmMain::BuildDevicesPane(QWidget* parent)
+{
+    controls_.pnlDevices = new QWidget(parent);
+    controls_.pnlDevices->setObjectName(QStringLiteral("pnlDevices"));
+    controls_.pnlDevices->setMinimumWidth(Scaled(this, 100));
+    auto* devicesLayout = new QVBoxLayout(controls_.pnlDevices);
     devicesLayout->setContentsMargins(0, 0, 0, 0);
     devicesLayout->setSpacing(0);
-    controls.lblDevices = new ElidingLabel(QStringLiteral("Selected devices (right-click to add manually):"));
-    controls.lblDevices->setObjectName(QStringLiteral("lblDevices"));
-    controls.pnlDevicesTop = HeaderStrip(controls.pnlDevices, 21, controls.lblDevices);
-    controls.pnlDevicesTop->setObjectName(QStringLiteral("pnlDevicesTop"));
-    devicesLayout->addWidget(controls.pnlDevicesTop);
-    controls.lvDevices = new QTableView(controls.pnlDevices);
-    controls.lvDevices->setObjectName(QStringLiteral("lvDevices"));
-    devicesLayout->addWidget(controls.lvDevices, 1);
+    controls_.lblDevices =
+        new ElidingLabel(QStringLiteral("Selected devices (right-click to add manually):"));
+    controls_.lblDevices->setObjectName(QStringLiteral("lblDevices"));
+    controls_.pnlDevicesTop = HeaderStrip(controls_.pnlDevices, 21, controls_.lblDevices);
+    controls_.pnlDevicesTop->setObjectName(QStringLiteral("pnlDevicesTop"));
+    devicesLayout->addWidget(controls_.pnlDevicesTop);
+    controls_.lvDevices = new QTableView(controls_.pnlDevices);
+    controls_.lvDevices->setObjectName(QStringLiteral("lvDevices"));
+    devicesLayout->addWidget(controls_.lvDevices, 1);
+}
 
-    controls.pages = new QTabWidget(controls.SplitterHorizontal);
-    controls.pages->setObjectName(QStringLiteral("pages"));
-    tabManager.SetPages(controls.pages);
-
-    controls.SplitterHorizontal->setStretchFactor(0, 0);
-    controls.SplitterHorizontal->setStretchFactor(1, 1);
-    controls.SplitterVertical->setStretchFactor(0, 0);
-    controls.SplitterVertical->setStretchFactor(1, 1);
-    controls.SplitterVertical->setSizes({177, 400});
-    outer->addWidget(controls.SplitterVertical);
-    setCentralWidget(central);
-
-    controls.statusPanel0 = new QLabel(this);
-    controls.statusPanel0->setMinimumWidth(Scaled(this, 60));
-    controls.statusPanel1 = new QLabel(this);
-    controls.statusPanel1->setMinimumWidth(Scaled(this, 50));
-    statusBar()->addWidget(controls.statusPanel0);
-    statusBar()->addWidget(controls.statusPanel1, 1);
+void TfrmMain::BuildStatusLine()
+{
+    controls_.statusPanel0 = new QLabel(this);
+    controls_.statusPanel0->setObjectName(QStringLiteral("statusPanel0"));
+    controls_.statusPanel0->setMinimumWidth(Scaled(this, 60));
+    controls_.statusPanel1 = new QLabel(this);
+    controls_.statusPanel1->setObjectName(QStringLiteral("statusPanel1"));
+    controls_.statusPanel1->setMinimumWidth(Scaled(this, 50));
+    statusBar()->addWidget(controls_.statusPanel0);
+    statusBar()->addWidget(controls_.statusPanel1, 1);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
 }
 
 void TfrmMain::BuildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    controls.miLoadDeviceList =
-        file->addAction(QStringLiteral("Load device list"), this, &TfrmMain::miLoadDeviceListClick);
-    controls.miSaveDeviceList =
-        file->addAction(QStringLiteral("Save device list"), this, &TfrmMain::miSaveDeviceListClick);
-    controls.miExportResults =
-        file->addAction(QStringLiteral("Export results..."), this, &TfrmMain::miExportResultsClick);
+    controls_.miLoadDeviceList =
+        Named(file->addAction(QStringLiteral("Load device list"), this, &TfrmMain::miLoadDeviceListClick),
+              "miLoadDeviceList");
+    controls_.miSaveDeviceList =
+        Named(file->addAction(QStringLiteral("Save device list"), this, &TfrmMain::miSaveDeviceListClick),
+              "miSaveDeviceList");
+    controls_.miExportResults =
+        Named(file->addAction(QStringLiteral("Export results..."), this, &TfrmMain::miExportResultsClick),
+              "miExportResults");
     file->addSeparator();
-    controls.actFileExit =
-        file->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("E&xit"));
-    controls.actFileExit->setToolTip(QStringLiteral("Exit"));
-    controls.actFileExit->setStatusTip(QStringLiteral("Quits the application"));
-    connect(controls.actFileExit, &QAction::triggered, this, &QWidget::close);
+    controls_.actFileExit =
+        Named(file->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("E&xit")),
+              "actFileExit");
+    controls_.actFileExit->setToolTip(QStringLiteral("Exit"));
+    controls_.actFileExit->setStatusTip(QStringLiteral("Quits the application"));
+    connect(controls_.actFileExit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
-    controls.actShowLog = view->addAction(QStringLiteral("Log"), this, &TfrmMain::actShowLogExecute);
+    controls_.actShowLog =
+        Named(view->addAction(QStringLiteral("Log"), this, &TfrmMain::actShowLogExecute), "actShowLog");
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
-    controls.miPing = tools->addAction(QStringLiteral("Ping"), this, &TfrmMain::miPingClick);
-    controls.miTcpScanner =
-        tools->addAction(QStringLiteral("TCP scanner"), this, &TfrmMain::miTcpScannerClick);
+    controls_.miPing =
+        Named(tools->addAction(QStringLiteral("Ping"), this, &TfrmMain::miPingClick), "miPing");
+    controls_.miTcpScanner = Named(
+        tools->addAction(QStringLiteral("TCP scanner"), this, &TfrmMain::miTcpScannerClick), "miTcpScanner");
 
     QMenu* configuration = menuBar()->addMenu(QStringLiteral("Configuration"));
-    controls.actShowSettings =
-        configuration->addAction(QStringLiteral("Settings"), this, &TfrmMain::actShowSettingsExecute);
+    controls_.actShowSettings =
+        Named(configuration->addAction(QStringLiteral("Settings"), this, &TfrmMain::actShowSettingsExecute),
+              "actShowSettings");
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    controls.actShowAbout = help->addAction(QStringLiteral("About"), this, &TfrmMain::actShowAboutExecute);
+    controls_.actShowAbout =
+        Named(help->addAction(QStringLiteral("About"), this, &TfrmMain::actShowAboutExecute), "actShowAbout");
 }
 
 void TfrmMain::FormCreate()
@@ -250,39 +309,39 @@ void TfrmMain::FormShow()
 {
     // First-showing steps, in order: the log window's callback, "Application started" and where the
     // files are, the found-devices screen, the add-device dialog's fields, the outside-program checks.
-    controls.frmLog->SetMaxLines(settings_.Logging.MaxUiLogLines);
-    CLog::Instance()->SetCallback(&TfrmLog::Entry, controls.frmLog);
+    controls_.frmLog->SetMaxLines(settings_.Logging.MaxUiLogLines);
+    CLog::Instance()->SetCallback(&TfrmLog::Entry, controls_.frmLog);
     LOG("Application started");
     LOG("%s", DescribeFileLocations(kLineAllFiles).c_str());
     if (foundDevicesScreen_) {
-        controls.pnlFindMain->layout()->addWidget(foundDevicesScreen_);
+        controls_.pnlFindMain->layout()->addWidget(foundDevicesScreen_);
         // The pane's first height was chosen for the list and its buttons: what the screen puts
         // above its list comes on top, so the list keeps its rows.
         const int above = foundDevicesScreen_->HeightAboveList();
-        const QList<int> sizes = controls.SplitterVertical->sizes();
-        controls.SplitterVertical->setSizes({sizes[0] + above, sizes[1] - above});
+        const QList<int> sizes = controls_.SplitterVertical->sizes();
+        controls_.SplitterVertical->setSizes({sizes[0] + above, sizes[1] - above});
         foundDevicesScreen_->show(); // its first search starts
     }
     FitWidthToContent();
-    controls.frmAddDevice->LoadDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
-                                        settings_.DefaultDevice.Password);
+    controls_.frmAddDevice->LoadDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
+                                         settings_.DefaultDevice.Password);
     CheckOutsidePrograms();
 }
 
 int TfrmMain::DevicesPaneWidth() const
 {
-    return std::max(Scaled(this, 285), controls.devicesView->WidthForColumns());
+    return std::max(Scaled(this, 285), controls_.devicesView->WidthForColumns());
 }
 
 void TfrmMain::FitWidthToContent()
 {
     // Wide enough for the selected devices' columns beside every tab caption, as far as the screen
     // allows; the pane then gets that width back.
-    const QTabWidget* pages = controls.pages;
+    const QTabWidget* pages = controls_.pages;
     const int tabsWidth = std::max(pages->minimumSizeHint().width(),
                                    pages->tabBar()->sizeHint().width() +
                                        2 * pages->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
-    int needed = DevicesPaneWidth() + controls.SplitterHorizontal->handleWidth() + tabsWidth +
+    int needed = DevicesPaneWidth() + controls_.SplitterHorizontal->handleWidth() + tabsWidth +
                  (width() - centralWidget()->width());
     if (const QScreen* shownOn = screen())
         needed = std::min(needed, shownOn->availableGeometry().width());
@@ -290,7 +349,7 @@ void TfrmMain::FitWidthToContent()
         return;
     setMinimumWidth(std::max(minimumWidth(), needed));
     resize(needed, height());
-    controls.SplitterHorizontal->setSizes({DevicesPaneWidth(), tabsWidth});
+    controls_.SplitterHorizontal->setSizes({DevicesPaneWidth(), tabsWidth});
 }
 
 void TfrmMain::CheckOutsidePrograms()
@@ -332,8 +391,8 @@ void TfrmMain::FormCloseQuery()
         geometry.AppPositionY = pos().y();
         geometry.AppPositionX = pos().x();
     }
-    controls.frmAddDevice->StoreDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
-                                         settings_.DefaultDevice.Password);
+    controls_.frmAddDevice->StoreDefaults(settings_.DefaultDevice.IP, settings_.DefaultDevice.Port,
+                                          settings_.DefaultDevice.Password);
     settings_.Write(settingsFile_);
 }
 
@@ -344,7 +403,7 @@ void TfrmMain::FormDestroy()
 
 void TfrmMain::SetAppStatus(const QString& text)
 {
-    controls.statusPanel1->setText(text);
+    controls_.statusPanel1->setText(text);
 }
 
 void TfrmMain::SetAppStatus(const std::string& text)
@@ -354,7 +413,7 @@ void TfrmMain::SetAppStatus(const std::string& text)
 
 QString TfrmMain::AppStatus() const
 {
-    return controls.statusPanel1->text();
+    return controls_.statusPanel1->text();
 }
 
 void TfrmMain::ApplyLogFile()
@@ -375,46 +434,46 @@ void TfrmMain::ApplyAlwaysOnTop()
 
 void TfrmMain::miLoadDeviceListClick()
 {
-    DeviceListFiles::Load(selectedDevs_, *messages_, *controls.openDialog, settings_.DeviceListDir);
+    DeviceListFiles::Load(selectedDevs_, *messages_, *controls_.openDialog, settings_.DeviceListDir);
 }
 
 void TfrmMain::miSaveDeviceListClick()
 {
-    DeviceListFiles::Save(selectedDevs_, *messages_, *controls.saveDialog, settings_.DeviceListDir);
+    DeviceListFiles::Save(selectedDevs_, *messages_, *controls_.saveDialog, settings_.DeviceListDir);
 }
 
 void TfrmMain::miExportResultsClick()
 {
-    DeviceListFiles::ExportResults(selectedDevs_, *messages_, *controls.exportDialog,
+    DeviceListFiles::ExportResults(selectedDevs_, *messages_, *controls_.exportDialog,
                                    settings_.DeviceListDir);
 }
 
 void TfrmMain::actShowLogExecute()
 {
-    controls.frmLog->ShowAndRaise();
+    controls_.frmLog->ShowAndRaise();
 }
 
 void TfrmMain::miPingClick()
 {
-    ShowToolWindow(controls.frmPing);
+    ShowToolWindow(controls_.frmPing);
 }
 
 void TfrmMain::miTcpScannerClick()
 {
-    ShowToolWindow(controls.frmTcpScanner);
+    ShowToolWindow(controls_.frmTcpScanner);
 }
 
 void TfrmMain::actShowSettingsExecute()
 {
-    controls.frmSettings->SetSettings(&settings_);
-    controls.frmSettings->exec();
+    controls_.frmSettings->SetSettings(&settings_);
+    controls_.frmSettings->exec();
     // Whatever closed the dialog, the values now current take effect.
     ApplyAlwaysOnTop();
     ApplyLogFile();
-    controls.frmLog->SetMaxLines(settings_.Logging.MaxUiLogLines);
+    controls_.frmLog->SetMaxLines(settings_.Logging.MaxUiLogLines);
 }
 
 void TfrmMain::actShowAboutExecute()
 {
-    controls.frmAbout->exec();
+    controls_.frmAbout->exec();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class DiscoveryClient;
 class JobQueue;
 class OperationProgressPanel;
 class MessageSink;
@@ -31,7 +32,8 @@ class QWidget;
 class Settings;
 
 // The main window: found devices on top, the selected devices and the operation tabs below, the
-// status line at the bottom. Later screens plug into the panes and steps named here.
+// status line at the bottom. It owns its screens and dialogs; tests reach the controls by their
+// object names, as a user finds them by their places.
 class TfrmMain final : public QMainWindow, public AppStatusSink
 {
     Q_OBJECT
@@ -42,13 +44,14 @@ public:
              MessageSink* messages = nullptr, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
+    // Makes the screens in their fixed order: the found-devices screen (embedded in the upper pane
+    // at the first showing), then the operation tabs and the log viewer's tab. Their boxes go where
+    // the window's own go. Once, before the first showing.
+    void CreateScreens();
+
     void SetAppStatus(const QString& text);
     void SetAppStatus(const std::string& text) override;
-    // The found-devices screen, embedded in pnlFindMain at the first showing.
-    void SetFoundDevicesScreen(TfrmDiscovery* screen) { foundDevicesScreen_ = screen; }
     QString AppStatus() const;
-    void ApplyLogFile();
-    void ApplyAlwaysOnTop();
 
     // The job queue with its 16 workers, made with the window and ended (waiting for running
     // jobs) when it is destroyed.
@@ -57,7 +60,11 @@ public:
     // The one main window of the process (null before it exists and after it is gone).
     static TfrmMain* Instance();
 
-    // Panes, controls and windows that later screens plug into.
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     struct Controls
     {
         QWidget* pnlFind = nullptr;
@@ -97,15 +104,16 @@ public:
         QAction* actShowSettings = nullptr;
         QAction* actShowAbout = nullptr;
     };
-    Controls controls;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void BuildLayout();
+    void BuildFindPane(QWidget* parent);
+    void BuildDevicesPane(QWidget* parent);
+    void BuildStatusLine();
     void BuildMenu();
+    // Puts screen on a page of its own at the end of the tabs, titled with its caption.
+    void AddPage(QWidget* screen);
+    void ApplyLogFile();
+    void ApplyAlwaysOnTop();
     void FormCreate();
     void FormShow();
     void FormCloseQuery();
@@ -131,6 +139,9 @@ private:
     MessageSink* messages_;
     std::unique_ptr<MessageSink> ownMessages_;
     bool shown_ = false;
+    Controls controls_;
+    // The found-devices screen's searches report on the status line.
+    std::unique_ptr<DiscoveryClient> discoveryClient_;
     TfrmDiscovery* foundDevicesScreen_ = nullptr;
     std::unique_ptr<JobQueue> jobQueue_;
     // Ends after FormDestroy has taken its entry function out of the log.

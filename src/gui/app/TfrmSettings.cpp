@@ -1,5 +1,6 @@
 #include "app/TfrmSettings.h"
 
+#include "common/ControlNames.h"
 #include "common/DialogParts.h"
 #include "discovery/LocalInterfaces.h"
 
@@ -38,32 +39,15 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     pcGeneral->setObjectName(QStringLiteral("pcGeneral"));
     edBindAddress->setObjectName(QStringLiteral("edBindAddress"));
     cmbMaxUiLogLines->setObjectName(QStringLiteral("cmbMaxUiLogLines"));
+    NameControls({{chbAlwaysOnTop, "chbAlwaysOnTop"},
+                  {lblBindAddress, "lblBindAddress"},
+                  {chbLogToFile, "chbLogToFile"},
+                  {lblUiCapacity, "lblUiCapacity"},
+                  {btnApply, "btnApply"},
+                  {btnCancel, "btnCancel"}});
 
-    // Free text is allowed; a chosen entry puts its plain address into the field.
-    edBindAddress->setEditable(true);
-    edBindAddress->setInsertPolicy(QComboBox::NoInsert);
-    edBindAddress->setCompleter(nullptr);
-    edBindAddress->lineEdit()->setPlaceholderText(QStringLiteral("any local address"));
-    edBindAddress->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    edBindAddress->setMinimumContentsLength(26);
-    lblBindAddress->setBuddy(edBindAddress);
-    auto* general = new QGridLayout(tsGeneral);
-    general->addWidget(chbAlwaysOnTop, 0, 0, 1, 2);
-    general->addWidget(lblBindAddress, 1, 0);
-    general->addWidget(edBindAddress, 1, 1);
-    general->setRowStretch(2, 1);
-    general->setColumnStretch(1, 1);
-
-    for (unsigned capacity : kCapacities)
-        cmbMaxUiLogLines->addItem(QString::number(capacity));
-    lblUiCapacity->setBuddy(cmbMaxUiLogLines);
-    auto* logging = new QGridLayout(tsLogging);
-    logging->addWidget(chbLogToFile, 0, 0, 1, 2);
-    logging->addWidget(lblUiCapacity, 1, 0);
-    logging->addWidget(cmbMaxUiLogLines, 1, 1);
-    logging->setRowStretch(2, 1);
-    logging->setColumnStretch(2, 1);
-
+    BuildGeneralPage();
+    BuildLoggingPage();
     pcGeneral->addTab(tsGeneral, QStringLiteral("General"));
     pcGeneral->addTab(tsLogging, QStringLiteral("Logging"));
 
@@ -83,6 +67,37 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     setFixedSize(sizeHint().expandedTo(QSize(341, 251)));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmSettings::BuildGeneralPage()
+{
+    // Free text is allowed; a chosen entry puts its plain address into the field.
+    edBindAddress->setEditable(true);
+    edBindAddress->setInsertPolicy(QComboBox::NoInsert);
+    edBindAddress->setCompleter(nullptr);
+    edBindAddress->lineEdit()->setPlaceholderText(QStringLiteral("any local address"));
+    edBindAddress->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    edBindAddress->setMinimumContentsLength(26);
+    lblBindAddress->setBuddy(edBindAddress);
+    auto* general = new QGridLayout(tsGeneral);
+    general->addWidget(chbAlwaysOnTop, 0, 0, 1, 2);
+    general->addWidget(lblBindAddress, 1, 0);
+    general->addWidget(edBindAddress, 1, 1);
+    general->setRowStretch(2, 1);
+    general->setColumnStretch(1, 1);
+}
+
+void TfrmSettings::BuildLoggingPage()
+{
+    for (unsigned capacity : kCapacities)
+        cmbMaxUiLogLines->addItem(QString::number(capacity));
+    lblUiCapacity->setBuddy(cmbMaxUiLogLines);
+    auto* logging = new QGridLayout(tsLogging);
+    logging->addWidget(chbLogToFile, 0, 0, 1, 2);
+    logging->addWidget(lblUiCapacity, 1, 0);
+    logging->addWidget(cmbMaxUiLogLines, 1, 1);
+    logging->setRowStretch(2, 1);
+    logging->setColumnStretch(2, 1);
 }
 
 void TfrmSettings::showEvent(QShowEvent* event)

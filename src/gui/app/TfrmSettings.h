@@ -30,6 +30,10 @@ public:
     // typed.
     std::string BindAddressText() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     QTabWidget* pcGeneral;
     QWidget* tsGeneral;
     QWidget* tsLogging;
@@ -44,10 +48,8 @@ public:
     QPushButton* btnApply;
     QPushButton* btnCancel;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
+    void BuildGeneralPage();
+    void BuildLoggingPage();
     void FormShow();
     void FillBindAddresses();
 

@@ -1,6 +1,7 @@
 #include "devices/SelectedDevicesView.h"
 
 #include "common/AppTexts.h"
+#include "common/ControlNames.h"
 #include "common/FontScale.h"
 #include "common/MessageSink.h"
 #include "devices/SelectedDevs.h"
@@ -90,6 +91,12 @@ SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& de
         lvDevices_->addAction(action);
         popupSelectedDevices->addAction(action);
     }
+    NameControls({{popupSelectedDevices, "popupSelectedDevices"},
+                  {miAddDevice, "miAddDevice"},
+                  {miDevicePassword, "miDevicePassword"},
+                  {miDeleteSelectedDevices, "miDeleteSelectedDevices"},
+                  {miClearAllSelectedDevices, "miClearAllSelectedDevices"},
+                  {miRemoveOkDevices, "miRemoveOkDevices"}});
     connect(miAddDevice, &QAction::triggered, this, &SelectedDevicesView::miAddDeviceClick);
     connect(miDevicePassword, &QAction::triggered, this, &SelectedDevicesView::miDevicePasswordClick);
     connect(miDeleteSelectedDevices, &QAction::triggered, this,

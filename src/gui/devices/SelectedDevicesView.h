@@ -16,6 +16,8 @@ class TfrmPassword;
 // Puts the selected-devices list into the main window's table view: the model, the columns, the
 // context menu with its shortcuts and its handlers. The handlers' own messages go to messages,
 // captioned with the main window's caption; they refuse to change the list while an operation runs.
+// The menu and its items belong to the view and carry their names (popupSelectedDevices,
+// miAddDevice ...).
 class SelectedDevicesView : public QObject
 {
     Q_OBJECT
@@ -26,13 +28,6 @@ public:
     SelectedDevsModel* model() const { return model_; }
     // The width the list needs to show every column whole, frame and scroll bar included.
     int WidthForColumns() const { return widthForColumns_; }
-
-    QMenu* popupSelectedDevices;
-    QAction* miAddDevice;
-    QAction* miDevicePassword;
-    QAction* miDeleteSelectedDevices;
-    QAction* miClearAllSelectedDevices;
-    QAction* miRemoveOkDevices;
 
 private:
     void miAddDeviceClick();
@@ -48,6 +43,12 @@ private:
     // Selected rows that still have an entry, lowest first.
     std::vector<int> SelectedPositions() const;
 
+    QMenu* popupSelectedDevices;
+    QAction* miAddDevice;
+    QAction* miDevicePassword;
+    QAction* miDeleteSelectedDevices;
+    QAction* miClearAllSelectedDevices;
+    QAction* miRemoveOkDevices;
     QTableView* lvDevices_;
     SelectedDevs& devs_;
     MessageSink& messages_;

@@ -1,5 +1,6 @@
 #include "devices/TfrmAddDevice.h"
 
+#include "common/ControlNames.h"
 #include "common/DialogParts.h"
 #include "common/FontScale.h"
 #include "devices/ParseDecimalInt.h"
@@ -22,9 +23,12 @@ TfrmAddDevice::TfrmAddDevice(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Add device"));
     setObjectName(QStringLiteral("frmAddDevice"));
-    edIp->setObjectName(QStringLiteral("edIp"));
-    edPort->setObjectName(QStringLiteral("edPort"));
-    edPassword->setObjectName(QStringLiteral("edPassword"));
+    NameControls({{edIp, "edIp"},
+                  {edPort, "edPort"},
+                  {edPassword, "edPassword"},
+                  {chbShowPassword, "chbShowPassword"},
+                  {btnOk, "btnOk"},
+                  {btnCancel, "btnCancel"}});
     MakeRevealable(edPassword, chbShowPassword);
     lblIp->setBuddy(edIp);
     lblPort->setBuddy(edPort);

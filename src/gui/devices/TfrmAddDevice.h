@@ -26,6 +26,10 @@ public:
     std::string PortText() const;
     std::string Password() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     QLabel* lblIp;
     QLineEdit* edIp;
     QLabel* lblPort;
@@ -35,7 +39,4 @@ public:
     QCheckBox* chbShowPassword;
     QPushButton* btnOk;
     QPushButton* btnCancel;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };

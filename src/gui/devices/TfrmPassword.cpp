@@ -1,5 +1,6 @@
 #include "devices/TfrmPassword.h"
 
+#include "common/ControlNames.h"
 #include "common/DialogParts.h"
 
 #include <QCheckBox>
@@ -16,7 +17,10 @@ TfrmPassword::TfrmPassword(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Password"));
     setObjectName(QStringLiteral("frmPassword"));
-    edPassword->setObjectName(QStringLiteral("edPassword"));
+    NameControls({{edPassword, "edPassword"},
+                  {chbShowPassword, "chbShowPassword"},
+                  {btnOk, "btnOk"},
+                  {btnCancel, "btnCancel"}});
     MakeRevealable(edPassword, chbShowPassword);
 
     auto* field = new QHBoxLayout;

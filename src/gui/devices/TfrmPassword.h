@@ -19,11 +19,12 @@ public:
     void SetPassword(const std::string& password);
     std::string Password() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     QLineEdit* edPassword;
     QCheckBox* chbShowPassword;
     QPushButton* btnOk;
     QPushButton* btnCancel;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };

@@ -2,6 +2,7 @@
 
 #include "common/AppTexts.h"
 #include "common/BtnController.h"
+#include "common/ControlNames.h"
 #include "common/FontScale.h"
 #include "common/QtMessageSink.h"
 #include "common/ScopedBool.h"
@@ -60,11 +61,43 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
     shown_->setFilterKeyColumn(-1);
     shown_->setFilterCaseSensitivity(Qt::CaseInsensitive);
     edFilter = new QLineEdit(this);
-    edFilter->setObjectName(QStringLiteral("edFilter"));
     edFilter->setPlaceholderText(QStringLiteral("Filter: text in any column"));
     edFilter->setClearButtonEnabled(true);
+    BuildList();
+
+    btnDiscovery = new QPushButton(QStringLiteral("Search for devices"), this);
+    chbSearchPeriodically = new QCheckBox(QStringLiteral("Search periodically"), this);
+    lblKnownSerials = new QLabel(QStringLiteral("Known WORKBENCH-SCAN serials:   0"), this);
+    lblKnownSerials->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnDiscovery);
+    buttons->addWidget(chbSearchPeriodically);
+    buttons->addWidget(lblKnownSerials);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edFilter);
+    layout->addWidget(lvDevices, 1);
+    layout->addLayout(buttons);
+
+    BuildMenu();
+    tmrSearch = new QTimer(this);
+    tmrSearch->setInterval(4000);
+    NameControls({{edFilter, "edFilter"},
+                  {lvDevices, "lvDevices"},
+                  {btnDiscovery, "btnDiscovery"},
+                  {chbSearchPeriodically, "chbSearchPeriodically"},
+                  {tmrSearch, "tmrSearch"}});
+    ConnectControls();
+    chbSearchPeriodically->setChecked(settings_.Discovery.SearchPeriodically);
+    if (chbSearchPeriodically->isChecked())
+        tmrSearch->start();
+}
+
+void TfrmDiscovery::BuildList()
+{
     lvDevices = new QTableView(this);
-    lvDevices->setObjectName(QStringLiteral("lvDevices"));
     lvDevices->setModel(shown_);
     lvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvDevices->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -88,23 +121,10 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     lvDevices->setPalette(palette);
+}
 
-    btnDiscovery = new QPushButton(QStringLiteral("Search for devices"), this);
-    chbSearchPeriodically = new QCheckBox(QStringLiteral("Search periodically"), this);
-    lblKnownSerials = new QLabel(QStringLiteral("Known WORKBENCH-SCAN serials:   0"), this);
-    lblKnownSerials->hide();
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnDiscovery);
-    buttons->addWidget(chbSearchPeriodically);
-    buttons->addWidget(lblKnownSerials);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(edFilter);
-    layout->addWidget(lvDevices, 1);
-    layout->addLayout(buttons);
-
+void TfrmDiscovery::BuildMenu()
+{
     popupDevices = new QMenu(this);
     miAddToSelected = MenuItem(lvDevices, popupDevices, "Add to selected devices list", Qt::CTRL | Qt::Key_D);
     miAddAllShown = MenuItem(lvDevices, popupDevices, "Add all shown", {});
@@ -114,11 +134,22 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
     miTsipCall = MenuItem(lvDevices, popupDevices, "tSIP: call", Qt::CTRL | Qt::Key_T);
     miTsipHangup = MenuItem(lvDevices, popupDevices, "tSIP: hangup", Qt::CTRL | Qt::Key_H);
     miKitty->setVisible(false);
+    NameControls({{popupDevices, "popupDevices"},
+                  {miAddToSelected, "miAddToSelected"},
+                  {miAddAllShown, "miAddAllShown"},
+                  {miOpenInBrowser, "miOpenInBrowser"},
+                  {miCopyMac, "miCopyMac"},
+                  {miKitty, "miKitty"},
+                  {miTsipCall, "miTsipCall"},
+                  {miTsipHangup, "miTsipHangup"}});
     lvDevices->addActions(popupDevices->actions());
     lvDevices->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvDevices, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupDevices->popup(lvDevices->viewport()->mapToGlobal(pos)); });
+}
 
+void TfrmDiscovery::ConnectControls()
+{
     connect(miAddToSelected, &QAction::triggered, this, &TfrmDiscovery::miAddToSelectedClick);
     connect(miAddAllShown, &QAction::triggered, this, &TfrmDiscovery::miAddAllShownClick);
     connect(miOpenInBrowser, &QAction::triggered, this, &TfrmDiscovery::miOpenInBrowserClick);
@@ -130,13 +161,7 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
     connect(lvDevices, &QAbstractItemView::doubleClicked, this, &TfrmDiscovery::lvDevicesDblClick);
     connect(btnDiscovery, &QPushButton::clicked, this, &TfrmDiscovery::btnDiscoveryClick);
     connect(chbSearchPeriodically, &QCheckBox::clicked, this, &TfrmDiscovery::chbSearchPeriodicallyClick);
-
-    tmrSearch = new QTimer(this);
-    tmrSearch->setInterval(4000);
     connect(tmrSearch, &QTimer::timeout, this, &TfrmDiscovery::tmrSearchTimer);
-    chbSearchPeriodically->setChecked(settings_.Discovery.SearchPeriodically);
-    if (chbSearchPeriodically->isChecked())
-        tmrSearch->start();
 }
 
 TfrmDiscovery::~TfrmDiscovery() = default;

@@ -53,6 +53,14 @@ public:
     // The room the filter field takes above the list; the pane that embeds the screen grows by it.
     int HeightAboveList() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildList();
+    void BuildMenu();
+    void ConnectControls();
+
     // Filters the list: a row shows when any of its columns holds the text, case ignored.
     QLineEdit* edFilter;
     QTableView* lvDevices;
@@ -69,10 +77,6 @@ public:
     QAction* miTsipCall;
     QAction* miTsipHangup;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     void btnDiscoveryClick();
     void chbSearchPeriodicallyClick();
     void tmrSearchTimer();

@@ -1,5 +1,6 @@
 #include "log/TfrmLog.h"
 
+#include "common/ControlNames.h"
 #include "common/TextEncoding.h"
 
 #include <QCheckBox>
@@ -60,6 +61,7 @@ TfrmLog::TfrmLog(QWidget* parent)
 
     btnClear->setObjectName(QStringLiteral("btnClear"));
     chbAutoScroll->setObjectName(QStringLiteral("chbAutoScroll"));
+    NameControls({{tmrUpdate, "tmrUpdate"}, {popupMain, "popupMain"}, {miCopy, "miCopy"}});
     chbAutoScroll->setChecked(true);
     connect(btnClear, &QPushButton::clicked, this, &TfrmLog::btnClearClick);
 
@@ -138,29 +140,56 @@ void TfrmLog::AppendEntries(const LogLineQueue::Batch& entries)
     const int firstVisibleLine = vbar->value();
     redMain->setUpdatesEnabled(false);
 
-    // Each log line is one block of the document; no empty block follows the last line. Lines that
-    // would be dropped at once are never inserted, and the lines that make room for the new ones
-    // go first, which ends with the same text as inserting and then dropping, at a fraction of the
-    // work.
-    QTextDocument* doc = redMain->document();
+    // Lines that would be dropped at once are never inserted, and the lines that make room for the
+    // new ones go first, which ends with the same text as inserting and then dropping, at a
+    // fraction of the work.
     const size_t maxLines = queue_.MaxLines();
     const size_t skipped = entries.size() > maxLines ? entries.size() - maxLines : 0;
-    const size_t added = entries.size() - skipped;
-    const size_t held = doc->isEmpty() ? 0 : static_cast<size_t>(doc->blockCount());
-    if (held + added > maxLines) {
-        const size_t dropped = held + added - maxLines;
-        if (dropped >= held) {
-            doc->clear();
-        } else {
-            // Selecting by position, not by moving block by block, keeps this from laying out
-            // every line it passes.
-            QTextCursor top(doc);
-            top.setPosition(doc->findBlockByNumber(static_cast<int>(dropped)).position(),
-                            QTextCursor::KeepAnchor);
-            top.removeSelectedText();
-        }
-    }
+    DropOldestLines(entries.size() - skipped);
+    InsertEntries(entries, skipped);
 
+    if (chbAutoScroll->isChecked()) {
+        // The newest line comes into view; a selection is given up.
+        redMain->moveCursor(QTextCursor::End);
+        vbar->setValue(vbar->maximum());
+        redMain->ensureCursorVisible();
+    } else {
+        // The selection keeps its character positions and the view its first visible line, counted
+        // from the top of the text, even where lines at the top were dropped.
+        QTextDocument* doc = redMain->document();
+        const int last = doc->characterCount() - 1;
+        QTextCursor restored(doc);
+        restored.setPosition(std::min(selectionStart, last));
+        restored.setPosition(std::min(selectionStart + selectionLength, last), QTextCursor::KeepAnchor);
+        redMain->setTextCursor(restored);
+        vbar->setValue(firstVisibleLine);
+    }
+    redMain->setUpdatesEnabled(true);
+}
+
+void TfrmLog::DropOldestLines(size_t added)
+{
+    // Each log line is one block of the document; no empty block follows the last line.
+    QTextDocument* doc = redMain->document();
+    const size_t maxLines = queue_.MaxLines();
+    const size_t held = doc->isEmpty() ? 0 : static_cast<size_t>(doc->blockCount());
+    if (held + added <= maxLines)
+        return;
+    const size_t dropped = held + added - maxLines;
+    if (dropped >= held) {
+        doc->clear();
+        return;
+    }
+    // Selecting by position, not by moving block by block, keeps this from laying out every line it
+    // passes.
+    QTextCursor top(doc);
+    top.setPosition(doc->findBlockByNumber(static_cast<int>(dropped)).position(), QTextCursor::KeepAnchor);
+    top.removeSelectedText();
+}
+
+void TfrmLog::InsertEntries(const LogLineQueue::Batch& entries, size_t first)
+{
+    QTextDocument* doc = redMain->document();
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
@@ -168,7 +197,7 @@ void TfrmLog::AppendEntries(const LogLineQueue::Batch& entries)
     bool atStart = doc->isEmpty();
     QString run;
     size_t bytes = 0;
-    for (size_t i = skipped; i < entries.size(); ++i)
+    for (size_t i = first; i < entries.size(); ++i)
         bytes += entries[i].text.size();
     run.reserve(static_cast<qsizetype>(bytes) + 1);
     uint32_t runColour = LogLineQueue::kWindowTextColour;
@@ -180,7 +209,7 @@ void TfrmLog::AppendEntries(const LogLineQueue::Batch& entries)
         cursor.insertText(run, format);
         run.clear();
     };
-    for (size_t i = skipped; i < entries.size(); ++i) {
+    for (size_t i = first; i < entries.size(); ++i) {
         const AppLogLine& entry = entries[i];
         if (entry.colour != runColour) {
             insertRun();
@@ -195,23 +224,6 @@ void TfrmLog::AppendEntries(const LogLineQueue::Batch& entries)
     }
     insertRun();
     cursor.endEditBlock();
-
-    if (chbAutoScroll->isChecked()) {
-        // The newest line comes into view; a selection is given up.
-        redMain->moveCursor(QTextCursor::End);
-        vbar->setValue(vbar->maximum());
-        redMain->ensureCursorVisible();
-    } else {
-        // The selection keeps its character positions and the view its first visible line, counted
-        // from the top of the text, even where lines at the top were dropped.
-        const int last = doc->characterCount() - 1;
-        QTextCursor restored(doc);
-        restored.setPosition(std::min(selectionStart, last));
-        restored.setPosition(std::min(selectionStart + selectionLength, last), QTextCursor::KeepAnchor);
-        redMain->setTextCursor(restored);
-        vbar->setValue(firstVisibleLine);
-    }
-    redMain->setUpdatesEnabled(true);
 }
 
 void TfrmLog::btnClearClick()

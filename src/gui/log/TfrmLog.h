@@ -37,6 +37,10 @@ public:
     // window is hidden).
     void ShowWaitingLines();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     QPlainTextEdit* redMain;
     QPushButton* btnClear;
     QCheckBox* chbAutoScroll;
@@ -44,15 +48,15 @@ public:
     QMenu* popupMain;
     QAction* miCopy;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     void tmrUpdateTimer();
     void btnClearClick();
     void miCopyClick();
 
     void AppendEntries(const LogLineQueue::Batch& entries);
+    // Makes room for added lines: the view keeps at most MaxLines().
+    void DropOldestLines(size_t added);
+    // Appends the entries from first on at the end of the view, one line each.
+    void InsertEntries(const LogLineQueue::Batch& entries, size_t first);
 
     LogLineQueue queue_;
     LogLineQueue::Batch batch_; // kept: its storage goes back to the queue at the next tick

@@ -1,6 +1,5 @@
 #include "logviewer/TfrmLogViewer.h"
 
-#include "app/TabManager.h"
 #include "common/FontScale.h"
 #include "common/NamedControl.h"
 #include "common/TextEncoding.h"
@@ -47,7 +46,6 @@ TfrmLogViewer::TfrmLogViewer(SelectedDevs& selectedDevs, JobQueue& queue, Messag
     setMinimumSize(550, 350);
     model_ = new LogEntriesModel(log_, visible_, this);
     BuildControls();
-    tabManager.AddForm(this);
 }
 
 TfrmLogViewer::~TfrmLogViewer() = default;

@@ -1,5 +1,7 @@
 #include "operations/FileSettingField.h"
 
+#include "common/ControlNames.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,7 +12,7 @@
 #include <QVBoxLayout>
 
 FileSettingField::FileSettingField(const char* labelText, std::string& setting,
-                                   const QStringList& nameFilters, QWidget* parent)
+                                   const QStringList& nameFilters, Names names, QWidget* parent)
     : QWidget(parent), setting_(setting)
 {
     label = new QLabel(QString::fromLatin1(labelText), this);
@@ -25,6 +27,7 @@ FileSettingField::FileSettingField(const char* labelText, std::string& setting,
     openDialog->setFileMode(QFileDialog::ExistingFile);
     openDialog->setNameFilters(nameFilters);
     openDialog->setSizeGripEnabled(true);
+    NameControls({{edit, names.edit}, {select, names.select}, {openDialog, "openDialog"}});
 
     auto* row = new QHBoxLayout;
     row->addWidget(edit, 1);

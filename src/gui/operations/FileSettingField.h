@@ -18,14 +18,17 @@ class FileSettingField : public QWidget
 {
     Q_OBJECT
 public:
-    // nameFilters as QFileDialog takes them ("WAVE files (*.wav)", "All files (*)").
-    FileSettingField(const char* labelText, std::string& setting, const QStringList& nameFilters,
-                     QWidget* parent);
+    // The object names of the box and of its "..." button.
+    struct Names
+    {
+        const char* edit;
+        const char* select;
+    };
 
-    QLabel* label;
-    QLineEdit* edit;
-    QToolButton* select;
-    QFileDialog* openDialog;
+    // nameFilters as QFileDialog takes them ("WAVE files (*.wav)", "All files (*)"). The dialog is
+    // named openDialog.
+    FileSettingField(const char* labelText, std::string& setting, const QStringList& nameFilters, Names names,
+                     QWidget* parent);
 
 private:
     // The box changed: the setting follows.
@@ -34,5 +37,9 @@ private:
     // changes nothing.
     void SelectClicked();
 
+    QLabel* label;
+    QLineEdit* edit;
+    QToolButton* select;
+    QFileDialog* openDialog;
     std::string& setting_;
 };

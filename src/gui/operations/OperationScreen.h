@@ -12,8 +12,8 @@ class QPushButton;
 class SelectedDevs;
 
 // What every operation tab shares: the selected devices it works on, the job queue, where its
-// message boxes go, and its buttons. A screen builds its controls in its own constructor and ends it
-// with tabManager.AddForm(this).
+// message boxes go, and its buttons. A screen builds its controls in its own constructor and names
+// the ones a user operates; the main window puts it on a tab.
 class OperationScreen : public QWidget
 {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "operations/TfrmDeviceCommands.h"
 
-#include "app/TabManager.h"
 #include "common/BtnController.h"
+#include "common/ControlNames.h"
 #include "operations/MaintenanceOperations.h"
 
 #include <QPushButton>
@@ -12,13 +12,12 @@ TfrmDeviceCommands::TfrmDeviceCommands(SelectedDevs& selectedDevs, JobQueue& que
     : OperationScreen("Commands", selectedDevs, queue, messages, parent)
 {
     btnShutdown = ImageButton("Shutdown", QStyle::SP_BrowserStop, 121);
+    NameControls({{btnShutdown, "btnShutdown"}});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(btnShutdown, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addStretch();
 
     connect(btnShutdown, &QPushButton::clicked, this, &TfrmDeviceCommands::btnShutdownClick);
-
-    tabManager.AddForm(this);
 }
 
 void TfrmDeviceCommands::btnShutdownClick()

@@ -13,8 +13,8 @@ public:
     TfrmDeviceCommands(SelectedDevs& selectedDevs, JobQueue& queue, MessageSink* messages = nullptr,
                        QWidget* parent = nullptr);
 
-    QPushButton* btnShutdown;
-
 private:
     void btnShutdownClick();
+
+    QPushButton* btnShutdown;
 };

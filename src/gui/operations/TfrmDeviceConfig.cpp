@@ -1,7 +1,7 @@
 #include "operations/TfrmDeviceConfig.h"
 
-#include "app/TabManager.h"
 #include "common/BtnController.h"
+#include "common/ControlNames.h"
 #include "jsoneditor/TfrmJsonEditor.h"
 #include "operations/ConfigOperations.h"
 #include "operations/ScreenFetch.h"
@@ -17,6 +17,7 @@ TfrmDeviceConfig::TfrmDeviceConfig(SelectedDevs& selectedDevs, JobQueue& queue, 
     btnFetch = ImageButton("Fetch", QStyle::SP_ArrowDown);
     btnUpdate = ImageButton("Update", QStyle::SP_ArrowUp);
     pnlBottom = BottomPanel({btnFetch, btnUpdate});
+    NameControls({{jsonEditor, "jsonEditor"}, {btnFetch, "btnFetch"}, {btnUpdate, "btnUpdate"}});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -25,8 +26,6 @@ TfrmDeviceConfig::TfrmDeviceConfig(SelectedDevs& selectedDevs, JobQueue& queue, 
 
     connect(btnFetch, &QPushButton::clicked, this, &TfrmDeviceConfig::btnFetchClick);
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmDeviceConfig::btnUpdateClick);
-
-    tabManager.AddForm(this);
 }
 
 TfrmDeviceConfig::~TfrmDeviceConfig() = default;

@@ -16,12 +16,12 @@ public:
                      QWidget* parent = nullptr);
     ~TfrmDeviceConfig() override;
 
+private:
+    void btnFetchClick();
+    void btnUpdateClick();
+
     QWidget* pnlBottom;
     QPushButton* btnFetch;
     QPushButton* btnUpdate;
     TfrmJsonEditor* jsonEditor;
-
-private:
-    void btnFetchClick();
-    void btnUpdateClick();
 };

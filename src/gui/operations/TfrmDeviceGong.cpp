@@ -1,7 +1,7 @@
 #include "operations/TfrmDeviceGong.h"
 
-#include "app/TabManager.h"
 #include "common/BtnController.h"
+#include "common/ControlNames.h"
 #include "operations/FileSettingField.h"
 #include "operations/MaintenanceOperations.h"
 
@@ -12,15 +12,12 @@ TfrmDeviceGong::TfrmDeviceGong(SelectedDevs& selectedDevs, JobQueue& queue, std:
                                MessageSink* messages, QWidget* parent)
     : OperationScreen("Gong file", selectedDevs, queue, messages, parent), gongFile_(gongFile)
 {
-    file_ =
-        new FileSettingField("Gong file (wav)", gongFile_,
-                             {QStringLiteral("WAVE files (*.wav)"), QStringLiteral("All files (*)")}, this);
-    lblGongFile = file_->label;
-    edGongFile = file_->edit;
-    btnGongFileSelect = file_->select;
-    openDialog = file_->openDialog;
+    file_ = new FileSettingField("Gong file (wav)", gongFile_,
+                                 {QStringLiteral("WAVE files (*.wav)"), QStringLiteral("All files (*)")},
+                                 {"edGongFile", "btnGongFileSelect"}, this);
     btnUpdate = ImageButton("Update", QStyle::SP_ArrowUp);
     btnDeleteGong = ImageButton("Delete current user gong", QStyle::SP_TrashIcon, 175);
+    NameControls({{btnUpdate, "btnUpdate"}, {btnDeleteGong, "btnDeleteGong"}});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(file_);
@@ -29,8 +26,6 @@ TfrmDeviceGong::TfrmDeviceGong(SelectedDevs& selectedDevs, JobQueue& queue, std:
 
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmDeviceGong::btnUpdateClick);
     connect(btnDeleteGong, &QPushButton::clicked, this, &TfrmDeviceGong::btnDeleteGongClick);
-
-    tabManager.AddForm(this);
 }
 
 void TfrmDeviceGong::btnUpdateClick()

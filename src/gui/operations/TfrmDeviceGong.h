@@ -5,11 +5,7 @@
 #include <string>
 
 class FileSettingField;
-class QFileDialog;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 // The "Gong file" tab: uploads the gong file (a WAVE file, the setting GongFile) to every selected
 // device, or tells every device to delete its current user gong.
@@ -21,17 +17,12 @@ public:
     TfrmDeviceGong(SelectedDevs& selectedDevs, JobQueue& queue, std::string& gongFile,
                    MessageSink* messages = nullptr, QWidget* parent = nullptr);
 
-    QLabel* lblGongFile;
-    QLineEdit* edGongFile;
-    QToolButton* btnGongFileSelect;
-    QFileDialog* openDialog;
-    QPushButton* btnUpdate;
-    QPushButton* btnDeleteGong;
-
 private:
     void btnUpdateClick();
     void btnDeleteGongClick();
 
     std::string& gongFile_;
-    FileSettingField* file_;
+    FileSettingField* file_; // edGongFile and btnGongFileSelect
+    QPushButton* btnUpdate;
+    QPushButton* btnDeleteGong;
 };

@@ -1,7 +1,7 @@
 #include "operations/TfrmDeviceUpgrade.h"
 
-#include "app/TabManager.h"
 #include "common/BtnController.h"
+#include "common/ControlNames.h"
 #include "operations/FileSettingField.h"
 #include "operations/MaintenanceOperations.h"
 
@@ -13,12 +13,10 @@ TfrmDeviceUpgrade::TfrmDeviceUpgrade(SelectedDevs& selectedDevs, JobQueue& queue
     : OperationScreen("Upgrade", selectedDevs, queue, messages, parent), upgradeFile_(upgradeFile)
 {
     file_ = new FileSettingField("Firmware file (7z)", upgradeFile_,
-                                 {QStringLiteral("7z files (*.7z)"), QStringLiteral("All files (*)")}, this);
-    lblFirmwareFile = file_->label;
-    edFirmwareFile = file_->edit;
-    btnFirmwareFileSelect = file_->select;
-    openDialog = file_->openDialog;
+                                 {QStringLiteral("7z files (*.7z)"), QStringLiteral("All files (*)")},
+                                 {"edFirmwareFile", "btnFirmwareFileSelect"}, this);
     btnUpdate = ImageButton("Update", QStyle::SP_ArrowUp);
+    NameControls({{btnUpdate, "btnUpdate"}});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(file_);
@@ -26,8 +24,6 @@ TfrmDeviceUpgrade::TfrmDeviceUpgrade(SelectedDevs& selectedDevs, JobQueue& queue
     layout->addWidget(BottomPanel({btnUpdate}));
 
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmDeviceUpgrade::btnUpdateClick);
-
-    tabManager.AddForm(this);
 }
 
 void TfrmDeviceUpgrade::btnUpdateClick()

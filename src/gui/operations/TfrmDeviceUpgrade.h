@@ -5,11 +5,7 @@
 #include <string>
 
 class FileSettingField;
-class QFileDialog;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 // The "Upgrade" tab: uploads a firmware archive (7z, the setting UpgradeFile) to every selected
 // device. curl reads the archive itself, so its size costs the tool no memory.
@@ -21,15 +17,10 @@ public:
     TfrmDeviceUpgrade(SelectedDevs& selectedDevs, JobQueue& queue, std::string& upgradeFile,
                       MessageSink* messages = nullptr, QWidget* parent = nullptr);
 
-    QLabel* lblFirmwareFile;
-    QLineEdit* edFirmwareFile;
-    QToolButton* btnFirmwareFileSelect;
-    QFileDialog* openDialog;
-    QPushButton* btnUpdate;
-
 private:
     void btnUpdateClick();
 
     std::string& upgradeFile_;
-    FileSettingField* file_;
+    FileSettingField* file_; // edFirmwareFile and btnFirmwareFileSelect
+    QPushButton* btnUpdate;
 };

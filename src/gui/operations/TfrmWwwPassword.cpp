@@ -1,7 +1,7 @@
 #include "operations/TfrmWwwPassword.h"
 
-#include "app/TabManager.h"
 #include "common/BtnController.h"
+#include "common/ControlNames.h"
 #include "common/DialogParts.h"
 #include "operations/MaintenanceOperations.h"
 
@@ -43,6 +43,13 @@ TfrmWwwPassword::TfrmWwwPassword(SelectedDevs& selectedDevs, JobQueue& queue, Me
         secret->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     }
     btnUpdate = ImageButton("Update", QStyle::SP_ArrowUp);
+    NameControls({{edUsername, "edUsername"},
+                  {edRealm, "edRealm"},
+                  {edPreviousPassword, "edPreviousPassword"},
+                  {edNewPassword, "edNewPassword"},
+                  {edNewPasswordRepeated, "edNewPasswordRepeated"},
+                  {chbShowPasswords, "chbShowPasswords"},
+                  {btnUpdate, "btnUpdate"}});
 
     auto* fields = new QWidget(this);
     fields->setMaximumWidth(480);
@@ -61,8 +68,6 @@ TfrmWwwPassword::TfrmWwwPassword(SelectedDevs& selectedDevs, JobQueue& queue, Me
     layout->addWidget(BottomPanel({btnUpdate}));
 
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmWwwPassword::btnUpdateClick);
-
-    tabManager.AddForm(this);
 }
 
 void TfrmWwwPassword::btnUpdateClick()

@@ -18,6 +18,9 @@ public:
     TfrmWwwPassword(SelectedDevs& selectedDevs, JobQueue& queue, MessageSink* messages = nullptr,
                     QWidget* parent = nullptr);
 
+private:
+    void btnUpdateClick();
+
     QLineEdit* edUsername;
     QLineEdit* edRealm;
     QLineEdit* edPreviousPassword;
@@ -25,7 +28,4 @@ public:
     QLineEdit* edNewPasswordRepeated;
     QCheckBox* chbShowPasswords;
     QPushButton* btnUpdate;
-
-private:
-    void btnUpdateClick();
 };

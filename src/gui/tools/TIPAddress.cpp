@@ -41,6 +41,18 @@ TIPAddress::TIPAddress(QWidget* parent) : QWidget(parent)
     setFocusProxy(fields_[0]);
 }
 
+QString TIPAddress::FieldText(int index) const
+{
+    return fields_[static_cast<size_t>(index)]->text();
+}
+
+void TIPAddress::SelectField(int index)
+{
+    QLineEdit* field = fields_[static_cast<size_t>(index)];
+    field->setFocus();
+    field->selectAll();
+}
+
 bool TIPAddress::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {

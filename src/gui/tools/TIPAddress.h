@@ -8,10 +8,10 @@
 
 class QLineEdit;
 
-// An IPv4 address entry of four octet fields. Typing a dot or the third digit moves on to the next
-// field; an empty field counts as 0. A field may hold up to three digits while the user types; one
-// whose number is above 255 is marked (a red background) and makes the address invalid. Read and
-// written as dotted text or as a 32-bit address in host byte order.
+// An IPv4 address entry of four octet fields (named octet0 to octet3). Typing a dot or the third digit moves
+// on to the next field; an empty field counts as 0. A field may hold up to three digits while the user types;
+// one whose number is above 255 is marked (a red background) and makes the address invalid. Read and written
+// as dotted text or as a 32-bit address in host byte order.
 class TIPAddress : public QWidget
 {
     Q_OBJECT
@@ -30,7 +30,10 @@ public:
     // Dotted text; fields missing or out of range are left empty.
     void SetText(const QString& text);
 
-    QLineEdit* Field(int index) const { return fields_[static_cast<size_t>(index)]; }
+    // The text of a field as typed.
+    QString FieldText(int index) const;
+    // Puts the focus on a field with its text selected, so that typing replaces it.
+    void SelectField(int index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -29,6 +29,7 @@ public:
     PingRun& Run() { return *run_; }
     QStringList Rows() const;
 
+private:
     QLabel* lblHost;
     QLineEdit* edHost;
     QPushButton* btnStart;
@@ -36,7 +37,6 @@ public:
     QTableWidget* lvReply;
     QStatusBar* StatusBar1;
 
-private:
     void btnStartClick();
     void AddRow(const QString& text);
 

@@ -1,5 +1,6 @@
 #include "tools/TfrmTcpScanner.h"
 
+#include "common/ControlNames.h"
 #include "common/QtMessageSink.h"
 #include "nettools/ConnectReports.h"
 #include "nettools/Ipv4Text.h"
@@ -47,9 +48,24 @@ TfrmTcpScanner::TfrmTcpScanner(MessageSink* messages, QWidget* parent)
     edConnectionTimeout->setObjectName(QStringLiteral("edConnectionTimeout"));
     btnStart->setObjectName(QStringLiteral("btnStart"));
     lvFound->setObjectName(QStringLiteral("lvFound"));
+    NameControls(
+        {{statusPanel0, "statusPanel0"}, {statusPanel1, "statusPanel1"}, {tmrNewConnect, "tmrNewConnect"}});
     ipStart->SetText(QStringLiteral("192.168.1.1"));
     ipStop->SetText(QStringLiteral("192.168.1.254"));
 
+    BuildLayout();
+
+    tmrNewConnect->setInterval(20);
+    connect(btnStart, &QPushButton::clicked, this, &TfrmTcpScanner::btnStartClick);
+    connect(tmrNewConnect, &QTimer::timeout, this, &TfrmTcpScanner::tmrNewConnectTimer);
+    connect(reportsNotifier_, &QSocketNotifier::activated, this, &TfrmTcpScanner::ReportsWaiting);
+
+    // A fixed border: the size the layout needs, at least the designed one.
+    setFixedSize(ScaledClientSize(283, 301).expandedTo(minimumSizeHint()));
+}
+
+void TfrmTcpScanner::BuildLayout()
+{
     auto* groupLayout = new QVBoxLayout(grpFound);
     groupLayout->addWidget(lvFound);
 
@@ -76,14 +92,6 @@ TfrmTcpScanner::TfrmTcpScanner(MessageSink* messages, QWidget* parent)
     layout->addLayout(fields);
     layout->addWidget(grpFound, 1);
     layout->addWidget(StatusBar1);
-
-    tmrNewConnect->setInterval(20);
-    connect(btnStart, &QPushButton::clicked, this, &TfrmTcpScanner::btnStartClick);
-    connect(tmrNewConnect, &QTimer::timeout, this, &TfrmTcpScanner::tmrNewConnectTimer);
-    connect(reportsNotifier_, &QSocketNotifier::activated, this, &TfrmTcpScanner::ReportsWaiting);
-
-    // A fixed border: the size the layout needs, at least the designed one.
-    setFixedSize(ScaledClientSize(283, 301).expandedTo(minimumSizeHint()));
 }
 
 void TfrmTcpScanner::btnStartClick()
@@ -99,18 +107,17 @@ void TfrmTcpScanner::btnStartClick()
     tmrNewConnect->start();
 }
 
-std::optional<uint32_t> TfrmTcpScanner::CheckedAddress(const TIPAddress* entry, const char* name)
+std::optional<uint32_t> TfrmTcpScanner::CheckedAddress(TIPAddress* entry, const char* name)
 {
     const int field = entry->InvalidField();
     if (field < 0)
         return entry->Address();
-    QLineEdit* octet = entry->Field(field);
     messages_->ShowMessage(kCaption,
                            std::string(name) + " " + entry->TypedText().toStdString() +
-                               " is not an IPv4 address: " + octet->text().toStdString() + " is above 255.",
+                               " is not an IPv4 address: " + entry->FieldText(field).toStdString() +
+                               " is above 255.",
                            MessageIcon::Warning);
-    octet->setFocus();
-    octet->selectAll();
+    entry->SelectField(field);
     return std::nullopt;
 }
 

@@ -35,6 +35,7 @@ public:
     const TcpScan& Scan() const { return scan_; }
     QStringList Found() const;
 
+private:
     TIPAddress* ipStart;
     TIPAddress* ipStop;
     QLineEdit* edPort;
@@ -47,7 +48,7 @@ public:
     QLabel* statusPanel1;
     QTimer* tmrNewConnect;
 
-private:
+    void BuildLayout();
     void btnStartClick();
     void tmrNewConnectTimer();
     void ReportsWaiting();
@@ -55,7 +56,7 @@ private:
     void AttemptFinished();
     void ShowThreads();
     // The entry's address; nothing, after telling the user, when a field is above 255.
-    std::optional<uint32_t> CheckedAddress(const TIPAddress* entry, const char* name);
+    std::optional<uint32_t> CheckedAddress(TIPAddress* entry, const char* name);
 
     MessageSink* messages_;
     std::unique_ptr<MessageSink> ownMessages_;
