@@ -11,6 +11,7 @@
 #include "RecordingMessageSink.h"
 #include "TransferTestDirs.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -184,6 +185,34 @@ private slots:
         for (int i = 0; i < tabs->count(); ++i) {
             const QRect r = tabs->tabRect(i);
             QVERIFY2(r.left() >= 0 && r.right() < tabs->width(), qPrintable(tabs->tabText(i)));
+        }
+    }
+
+    // At the size of a first start every tab shows its controls whole: none reaches past the page.
+    void tabPagesShowTheirControlsWhole()
+    {
+        MainWindow m;
+        m.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m.w.get()));
+        QTabWidget* pages = Control<QTabWidget>(m.w.get(), "pages");
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QWidget* page = pages->currentWidget();
+            QCoreApplication::processEvents();
+            for (const QAbstractButton* control : page->findChildren<QAbstractButton*>()) {
+                if (!control->isVisible() || control->inherits("QToolButton"))
+                    continue; // the scroll buttons of views and tab bars
+                const QRect r(control->mapTo(page, QPoint(0, 0)), control->size());
+                QVERIFY2(page->rect().contains(r),
+                         qPrintable(pages->tabText(i) + QStringLiteral(": ") + control->text() +
+                                    QStringLiteral(" at %1,%2 %3x%4 in %5x%6")
+                                        .arg(r.x())
+                                        .arg(r.y())
+                                        .arg(r.width())
+                                        .arg(r.height())
+                                        .arg(page->width())
+                                        .arg(page->height())));
+            }
         }
     }
 

@@ -43,7 +43,8 @@ TfrmLogViewer::TfrmLogViewer(SelectedDevs& selectedDevs, JobQueue& queue, Messag
                              QWidget* parent)
     : OperationScreen("Log viewer", selectedDevs, queue, messages, parent)
 {
-    setMinimumSize(550, 350);
+    // As a tab page it gets the height the main window leaves it: the lists give way, not the controls.
+    setMinimumWidth(550);
     model_ = new LogEntriesModel(log_, visible_, this);
     BuildControls();
 }
