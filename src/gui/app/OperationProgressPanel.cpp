@@ -1,7 +1,7 @@
 #include "app/OperationProgressPanel.h"
 
-#include "common/ControlNames.h"
 #include "common/FontScale.h"
+#include "common/NamedControl.h"
 #include "transfer/JobQueue.h"
 
 #include <QHBoxLayout>
@@ -19,7 +19,9 @@ OperationProgressPanel::OperationProgressPanel(JobQueue& queue, QWidget* parent)
     pbProgress->setTextVisible(false);
     pbProgress->setFixedWidth(Scaled(this, 80));
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    NameControls({{lblProgress, "lblProgress"}, {pbProgress, "pbProgress"}, {btnCancel, "btnCancel"}});
+    Named(lblProgress, "lblProgress");
+    Named(pbProgress, "pbProgress");
+    Named(btnCancel, "btnCancel");
     btnCancel->setToolTip(
         QStringLiteral("Starts no further device; transfers already running end on their own "
                        "(Esc on the operation's tab does the same)"));

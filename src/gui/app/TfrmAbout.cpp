@@ -1,7 +1,7 @@
 #include "app/TfrmAbout.h"
 
 #include "common/BuildInfo.h"
-#include "common/ControlNames.h"
+#include "common/NamedControl.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -28,13 +28,13 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     QFont bold = ProductName->font();
     bold.setBold(true);
     ProductName->setFont(bold);
-    NameControls({{ProgramIcon, "ProgramIcon"},
-                  {ProductName, "ProductName"},
-                  {lblVersionCaption, "lblVersionCaption"},
-                  {lblVersion, "lblVersion"},
-                  {lblBuiltCaption, "lblBuiltCaption"},
-                  {lblBuildTimestamp, "lblBuildTimestamp"},
-                  {OKButton, "OKButton"}});
+    Named(ProgramIcon, "ProgramIcon");
+    Named(ProductName, "ProductName");
+    Named(lblVersionCaption, "lblVersionCaption");
+    Named(lblVersion, "lblVersion");
+    Named(lblBuiltCaption, "lblBuiltCaption");
+    Named(lblBuildTimestamp, "lblBuildTimestamp");
+    Named(OKButton, "OKButton");
     lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblBuildTimestamp->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -1,7 +1,7 @@
 #include "app/TfrmSettings.h"
 
-#include "common/ControlNames.h"
 #include "common/DialogParts.h"
+#include "common/NamedControl.h"
 #include "discovery/LocalInterfaces.h"
 
 #include <QCheckBox>
@@ -39,12 +39,12 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     pcGeneral->setObjectName(QStringLiteral("pcGeneral"));
     edBindAddress->setObjectName(QStringLiteral("edBindAddress"));
     cmbMaxUiLogLines->setObjectName(QStringLiteral("cmbMaxUiLogLines"));
-    NameControls({{chbAlwaysOnTop, "chbAlwaysOnTop"},
-                  {lblBindAddress, "lblBindAddress"},
-                  {chbLogToFile, "chbLogToFile"},
-                  {lblUiCapacity, "lblUiCapacity"},
-                  {btnApply, "btnApply"},
-                  {btnCancel, "btnCancel"}});
+    Named(chbAlwaysOnTop, "chbAlwaysOnTop");
+    Named(lblBindAddress, "lblBindAddress");
+    Named(chbLogToFile, "chbLogToFile");
+    Named(lblUiCapacity, "lblUiCapacity");
+    Named(btnApply, "btnApply");
+    Named(btnCancel, "btnCancel");
 
     BuildGeneralPage();
     BuildLoggingPage();

@@ -1,9 +1,9 @@
 #include "devices/SelectedDevicesView.h"
 
 #include "common/AppTexts.h"
-#include "common/ControlNames.h"
 #include "common/FontScale.h"
 #include "common/MessageSink.h"
+#include "common/NamedControl.h"
 #include "devices/SelectedDevs.h"
 #include "devices/SelectedDevsModel.h"
 #include "devices/TfrmAddDevice.h"
@@ -91,12 +91,12 @@ SelectedDevicesView::SelectedDevicesView(QTableView* lvDevices, SelectedDevs& de
         lvDevices_->addAction(action);
         popupSelectedDevices->addAction(action);
     }
-    NameControls({{popupSelectedDevices, "popupSelectedDevices"},
-                  {miAddDevice, "miAddDevice"},
-                  {miDevicePassword, "miDevicePassword"},
-                  {miDeleteSelectedDevices, "miDeleteSelectedDevices"},
-                  {miClearAllSelectedDevices, "miClearAllSelectedDevices"},
-                  {miRemoveOkDevices, "miRemoveOkDevices"}});
+    Named(popupSelectedDevices, "popupSelectedDevices");
+    Named(miAddDevice, "miAddDevice");
+    Named(miDevicePassword, "miDevicePassword");
+    Named(miDeleteSelectedDevices, "miDeleteSelectedDevices");
+    Named(miClearAllSelectedDevices, "miClearAllSelectedDevices");
+    Named(miRemoveOkDevices, "miRemoveOkDevices");
     connect(miAddDevice, &QAction::triggered, this, &SelectedDevicesView::miAddDeviceClick);
     connect(miDevicePassword, &QAction::triggered, this, &SelectedDevicesView::miDevicePasswordClick);
     connect(miDeleteSelectedDevices, &QAction::triggered, this,

@@ -1,8 +1,8 @@
 #include "devices/TfrmAddDevice.h"
 
-#include "common/ControlNames.h"
 #include "common/DialogParts.h"
 #include "common/FontScale.h"
+#include "common/NamedControl.h"
 #include "devices/ParseDecimalInt.h"
 
 #include <QCheckBox>
@@ -23,12 +23,12 @@ TfrmAddDevice::TfrmAddDevice(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Add device"));
     setObjectName(QStringLiteral("frmAddDevice"));
-    NameControls({{edIp, "edIp"},
-                  {edPort, "edPort"},
-                  {edPassword, "edPassword"},
-                  {chbShowPassword, "chbShowPassword"},
-                  {btnOk, "btnOk"},
-                  {btnCancel, "btnCancel"}});
+    Named(edIp, "edIp");
+    Named(edPort, "edPort");
+    Named(edPassword, "edPassword");
+    Named(chbShowPassword, "chbShowPassword");
+    Named(btnOk, "btnOk");
+    Named(btnCancel, "btnCancel");
     MakeRevealable(edPassword, chbShowPassword);
     lblIp->setBuddy(edIp);
     lblPort->setBuddy(edPort);

@@ -1,7 +1,7 @@
 #include "devices/TfrmPassword.h"
 
-#include "common/ControlNames.h"
 #include "common/DialogParts.h"
+#include "common/NamedControl.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -17,10 +17,10 @@ TfrmPassword::TfrmPassword(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Password"));
     setObjectName(QStringLiteral("frmPassword"));
-    NameControls({{edPassword, "edPassword"},
-                  {chbShowPassword, "chbShowPassword"},
-                  {btnOk, "btnOk"},
-                  {btnCancel, "btnCancel"}});
+    Named(edPassword, "edPassword");
+    Named(chbShowPassword, "chbShowPassword");
+    Named(btnOk, "btnOk");
+    Named(btnCancel, "btnCancel");
     MakeRevealable(edPassword, chbShowPassword);
 
     auto* field = new QHBoxLayout;

@@ -2,8 +2,8 @@
 
 #include "common/AppTexts.h"
 #include "common/BtnController.h"
-#include "common/ControlNames.h"
 #include "common/FontScale.h"
+#include "common/NamedControl.h"
 #include "common/QtMessageSink.h"
 #include "common/ScopedBool.h"
 #include "devices/SelectedDevs.h"
@@ -84,11 +84,11 @@ TfrmDiscovery::TfrmDiscovery(DiscoveryClient& client, SelectedDevs& selectedDevs
     BuildMenu();
     tmrSearch = new QTimer(this);
     tmrSearch->setInterval(4000);
-    NameControls({{edFilter, "edFilter"},
-                  {lvDevices, "lvDevices"},
-                  {btnDiscovery, "btnDiscovery"},
-                  {chbSearchPeriodically, "chbSearchPeriodically"},
-                  {tmrSearch, "tmrSearch"}});
+    Named(edFilter, "edFilter");
+    Named(lvDevices, "lvDevices");
+    Named(btnDiscovery, "btnDiscovery");
+    Named(chbSearchPeriodically, "chbSearchPeriodically");
+    Named(tmrSearch, "tmrSearch");
     ConnectControls();
     chbSearchPeriodically->setChecked(settings_.Discovery.SearchPeriodically);
     if (chbSearchPeriodically->isChecked())
@@ -134,14 +134,14 @@ void TfrmDiscovery::BuildMenu()
     miTsipCall = MenuItem(lvDevices, popupDevices, "tSIP: call", Qt::CTRL | Qt::Key_T);
     miTsipHangup = MenuItem(lvDevices, popupDevices, "tSIP: hangup", Qt::CTRL | Qt::Key_H);
     miKitty->setVisible(false);
-    NameControls({{popupDevices, "popupDevices"},
-                  {miAddToSelected, "miAddToSelected"},
-                  {miAddAllShown, "miAddAllShown"},
-                  {miOpenInBrowser, "miOpenInBrowser"},
-                  {miCopyMac, "miCopyMac"},
-                  {miKitty, "miKitty"},
-                  {miTsipCall, "miTsipCall"},
-                  {miTsipHangup, "miTsipHangup"}});
+    Named(popupDevices, "popupDevices");
+    Named(miAddToSelected, "miAddToSelected");
+    Named(miAddAllShown, "miAddAllShown");
+    Named(miOpenInBrowser, "miOpenInBrowser");
+    Named(miCopyMac, "miCopyMac");
+    Named(miKitty, "miKitty");
+    Named(miTsipCall, "miTsipCall");
+    Named(miTsipHangup, "miTsipHangup");
     lvDevices->addActions(popupDevices->actions());
     lvDevices->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvDevices, &QWidget::customContextMenuRequested, this,

@@ -1,6 +1,6 @@
 #include "log/TfrmLog.h"
 
-#include "common/ControlNames.h"
+#include "common/NamedControl.h"
 #include "common/TextEncoding.h"
 
 #include <QCheckBox>
@@ -61,7 +61,9 @@ TfrmLog::TfrmLog(QWidget* parent)
 
     btnClear->setObjectName(QStringLiteral("btnClear"));
     chbAutoScroll->setObjectName(QStringLiteral("chbAutoScroll"));
-    NameControls({{tmrUpdate, "tmrUpdate"}, {popupMain, "popupMain"}, {miCopy, "miCopy"}});
+    Named(tmrUpdate, "tmrUpdate");
+    Named(popupMain, "popupMain");
+    Named(miCopy, "miCopy");
     chbAutoScroll->setChecked(true);
     connect(btnClear, &QPushButton::clicked, this, &TfrmLog::btnClearClick);
 

@@ -1,6 +1,6 @@
 #include "operations/FileSettingField.h"
 
-#include "common/ControlNames.h"
+#include "common/NamedControl.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -27,7 +27,9 @@ FileSettingField::FileSettingField(const char* labelText, std::string& setting,
     openDialog->setFileMode(QFileDialog::ExistingFile);
     openDialog->setNameFilters(nameFilters);
     openDialog->setSizeGripEnabled(true);
-    NameControls({{edit, names.edit}, {select, names.select}, {openDialog, "openDialog"}});
+    Named(edit, names.edit);
+    Named(select, names.select);
+    Named(openDialog, "openDialog");
 
     auto* row = new QHBoxLayout;
     row->addWidget(edit, 1);

@@ -1,7 +1,7 @@
 #include "operations/TfrmDeviceCommands.h"
 
 #include "common/BtnController.h"
-#include "common/ControlNames.h"
+#include "common/NamedControl.h"
 #include "operations/MaintenanceOperations.h"
 
 #include <QPushButton>
@@ -12,7 +12,7 @@ TfrmDeviceCommands::TfrmDeviceCommands(SelectedDevs& selectedDevs, JobQueue& que
     : OperationScreen("Commands", selectedDevs, queue, messages, parent)
 {
     btnShutdown = ImageButton("Shutdown", QStyle::SP_BrowserStop, 121);
-    NameControls({{btnShutdown, "btnShutdown"}});
+    Named(btnShutdown, "btnShutdown");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(btnShutdown, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addStretch();

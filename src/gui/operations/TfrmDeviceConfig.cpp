@@ -1,7 +1,7 @@
 #include "operations/TfrmDeviceConfig.h"
 
 #include "common/BtnController.h"
-#include "common/ControlNames.h"
+#include "common/NamedControl.h"
 #include "jsoneditor/TfrmJsonEditor.h"
 #include "operations/ConfigOperations.h"
 #include "operations/ScreenFetch.h"
@@ -17,7 +17,9 @@ TfrmDeviceConfig::TfrmDeviceConfig(SelectedDevs& selectedDevs, JobQueue& queue, 
     btnFetch = ImageButton("Fetch", QStyle::SP_ArrowDown);
     btnUpdate = ImageButton("Update", QStyle::SP_ArrowUp);
     pnlBottom = BottomPanel({btnFetch, btnUpdate});
-    NameControls({{jsonEditor, "jsonEditor"}, {btnFetch, "btnFetch"}, {btnUpdate, "btnUpdate"}});
+    Named(jsonEditor, "jsonEditor");
+    Named(btnFetch, "btnFetch");
+    Named(btnUpdate, "btnUpdate");
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,7 @@
 #include "operations/TfrmDeviceGong.h"
 
 #include "common/BtnController.h"
-#include "common/ControlNames.h"
+#include "common/NamedControl.h"
 #include "operations/FileSettingField.h"
 #include "operations/MaintenanceOperations.h"
 
@@ -17,7 +17,8 @@ TfrmDeviceGong::TfrmDeviceGong(SelectedDevs& selectedDevs, JobQueue& queue, std:
                                  {"edGongFile", "btnGongFileSelect"}, this);
     btnUpdate = ImageButton("Update", QStyle::SP_ArrowUp);
     btnDeleteGong = ImageButton("Delete current user gong", QStyle::SP_TrashIcon, 175);
-    NameControls({{btnUpdate, "btnUpdate"}, {btnDeleteGong, "btnDeleteGong"}});
+    Named(btnUpdate, "btnUpdate");
+    Named(btnDeleteGong, "btnDeleteGong");
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(file_);

@@ -1,7 +1,7 @@
 #include "operations/TfrmDeviceUpgrade.h"
 
 #include "common/BtnController.h"
-#include "common/ControlNames.h"
+#include "common/NamedControl.h"
 #include "operations/FileSettingField.h"
 #include "operations/MaintenanceOperations.h"
 
@@ -16,7 +16,7 @@ TfrmDeviceUpgrade::TfrmDeviceUpgrade(SelectedDevs& selectedDevs, JobQueue& queue
                                  {QStringLiteral("7z files (*.7z)"), QStringLiteral("All files (*)")},
                                  {"edFirmwareFile", "btnFirmwareFileSelect"}, this);
     btnUpdate = ImageButton("Update", QStyle::SP_ArrowUp);
-    NameControls({{btnUpdate, "btnUpdate"}});
+    Named(btnUpdate, "btnUpdate");
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(file_);

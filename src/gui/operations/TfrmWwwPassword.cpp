@@ -1,8 +1,8 @@
 #include "operations/TfrmWwwPassword.h"
 
 #include "common/BtnController.h"
-#include "common/ControlNames.h"
 #include "common/DialogParts.h"
+#include "common/NamedControl.h"
 #include "operations/MaintenanceOperations.h"
 
 #include <QCheckBox>
@@ -43,13 +43,13 @@ TfrmWwwPassword::TfrmWwwPassword(SelectedDevs& selectedDevs, JobQueue& queue, Me
         secret->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     }
     btnUpdate = ImageButton("Update", QStyle::SP_ArrowUp);
-    NameControls({{edUsername, "edUsername"},
-                  {edRealm, "edRealm"},
-                  {edPreviousPassword, "edPreviousPassword"},
-                  {edNewPassword, "edNewPassword"},
-                  {edNewPasswordRepeated, "edNewPasswordRepeated"},
-                  {chbShowPasswords, "chbShowPasswords"},
-                  {btnUpdate, "btnUpdate"}});
+    Named(edUsername, "edUsername");
+    Named(edRealm, "edRealm");
+    Named(edPreviousPassword, "edPreviousPassword");
+    Named(edNewPassword, "edNewPassword");
+    Named(edNewPasswordRepeated, "edNewPasswordRepeated");
+    Named(chbShowPasswords, "chbShowPasswords");
+    Named(btnUpdate, "btnUpdate");
 
     auto* fields = new QWidget(this);
     fields->setMaximumWidth(480);

@@ -1,6 +1,6 @@
 #include "tools/TfrmTcpScanner.h"
 
-#include "common/ControlNames.h"
+#include "common/NamedControl.h"
 #include "common/QtMessageSink.h"
 #include "nettools/ConnectReports.h"
 #include "nettools/Ipv4Text.h"
@@ -42,14 +42,15 @@ TfrmTcpScanner::TfrmTcpScanner(MessageSink* messages, QWidget* parent)
     messages_ = SinkOrOwnBoxes(messages, ownMessages_, this);
     setWindowTitle(QString::fromLatin1(kCaption));
     setObjectName(QStringLiteral("frmTcpScanner"));
-    ipStart->setObjectName(QStringLiteral("ipStart"));
-    ipStop->setObjectName(QStringLiteral("ipStop"));
-    edPort->setObjectName(QStringLiteral("edPort"));
-    edConnectionTimeout->setObjectName(QStringLiteral("edConnectionTimeout"));
-    btnStart->setObjectName(QStringLiteral("btnStart"));
-    lvFound->setObjectName(QStringLiteral("lvFound"));
-    NameControls(
-        {{statusPanel0, "statusPanel0"}, {statusPanel1, "statusPanel1"}, {tmrNewConnect, "tmrNewConnect"}});
+    Named(ipStart, "ipStart");
+    Named(ipStop, "ipStop");
+    Named(edPort, "edPort");
+    Named(edConnectionTimeout, "edConnectionTimeout");
+    Named(btnStart, "btnStart");
+    Named(lvFound, "lvFound");
+    Named(statusPanel0, "statusPanel0");
+    Named(statusPanel1, "statusPanel1");
+    Named(tmrNewConnect, "tmrNewConnect");
     ipStart->SetText(QStringLiteral("192.168.1.1"));
     ipStop->SetText(QStringLiteral("192.168.1.254"));
 
