@@ -3,6 +3,7 @@
 #include "common/DialogParts.h"
 #include "common/FontScale.h"
 #include "devices/ParseDecimalInt.h"
+#include "transfer/DeviceDefaults.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -73,7 +74,7 @@ void TfrmAddDevice::LoadDefaults(const std::string& ip, int port, const std::str
 void TfrmAddDevice::StoreDefaults(std::string& ip, int& port, std::string& password) const
 {
     ip = Ip();
-    port = ParseDecimalInt(PortText()).value_or(80);
+    port = ParseDecimalInt(PortText()).value_or(kDefaultHttpPort);
     password = Password();
 }
 
