@@ -185,7 +185,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message"); // the first line on standard error
         QTest::addColumn<bool>("help");       // the help follows it
-        auto row = [](const char* name, QStringList args, const char* message, bool help = false) {
+        auto row = [](const char* name, const QStringList& args, const char* message, bool help = false) {
             QTest::newRow(name) << args << QStringLiteral("lanscout-devsim: ") + QString::fromUtf8(message)
                                 << help;
         };
@@ -285,6 +285,19 @@ private slots:
         QCOMPARE(log.body.count('\n'), 6);
         QVERIFY(log.body.startsWith("0 01 08:00:00.000   Event 0 of the simulated device\n"));
 
+        QCOMPARE(sim.StopWith(SIGTERM), 0);
+        QVERIFY(sim.Out().endsWith(QStringLiteral("stopping (SIGTERM)\n")));
+    }
+
+    // One responder for every device, each reply from the device's own address.
+    void answersDiscoveryForEveryDevice()
+    {
+        Served sim;
+        QVERIFY(sim.Start({QStringLiteral("--devices"), QStringLiteral("3"), QStringLiteral("--base-ip"),
+                           QStringLiteral("127.0.0.20"), QStringLiteral("--discovery-port"),
+                           QStringLiteral("0")}));
+        const QList<QRegularExpressionMatch> devices = sim.Devices();
+        QCOMPARE(devices.size(), 3);
         const QRegularExpressionMatch discovery =
             QRegularExpression(QStringLiteral("^discovery: 225\\.0\\.0\\.125:(\\d+) on loopback$"),
                                QRegularExpression::MultilineOption)
@@ -298,9 +311,6 @@ private slots:
             QCOMPARE(QString::fromStdString(client.devices[i].ip), devices[i].captured(2));
             QCOMPARE(QString::fromStdString(client.devices[i].httpPort), devices[i].captured(3));
         }
-
-        QCOMPARE(sim.StopWith(SIGTERM), 0);
-        QVERIFY(sim.Out().endsWith(QStringLiteral("stopping (SIGTERM)\n")));
     }
 
     void stopsOnEachSignal_data()
