@@ -7,6 +7,7 @@
 // polls of 10 ms plus event processing). Goals: every device found, no drops, tail/floor <= 1.05.
 #include "DevSim.h"
 #include "discovery/DiscoveryClient.h"
+#include "discovery/DiscoveryReply.h"
 
 #include <QCoreApplication>
 
@@ -78,13 +79,13 @@ void BM_DiscoveryBurst(benchmark::State& state)
     double found = 0, drops = 0, tail = 0, floor = 0, cpu = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        client.Run("", "225.0.0.125", silent.DiscoveryPort());
+        client.Run("", kDiscoveryGroup, silent.DiscoveryPort());
         const double floorMs = Ms(Clock::now() - t0);
 
         const long errorsBefore = ReceiveBufferErrors();
         const double cpuBefore = ThreadCpuMs();
         t0 = Clock::now();
-        client.Run("", "225.0.0.125", sim.DiscoveryPort());
+        client.Run("", kDiscoveryGroup, sim.DiscoveryPort());
         const auto end = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - t0).count());
 

@@ -12,6 +12,7 @@
 //   ExpandAllRoot / ParseOnly       "Expand all" on the root, with the paint           at most 2
 //   TypeOneChar                     one key typed into the whole text, with the paint  at most 16 ms
 #include "jsondoc/JsonTree.h"
+#include "jsoneditor/JsonTextView.h"
 #include "jsoneditor/JsonTreeModel.h"
 #include "jsoneditor/TfrmJsonEditor.h"
 

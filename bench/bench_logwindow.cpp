@@ -101,6 +101,7 @@ BurstTimes Burst(TfrmLog* window)
     std::atomic<bool> go{false};
     std::vector<double> cpuMs(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t, &running, &go, &loop, &cpuMs] {
             while (!go)

@@ -144,6 +144,7 @@ BENCHMARK(PostToDevices)->Arg(0)->Arg(50)->Iterations(3)->UseManualTime()->Unit(
 int ForkExec(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

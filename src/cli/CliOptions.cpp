@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 
 #include "CliPrepare.h"
+#include "common/HelpText.h"
 #include "devices/ParseDecimalInt.h"
 #include "operations/MaintenanceOperations.h"
 
@@ -35,16 +36,16 @@ struct OptionSpec
     const char* value;
     bool repeatable;
     bool required;
-    const char* help;
+    std::string help;
     bool (*apply)(CliOptions& o, const std::string& value, std::string& error);
 };
 
 const OptionSpec kDiscoverOptions[] = {
     {"--bind", "ADDR", false, false, "local address to send from (default: the system's choice)",
      &SetText<&CliOptions::bindAddress>},
-    {"--group", "ADDR", false, false, "multicast group to ask (default 225.0.0.125)",
+    {"--group", "ADDR", false, false, std::string("multicast group to ask (default ") + kDiscoveryGroup + ")",
      &SetText<&CliOptions::group>},
-    {"--port", "N", false, false, "discovery port (default 5123)",
+    {"--port", "N", false, false, "discovery port (default " + std::to_string(kDiscoveryPort) + ")",
      [](CliOptions& o, const std::string& v, std::string& error) {
          if (!ValidPort(v)) {
              error = "bad port '" + v + "' (1 to 65535)";
@@ -91,9 +92,11 @@ const OptionSpec kConfigUpdateOptions[] = {
 const OptionSpec kPasswordOptions[] = {
     kResultOutputOptions[0],
     kResultOutputOptions[1],
-    {"--web-user", "NAME", false, false, "user name of the web interface (default admin)",
+    {"--web-user", "NAME", false, false,
+     std::string("user name of the web interface (default ") + kDefaultWebUser + ")",
      &SetText<&CliOptions::webUser>},
-    {"--realm", "TEXT", false, false, "authentication realm of the devices (default \"Zovuzodez Erudu\")",
+    {"--realm", "TEXT", false, false,
+     std::string("authentication realm of the devices (default \"") + kDefaultRealm + "\")",
      &SetText<&CliOptions::realm>},
     {"--web-password-file", "FILE", false, false,
      "the current web password on the first line of FILE, the new one on the second",
@@ -126,7 +129,8 @@ const OptionSpec kTargetOptions[] = {
          o.devices.push_back(dev);
          return true;
      }},
-    {"--user", "NAME", false, false, "user name for --device targets (default admin)",
+    {"--user", "NAME", false, false,
+     std::string("user name for --device targets (default ") + kDefaultWebUser + ")",
      [](CliOptions& o, const std::string& v, std::string&) {
          o.user = v;
          o.userGiven = true;
@@ -318,47 +322,11 @@ bool CheckComplete(const CommandSpec& command, const CliOptions& o, std::string&
     return true;
 }
 
-constexpr size_t kHelpColumn = 25; // where option texts start
-constexpr size_t kHelpWidth = 89;  // longest help line
-
-// The words after line's start, a blank between two, in lines of at most kHelpWidth characters;
-// every further line starts with indent.
-std::string Wrapped(std::string line, const std::vector<std::string>& words, const std::string& indent)
-{
-    std::string out;
-    bool first = true;
-    for (const std::string& word : words) {
-        if (!first && line.size() + 1 + word.size() > kHelpWidth) {
-            out += line + "\n";
-            line = indent;
-            first = true;
-        }
-        line += (first ? "" : " ") + word;
-        first = false;
-    }
-    return out + line + "\n";
-}
-
 // "  --name VALUE           text", the text wrapped at word boundaries into the text column.
 std::string OptionLines(const OptionSpec& o)
 {
-    std::string line = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : std::string());
-    std::string out;
-    const std::string indent(kHelpColumn, ' ');
-    if (line.size() + 2 > kHelpColumn) {
-        out += line + "\n";
-        line = indent;
-    } else {
-        line.resize(kHelpColumn, ' ');
-    }
-    std::vector<std::string> words;
-    const std::string text = o.help;
-    for (size_t pos = 0; pos < text.size();) {
-        const size_t end = std::min(text.find(' ', pos), text.size());
-        words.push_back(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return out + Wrapped(line, words, indent);
+    return HelpOptionLines(std::string(o.name) + (o.value ? std::string(" ") + o.value : std::string()),
+                           o.help);
 }
 
 // "Usage: lanscout-cli NAME ARGS [--option VALUE] ...", wrapped below the arguments where long.
@@ -375,7 +343,7 @@ std::string UsageLine(const CommandSpec& command)
             words.push_back(std::string(o->required ? "" : "[") + o->name +
                             (o->value ? std::string(" ") + o->value : "") + (o->required ? "" : "]"));
     }
-    return Wrapped(line, words, indent);
+    return HelpWrapped(line, words, indent);
 }
 
 std::string CommandHelp(const CommandSpec& command)
@@ -417,6 +385,86 @@ std::string OverviewHelp()
                   "Exit codes: 0 success, 1 a device or the search failed, 2 usage error.\n";
 }
 
+const CommandSpec* CommandNamed(const std::string& name)
+{
+    for (const CommandSpec& c : kCommands)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+// Why an option is not one of the command's, with a hint where a user may look for a password option.
+std::string UnknownOptionError(CliCommand command, const std::string& name)
+{
+    std::string error = "unknown option " + name;
+    if (name == "--password")
+        error += " (passwords are never taken from the command line: use LANSCOUT_PASSWORD or "
+                 "--password-file)";
+    else if (command == CliCommand::Password &&
+             (name == "--web-password" || name == "--new-web-password" || name == "--new-password"))
+        error += " (passwords are never taken from the command line: use --web-password-file or "
+                 "LANSCOUT_WEB_PASSWORD and LANSCOUT_NEW_WEB_PASSWORD)";
+    return error;
+}
+
+// Takes the option at args[i] ("--name value" or "--name=value"), moving i past its value. Only the
+// name is ever repeated in a message.
+bool TakeOption(const std::vector<const OptionSpec*>& table, const std::vector<std::string>& args, size_t& i,
+                std::set<std::string>& seen, CliOptions& options, std::string& error)
+{
+    const std::string& arg = args[i];
+    const size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const OptionSpec* rule = nullptr;
+    for (const OptionSpec* o : table)
+        if (name == o->name)
+            rule = o;
+    if (!rule) {
+        error = UnknownOptionError(options.command, name);
+        return false;
+    }
+    if (!rule->repeatable && !seen.insert(name).second) {
+        error = "option " + name + " given twice";
+        return false;
+    }
+    std::string value;
+    if (rule->value) {
+        if (eq != std::string::npos)
+            value = arg.substr(eq + 1);
+        else if (i + 1 < args.size())
+            value = args[++i];
+        if (value.empty()) {
+            error = "option " + name + " needs a value";
+            return false;
+        }
+    } else if (eq != std::string::npos) {
+        error = "option " + name + " takes no value";
+        return false;
+    }
+    return rule->apply(options, value, error);
+}
+
+// Takes every argument after the command: options, "-h", and the arguments that are not options.
+bool TakeArguments(const std::vector<const OptionSpec*>& table, const std::vector<std::string>& args,
+                   std::set<std::string>& seen, CliOptions& options, std::string& error)
+{
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-h") {
+            options.help = true;
+        } else if (arg == "--") {
+            options.positional.insert(options.positional.end(), args.begin() + static_cast<long>(i) + 1,
+                                      args.end());
+            break;
+        } else if (!arg.starts_with("-") || arg == "-") {
+            options.positional.push_back(arg);
+        } else if (!TakeOption(table, args, i, seen, options, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error)
@@ -430,10 +478,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         options.help = true;
         return true;
     }
-    const CommandSpec* command = nullptr;
-    for (const CommandSpec& c : kCommands)
-        if (args[0] == c.name)
-            command = &c;
+    const CommandSpec* command = CommandNamed(args[0]);
     if (!command) {
         error = args[0].starts_with("-")
                     ? "unknown option " + args[0].substr(0, args[0].find('=')) + " (the command comes first)"
@@ -444,60 +489,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
 
     const std::vector<const OptionSpec*> table = OptionsOf(*command);
     std::set<std::string> seen;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (arg == "--") {
-            options.positional.insert(options.positional.end(), args.begin() + static_cast<long>(i) + 1,
-                                      args.end());
-            break;
-        }
-        if (!arg.starts_with("-") || arg == "-") {
-            options.positional.push_back(arg);
-            continue;
-        }
-        // "--name value" or "--name=value"; only the name is ever repeated in a message.
-        const size_t eq = arg.find('=');
-        const std::string name = arg.substr(0, eq);
-        const OptionSpec* rule = nullptr;
-        for (const OptionSpec* o : table)
-            if (name == o->name)
-                rule = o;
-        if (!rule) {
-            error = "unknown option " + name;
-            if (name == "--password")
-                error += " (passwords are never taken from the command line: use LANSCOUT_PASSWORD or "
-                         "--password-file)";
-            else if (options.command == CliCommand::Password &&
-                     (name == "--web-password" || name == "--new-web-password" || name == "--new-password"))
-                error += " (passwords are never taken from the command line: use --web-password-file or "
-                         "LANSCOUT_WEB_PASSWORD and LANSCOUT_NEW_WEB_PASSWORD)";
-            return false;
-        }
-        if (!rule->repeatable && !seen.insert(name).second) {
-            error = "option " + name + " given twice";
-            return false;
-        }
-        std::string value;
-        if (rule->value) {
-            if (eq != std::string::npos)
-                value = arg.substr(eq + 1);
-            else if (i + 1 < args.size())
-                value = args[++i];
-            if (value.empty()) {
-                error = "option " + name + " needs a value";
-                return false;
-            }
-        } else if (eq != std::string::npos) {
-            error = "option " + name + " takes no value";
-            return false;
-        }
-        if (!rule->apply(options, value, error))
-            return false;
-    }
+    if (!TakeArguments(table, args, seen, options, error))
+        return false;
     if (options.help)
         return true;
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "discovery/DiscoveryReply.h"
+#include "operations/AuthUpdateBody.h"
+#include "transfer/DeviceDefaults.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -42,14 +46,14 @@ struct CliOptions
 
     // discover
     std::string bindAddress; // empty: the system's choice
-    std::string group = "225.0.0.125";
-    uint16_t port = 5123;
+    std::string group = kDiscoveryGroup;
+    uint16_t port = kDiscoveryPort;
     bool listInterfaces = false; // only list the addresses --bind takes
 
     // device targets: a device list file, or devices with one user and password
     std::string devicesFile;
     std::vector<CliDevice> devices;
-    std::string user = "admin";
+    std::string user = kDefaultWebUser;
     bool userGiven = false;
     std::string passwordFile;
 
@@ -57,8 +61,8 @@ struct CliOptions
     std::string outFile; // config-fetch: write the configuration here instead of standard output
 
     // password: the web interface's user name and realm, whose digests go to the devices
-    std::string webUser = "admin";
-    std::string realm = "Zovuzodez Erudu";
+    std::string webUser = kDefaultWebUser;
+    std::string realm = kDefaultRealm;
     std::string webPasswordFile; // the current and the new web password, one a line
 
     std::string outDir; // log-fetch: where the logs go

@@ -209,7 +209,10 @@ void DevSim::Impl::ReapConnections(bool all)
 
 // ---------------------------------------------------------------------------------------------
 
-DevSim::DevSim() : d_(std::make_unique<Impl>()) {}
+DevSim::DevSim() : d_(std::make_unique<Impl>())
+{
+    SetBaseIp(kDefaultBaseIp);
+}
 
 DevSim::~DevSim()
 {
@@ -257,6 +260,75 @@ size_t DevSim::AddDevice(SimDeviceConfig config)
     return index;
 }
 
+std::string DevSim::Impl::OpenListener(size_t i)
+{
+    std::string ip;
+    uint16_t port = 0;
+    {
+        ScopedLock<Mutex> lock(mutex);
+        ip = devices[i]->ip;
+        port = devices[i]->port;
+    }
+    uint32_t address = 0;
+    if (!ParseIp(ip, address) || (address >> 24) != 127) {
+        errno = EINVAL;
+        return "device address " + ip + " is not a loopback address";
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return "socket";
+    {
+        ScopedLock<Mutex> lock(mutex);
+        devices[i]->listenFd = fd;
+    }
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(address);
+    sa.sin_port = htons(port);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0)
+        return "bind " + ip + ":" + std::to_string(port);
+    if (listen(fd, 128) != 0)
+        return "listen " + ip;
+    socklen_t len = sizeof(sa);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ScopedLock<Mutex> lock(mutex);
+    devices[i]->port = ntohs(sa.sin_port);
+    return {};
+}
+
+std::string DevSim::Impl::OpenDiscovery(uint16_t wantedPort)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return "discovery socket";
+    discoveryFd = fd;
+    // A fixed port is shared with other responders (several simulators, the real tool's
+    // test runs); a picked port stays exclusive so that no other socket can get it.
+    if (wantedPort != 0) {
+        const int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    }
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = inet_addr(kDiscoveryGroup);
+    sa.sin_port = htons(wantedPort);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0)
+        return "discovery bind";
+    ip_mreqn group{};
+    group.imr_multiaddr.s_addr = inet_addr(kDiscoveryGroup);
+    group.imr_address.s_addr = htonl(INADDR_LOOPBACK);
+    group.imr_ifindex = 0;
+    if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof(group)) != 0)
+        return std::string("joining ") + kDiscoveryGroup + " on loopback";
+    socklen_t len = sizeof(sa);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ScopedLock<Mutex> lock(mutex);
+    discoveryPort = ntohs(sa.sin_port);
+    return {};
+}
+
 bool DevSim::Start()
 {
     if (d_->running)
@@ -288,68 +360,14 @@ bool DevSim::Start()
     }
 
     for (size_t i = 0; i < count; ++i) {
-        std::string ip;
-        uint16_t port = 0;
-        {
-            ScopedLock<Mutex> lock(d_->mutex);
-            ip = d_->devices[i]->ip;
-            port = d_->devices[i]->port;
-        }
-        uint32_t address = 0;
-        if (!ParseIp(ip, address) || (address >> 24) != 127) {
-            errno = EINVAL;
-            return fail("device address " + ip + " is not a loopback address");
-        }
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
-            return fail("socket");
-        {
-            ScopedLock<Mutex> lock(d_->mutex);
-            d_->devices[i]->listenFd = fd;
-        }
-        const int one = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(address);
-        sa.sin_port = htons(port);
-        if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0)
-            return fail("bind " + ip + ":" + std::to_string(port));
-        if (listen(fd, 128) != 0)
-            return fail("listen " + ip);
-        socklen_t len = sizeof(sa);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        ScopedLock<Mutex> lock(d_->mutex);
-        d_->devices[i]->port = ntohs(sa.sin_port);
+        const std::string failed = d_->OpenListener(i);
+        if (!failed.empty())
+            return fail(failed);
     }
-
     if (discovery) {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return fail("discovery socket");
-        d_->discoveryFd = fd;
-        // A fixed port is shared with other responders (several simulators, the real tool's
-        // test runs); a picked port stays exclusive so that no other socket can get it.
-        if (wantedDiscoveryPort != 0) {
-            const int one = 1;
-            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-        }
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = inet_addr("225.0.0.125");
-        sa.sin_port = htons(wantedDiscoveryPort);
-        if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0)
-            return fail("discovery bind");
-        ip_mreqn group{};
-        group.imr_multiaddr.s_addr = inet_addr("225.0.0.125");
-        group.imr_address.s_addr = htonl(INADDR_LOOPBACK);
-        group.imr_ifindex = 0;
-        if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof(group)) != 0)
-            return fail("joining 225.0.0.125 on loopback");
-        socklen_t len = sizeof(sa);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        ScopedLock<Mutex> lock(d_->mutex);
-        d_->discoveryPort = ntohs(sa.sin_port);
+        const std::string failed = d_->OpenDiscovery(wantedDiscoveryPort);
+        if (!failed.empty())
+            return fail(failed);
     }
 
     d_->running = true;

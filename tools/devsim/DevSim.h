@@ -1,5 +1,9 @@
 #pragma once
 
+#include "discovery/DiscoveryReply.h"
+#include "operations/AuthUpdateBody.h"
+#include "transfer/DeviceDefaults.h"
+
 #include <json/value.h>
 
 #include <chrono>
@@ -81,9 +85,9 @@ struct SimDeviceConfig
     std::string ip;        // empty: the next free address counted from the base address
     uint16_t httpPort = 0; // 0: a free port picked by Start()
 
-    std::string user = "admin";
-    std::string password = "sesam";
-    std::string realm = "Zovuzodez Erudu";
+    std::string user = kDefaultWebUser;
+    std::string password = kDefaultWebPassword;
+    std::string realm = kDefaultRealm;
     SimAuth auth = SimAuth::Digest;
 
     SimHttpFault httpFault = SimHttpFault::None;
@@ -155,6 +159,8 @@ struct SimRequest
 class DevSim
 {
 public:
+    static constexpr char kDefaultBaseIp[] = "127.0.0.2";
+
     DevSim();
     ~DevSim(); // stops the devices
     DevSim(const DevSim&) = delete;
@@ -162,10 +168,10 @@ public:
 
     // --- before Start ---
 
-    // First address given to devices without one (default 127.0.0.2); the following devices count
+    // First address given to devices without one (default kDefaultBaseIp); the following devices count
     // up from it, skipping addresses that end in .0 or .255.
     void SetBaseIp(const std::string& ip);
-    // Port of the discovery responder (default 5123). 0: a free port of its own, which keeps tests
+    // Port of the discovery responder (default kDiscoveryPort). 0: a free port of its own, which keeps tests
     // that run side by side apart; read it with DiscoveryPort() after Start.
     void SetDiscoveryPort(uint16_t port);
     // Discovery responder on or off (default on).

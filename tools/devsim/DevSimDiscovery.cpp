@@ -80,6 +80,43 @@ std::vector<std::string> RepliesOf(const SimDeviceState& device)
     return {normal};
 }
 
+// Sends one reply from the device's own address (IP_PKTINFO picks the source).
+void SendReply(int fd, PendingReply& r)
+{
+    iovec iov{r.datagram.data(), r.datagram.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr msg{};
+    msg.msg_name = &r.to;
+    msg.msg_namelen = sizeof(r.to);
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof(control);
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = IPPROTO_IP;
+    c->cmsg_type = IP_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst = r.from;
+    memcpy(CMSG_DATA(c), &info, sizeof(info));
+    while (sendmsg(fd, &msg, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// The replies of one device to a request from to, due after the device's delay.
+void AddReplies(const SimDeviceState& device, const sockaddr_in& to,
+                std::chrono::steady_clock::time_point now, std::vector<PendingReply>& replies)
+{
+    PendingReply r;
+    r.due = now + std::chrono::milliseconds(std::max(0, device.cfg.discoveryDelayMs));
+    inet_pton(AF_INET, device.ip.c_str(), &r.from);
+    r.to = to;
+    for (auto& datagram : RepliesOf(device)) {
+        r.datagram = std::move(datagram);
+        replies.push_back(r);
+    }
+}
+
 } // namespace
 
 void DevSim::Impl::DiscoveryLoop()
@@ -116,16 +153,8 @@ void DevSim::Impl::DiscoveryLoop()
                     ScopedLock<Mutex> lock(mutex);
                     ++discoveryRequests;
                     lastDiscoveryRequestSource = source;
-                    for (const auto& device : devices) {
-                        PendingReply r;
-                        r.due = now + std::chrono::milliseconds(std::max(0, device->cfg.discoveryDelayMs));
-                        inet_pton(AF_INET, device->ip.c_str(), &r.from);
-                        r.to = from;
-                        for (auto& datagram : RepliesOf(*device)) {
-                            r.datagram = std::move(datagram);
-                            fresh.push_back(r);
-                        }
-                    }
+                    for (const auto& device : devices)
+                        AddReplies(*device, from, now, fresh);
                 }
                 pending.insert(pending.end(), std::make_move_iterator(fresh.begin()),
                                std::make_move_iterator(fresh.end()));
@@ -134,29 +163,11 @@ void DevSim::Impl::DiscoveryLoop()
             }
         }
 
-        // Send what is due, from the device's own address (IP_PKTINFO picks the source).
+        // Send what is due.
         const auto now = std::chrono::steady_clock::now();
         size_t sent = 0;
         for (; sent < pending.size() && pending[sent].due <= now; ++sent) {
-            PendingReply& r = pending[sent];
-            iovec iov{r.datagram.data(), r.datagram.size()};
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-            msghdr msg{};
-            msg.msg_name = &r.to;
-            msg.msg_namelen = sizeof(r.to);
-            msg.msg_iov = &iov;
-            msg.msg_iovlen = 1;
-            msg.msg_control = control;
-            msg.msg_controllen = sizeof(control);
-            cmsghdr* c = CMSG_FIRSTHDR(&msg);
-            c->cmsg_level = IPPROTO_IP;
-            c->cmsg_type = IP_PKTINFO;
-            c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-            in_pktinfo info{};
-            info.ipi_spec_dst = r.from;
-            memcpy(CMSG_DATA(c), &info, sizeof(info));
-            while (sendmsg(discoveryFd, &msg, 0) < 0 && errno == EINTR) {
-            }
+            SendReply(discoveryFd, pending[sent]);
         }
         if (sent > 0) {
             pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(sent));

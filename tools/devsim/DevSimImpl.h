@@ -34,8 +34,8 @@ struct DevSim::Impl
     // Guards every field below that is not atomic, and every SimDeviceState.
     mutable Mutex mutex;
     std::vector<std::unique_ptr<SimDeviceState>> devices; // never shrinks; states keep their address
-    uint32_t nextIp = 0x7F000002;                         // 127.0.0.2, host order
-    uint16_t discoveryPortWanted = 5123;
+    uint32_t nextIp = 0;                                  // host order; DevSim() sets kDefaultBaseIp
+    uint16_t discoveryPortWanted = kDiscoveryPort;
     uint16_t discoveryPort = 0;
     bool discoveryEnabled = true;
     std::string lastError;
@@ -57,6 +57,10 @@ struct DevSim::Impl
     std::atomic<int> activeRequests{0};
     std::atomic<int> maxActiveRequests{0};
 
+    // The sockets Start opens: device i's listener, the discovery responder's socket. Each returns
+    // what failed (errno tells why), empty when it is open.
+    std::string OpenListener(size_t i);
+    std::string OpenDiscovery(uint16_t wantedPort);
     void AcceptLoop();
     void ReapConnections(bool all);
     void ServeConnection(size_t device, int fd);

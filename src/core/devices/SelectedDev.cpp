@@ -5,7 +5,7 @@ SelectedDev SelectedDev::FromFound(const DevInfo& info, const std::string& passw
     SelectedDev dev;
     dev.devInfo = info;
     if (dev.devInfo.httpPort.empty())
-        dev.devInfo.httpPort = "80";
+        dev.devInfo.httpPort = std::to_string(kDefaultHttpPort);
     dev.password = password;
     return dev;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discovery/DevInfo.h"
+#include "transfer/DeviceDefaults.h"
 
 #include <string>
 
@@ -16,7 +17,7 @@ struct SelectedDev
     };
 
     DevInfo devInfo;
-    std::string user = "admin";
+    std::string user = kDefaultWebUser;
     std::string password;   // always set by whoever makes the entry (dialog, discovery, file)
     int result = kResultOk; // kResultOk, kResultFailed, or a fetch's transfer code
     std::string status;     // "OK", "ERROR - ...", or the device's reply text

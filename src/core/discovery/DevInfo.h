@@ -14,7 +14,7 @@ struct DevInfo
     std::string description;
     std::string httpPort;
     std::string cpuSerial;
-    std::string MAC;
+    std::string MAC; // NOLINT(readability-identifier-naming): the name every view and export shows
 
     // Ordered by ip alone, byte by byte as unsigned characters (so 127.0.0.100 < 127.0.0.20).
     bool operator<(const DevInfo& other) const { return ip < other.ip; }

@@ -73,6 +73,32 @@ bool DiscoveryClient::OpenSocket()
     return true;
 }
 
+bool DiscoveryClient::BindAsAsked(const std::string& bindAddress)
+{
+    if (bindAddress == lastBindAddress_ && socketBoundAsLast_)
+        return true;
+    socket_ = NewSocket();
+    receiveBufferSize_ = 0;
+    if (!bindAddress.empty()) {
+        const QHostAddress local(QString::fromStdString(bindAddress));
+        if (local.isNull() || !socket_->bind(local, 0, QAbstractSocket::DontShareAddress)) {
+            char text[CLog::kLineBufferSize];
+            snprintf(text, sizeof(text), "DiscoveryClient: Failed to bind to %s address",
+                     bindAddress.c_str());
+            SetStatus(text);
+            LOG("%s", text);
+            // A socket whose bind failed cannot be bound again; the next run starts afresh, also
+            // when it asks for lastBindAddress_ again.
+            socket_ = NewSocket();
+            socketBoundAsLast_ = false;
+            return false;
+        }
+    }
+    lastBindAddress_ = bindAddress;
+    socketBoundAsLast_ = true;
+    return true;
+}
+
 DiscoveryClient::RunResult DiscoveryClient::Run(const std::string& bindAddress,
                                                 const std::string& destAddress, uint16_t destPort)
 {
@@ -85,27 +111,8 @@ DiscoveryClient::RunResult DiscoveryClient::Run(const std::string& bindAddress,
     ScopedBool running(running_);
     SetStatus(std::string());
 
-    if (bindAddress != lastBindAddress || !socketBoundAsLast_) {
-        socket_ = NewSocket();
-        receiveBufferSize_ = 0;
-        if (!bindAddress.empty()) {
-            const QHostAddress local(QString::fromStdString(bindAddress));
-            if (local.isNull() || !socket_->bind(local, 0, QAbstractSocket::DontShareAddress)) {
-                char text[CLog::kLineBufferSize];
-                snprintf(text, sizeof(text), "DiscoveryClient: Failed to bind to %s address",
-                         bindAddress.c_str());
-                SetStatus(text);
-                LOG("%s", text);
-                // A socket whose bind failed cannot be bound again; the next run starts afresh, also
-                // when it asks for lastBindAddress again.
-                socket_ = NewSocket();
-                socketBoundAsLast_ = false;
-                return kBindFailed;
-            }
-        }
-        lastBindAddress = bindAddress;
-        socketBoundAsLast_ = true;
-    }
+    if (!BindAsAsked(bindAddress))
+        return kBindFailed;
     if (!OpenSocket())
         return kNetworkFailed;
 

@@ -50,18 +50,21 @@ public:
     // The result of the latest search that returned 0.
     std::vector<DevInfo> devices;
 
-    const std::string& LastBindAddress() const { return lastBindAddress; }
+    const std::string& LastBindAddress() const { return lastBindAddress_; }
     // Receive buffer size the system granted (0 before the first search opened the socket).
     int ReceiveBufferSize() const { return receiveBufferSize_; }
 
 private:
     void SetStatus(const std::string& text);
     bool OpenSocket();
+    // A fresh socket bound to bindAddress unless the current one already is (the system's choice
+    // when empty). False, with the status text and a log line, when the bind fails.
+    bool BindAsAsked(const std::string& bindAddress);
 
     AppStatusSink* status_;
     std::unique_ptr<QUdpSocket> socket_;
-    std::string lastBindAddress;
-    // False after a failed bind replaced the socket: it is no longer bound to lastBindAddress.
+    std::string lastBindAddress_;
+    // False after a failed bind replaced the socket: it is no longer bound to lastBindAddress_.
     bool socketBoundAsLast_ = true;
     int receiveBufferSize_ = 0;
     bool running_ = false;

@@ -3,7 +3,12 @@
 #include "discovery/DevInfo.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+// Where the devices listen for the discovery request.
+inline constexpr char kDiscoveryGroup[] = "225.0.0.125";
+inline constexpr uint16_t kDiscoveryPort = 5123;
 
 // The discovery datagrams: a 4-byte request to the multicast group, and replies that start with a
 // 4-byte marker followed by the JSON object of one device.

@@ -2,6 +2,9 @@
 
 #include <string>
 
+// The realm the devices authenticate in as delivered; the password change offers it as its default.
+inline constexpr char kDefaultRealm[] = "Zovuzodez Erudu";
+
 // The body that "auth_update.php" takes to change a device's web password. The device is never
 // sent a password: each one goes as its HTTP Digest HA1, the MD5 of "user:realm:password" in
 // lower-case hex, form-encoded:

@@ -59,13 +59,13 @@ Settings::ReadResult Settings::Read(const std::string& fileName, int screenWidth
 
     // A top level that is neither an object nor null makes isMember() throw, as any wrong type does.
     const Json::Value& main = Group(root, "frmMain");
-    const int W = screenWidth;
-    const int H = screenHeight - 32;
+    const int screenW = screenWidth;
+    const int screenH = screenHeight - 32;
     frmMain.AppWidth = GetInt(main, "AppWidth", frmMain.AppWidth);
     frmMain.AppHeight = GetInt(main, "AppHeight", frmMain.AppHeight);
-    if (frmMain.AppWidth < 250 || frmMain.AppWidth > W + 20)
+    if (frmMain.AppWidth < 250 || frmMain.AppWidth > screenW + 20)
         frmMain.AppWidth = 800;
-    if (frmMain.AppHeight < 200 || frmMain.AppHeight > H + 20)
+    if (frmMain.AppHeight < 200 || frmMain.AppHeight > screenH + 20)
         frmMain.AppHeight = 600;
     frmMain.AppPositionX = GetInt(main, "AppPositionX", frmMain.AppPositionX);
     frmMain.AppPositionY = GetInt(main, "AppPositionY", frmMain.AppPositionY);
@@ -74,10 +74,10 @@ Settings::ReadResult Settings::Read(const std::string& fileName, int screenWidth
     if (frmMain.AppPositionY < 0)
         frmMain.AppPositionY = 0;
     // Summed wide: a stored position near INT_MAX must not overflow.
-    if (int64_t{frmMain.AppPositionX} + frmMain.AppWidth > W)
-        frmMain.AppPositionX = W - frmMain.AppWidth;
-    if (int64_t{frmMain.AppPositionY} + frmMain.AppHeight > H)
-        frmMain.AppPositionY = H - frmMain.AppHeight;
+    if (int64_t{frmMain.AppPositionX} + frmMain.AppWidth > screenW)
+        frmMain.AppPositionX = screenW - frmMain.AppWidth;
+    if (int64_t{frmMain.AppPositionY} + frmMain.AppHeight > screenH)
+        frmMain.AppPositionY = screenH - frmMain.AppHeight;
     frmMain.Maximized = GetBool(main, "Maximized", frmMain.Maximized);
     frmMain.AlwaysOnTop = GetBool(main, "AlwaysOnTop", frmMain.AlwaysOnTop);
 
@@ -100,7 +100,7 @@ Settings::ReadResult Settings::Read(const std::string& fileName, int screenWidth
     DefaultDevice.IP = GetString(dev, "IP", DefaultDevice.IP);
     DefaultDevice.Port = GetInt(dev, "Port", DefaultDevice.Port);
     if (DefaultDevice.Port < 1 || DefaultDevice.Port > 65535)
-        DefaultDevice.Port = 80;
+        DefaultDevice.Port = kDefaultHttpPort;
     DefaultDevice.Password = GetString(dev, "Password", DefaultDevice.Password);
 
     if (root.isMember("SelectedDevs") && root["SelectedDevs"].isArray())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/DeviceDefaults.h"
+
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 class Settings
 {
 public:
+    // The members are named as the keys of the settings file.
+    // NOLINTBEGIN(readability-identifier-naming)
     struct MainWindowSettings
     {
         int AppPositionX = 30;
@@ -38,9 +42,9 @@ public:
 
     struct DefaultDeviceSettings
     {
-        std::string IP = "192.168.1.250";
-        int Port = 80;
-        std::string Password = "sesam";
+        std::string IP = kDefaultDeviceAddress;
+        int Port = kDefaultHttpPort;
+        std::string Password = kDefaultWebPassword;
     } DefaultDevice;
 
     // Only its length travels through the file ("SelectedDevs": an array of nulls); the contents
@@ -53,6 +57,7 @@ public:
     std::string GongFile;
     std::string UpgradeFile;
     std::string DeviceListDir;
+    // NOLINTEND(readability-identifier-naming)
 
     enum ReadResult : int
     {

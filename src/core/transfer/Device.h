@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/DeviceDefaults.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -85,8 +87,8 @@ public:
     // loaded, so that a faulty or hostile server cannot exhaust the memory of the tool.
     static constexpr size_t kMaxReplyBytes = size_t{64} << 20;
 
-    std::string address = "192.168.1.250";
-    uint16_t port = 80;
+    std::string address = kDefaultDeviceAddress;
+    uint16_t port = kDefaultHttpPort;
     std::string user;
     std::string password; // set from the selected device before every transfer; no built-in default
     bool busy = false;

@@ -114,6 +114,44 @@ struct ChildSetup
     _exit(127);
 }
 
+// The argument vector of execve: pointers into args, then a null pointer.
+std::vector<char*> ArgVector(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The errno of a failed exec, as the child wrote it into the pipe; 0 once the pipe closed at a
+// successful exec.
+int ReadExecError(int fd)
+{
+    int execError = 0;
+    ssize_t n = 0;
+    do {
+        n = read(fd, &execError, sizeof(execError));
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(sizeof(execError)) ? execError : 0;
+}
+
+// The child's exit code, or kProcessNoExitCode when it did not exit on its own.
+int WaitForExitCode(pid_t pid)
+{
+    int status = 0;
+    pid_t r = 0;
+    do {
+        r = waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r != pid || !WIFEXITED(status)) {
+        LOG("Failed to get exit code");
+        return kProcessNoExitCode;
+    }
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 int RunProcess(const std::vector<std::string>& args, const std::string& input, uint64_t maxFileBytes,
@@ -123,11 +161,7 @@ int RunProcess(const std::vector<std::string>& args, const std::string& input, u
         LOG("CreateProcess failed (%d)", EINVAL);
         return kProcessNotStarted;
     }
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ArgVector(args);
     const std::vector<char*> envp = ChildEnvironment();
 
     // Close-on-exec everywhere: a descriptor leaked into a concurrently started curl would keep
@@ -181,15 +215,7 @@ int RunProcess(const std::vector<std::string>& args, const std::string& input, u
     close(devNull);
     if (feed)
         close(sv[1]);
-    int execError = 0;
-    if (pid > 0) {
-        ssize_t n;
-        do {
-            n = read(errorPipe[0], &execError, sizeof(execError));
-        } while (n < 0 && errno == EINTR);
-        if (n != static_cast<ssize_t>(sizeof(execError)))
-            execError = 0;
-    }
+    const int execError = pid > 0 ? ReadExecError(errorPipe[0]) : 0;
     close(errorPipe[0]);
     if (pid < 0 || execError != 0) {
         if (pid > 0)
@@ -206,14 +232,5 @@ int RunProcess(const std::vector<std::string>& args, const std::string& input, u
         close(sv[0]);
     }
 
-    int status = 0;
-    pid_t r;
-    do {
-        r = waitpid(pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    if (r != pid || !WIFEXITED(status)) {
-        LOG("Failed to get exit code");
-        return kProcessNoExitCode;
-    }
-    return WEXITSTATUS(status);
+    return WaitForExitCode(pid);
 }

@@ -39,6 +39,18 @@ void ThreadWorker::RequestStop()
     wake_.notify_one();
 }
 
+void ThreadWorker::RunAssignedJob()
+{
+    ScopedLock<Mutex> lock(mutex_);
+    if (Job* job = slot_.load(std::memory_order_acquire)) {
+        job->Run();
+        slot_.store(nullptr, std::memory_order_release);
+    } else {
+        LOG("ThreadWorker %p: unexpected: no job", static_cast<void*>(this));
+    }
+    state_.store(Finished, std::memory_order_release);
+}
+
 void ThreadWorker::Execute()
 {
     for (;;) {
@@ -57,21 +69,11 @@ void ThreadWorker::Execute()
             });
             break;
         }
-        case Assigned: {
-            {
-                ScopedLock<Mutex> lock(mutex_);
-                if (Job* job = slot_.load(std::memory_order_acquire)) {
-                    job->Run();
-                    slot_.store(nullptr, std::memory_order_release);
-                } else {
-                    LOG("ThreadWorker %p: unexpected: no job", static_cast<void*>(this));
-                }
-                state_.store(Finished, std::memory_order_release);
-            }
+        case Assigned:
+            RunAssignedJob();
             if (jobFinished_)
                 jobFinished_();
             break;
-        }
         default:
             break;
         }

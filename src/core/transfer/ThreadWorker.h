@@ -40,6 +40,8 @@ public:
 
 private:
     void Execute();
+    // Runs the job in the slot and marks the worker finished, holding the lock throughout.
+    void RunAssignedJob();
 
     Mutex mutex_; // guards the slot and the state; held for the whole run of a job
     std::condition_variable_any wake_;

@@ -4,6 +4,7 @@
 #include "common/FontScale.h"
 #include "common/NamedControl.h"
 #include "devices/ParseDecimalInt.h"
+#include "transfer/DeviceDefaults.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -77,7 +78,7 @@ void TfrmAddDevice::LoadDefaults(const std::string& ip, int port, const std::str
 void TfrmAddDevice::StoreDefaults(std::string& ip, int& port, std::string& password) const
 {
     ip = Ip();
-    port = ParseDecimalInt(PortText()).value_or(80);
+    port = ParseDecimalInt(PortText()).value_or(kDefaultHttpPort);
     password = Password();
 }
 

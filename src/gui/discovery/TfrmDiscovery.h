@@ -2,6 +2,7 @@
 
 #include "devices/SelectedDevs.h"
 #include "discovery/DevInfo.h"
+#include "discovery/DiscoveryReply.h"
 
 #include <QWidget>
 
@@ -39,9 +40,9 @@ public:
                   MessageSink* messages = nullptr, QWidget* parent = nullptr);
     ~TfrmDiscovery() override;
 
-    // Where the request goes; the devices listen on 225.0.0.125:5123.
-    std::string discoveryGroup = "225.0.0.125";
-    uint16_t discoveryPort = 5123;
+    // Where the request goes: where the devices listen.
+    std::string discoveryGroup = kDiscoveryGroup;
+    uint16_t discoveryPort = kDiscoveryPort;
 
     // Runs one search and shows its result; skipped when one is already running.
     void Search();

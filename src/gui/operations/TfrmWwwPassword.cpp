@@ -3,7 +3,9 @@
 #include "common/BtnController.h"
 #include "common/DialogParts.h"
 #include "common/NamedControl.h"
+#include "operations/AuthUpdateBody.h"
 #include "operations/MaintenanceOperations.h"
+#include "transfer/DeviceDefaults.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -31,8 +33,8 @@ TfrmWwwPassword::TfrmWwwPassword(SelectedDevs& selectedDevs, JobQueue& queue, Me
                                  QWidget* parent)
     : OperationScreen(kWebPasswordCaption, selectedDevs, queue, messages, parent)
 {
-    edUsername = Field(this, "admin");
-    edRealm = Field(this, "Zovuzodez Erudu");
+    edUsername = Field(this, kDefaultWebUser);
+    edRealm = Field(this, kDefaultRealm);
     edPreviousPassword = Field(this, "");
     edNewPassword = Field(this, "");
     edNewPasswordRepeated = Field(this, "");
