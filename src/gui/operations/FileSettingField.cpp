@@ -15,32 +15,32 @@ FileSettingField::FileSettingField(const char* labelText, std::string& setting,
                                    const QStringList& nameFilters, Names names, QWidget* parent)
     : QWidget(parent), setting_(setting)
 {
-    label = new QLabel(QString::fromLatin1(labelText), this);
-    edit = new QLineEdit(QString::fromStdString(setting_), this);
-    label->setBuddy(edit);
-    select = new QToolButton(this);
-    select->setText(QStringLiteral("..."));
-    select->setToolTip(QStringLiteral("Choose the file"));
+    label_ = new QLabel(QString::fromLatin1(labelText), this);
+    edit_ = new QLineEdit(QString::fromStdString(setting_), this);
+    label_->setBuddy(edit_);
+    select_ = new QToolButton(this);
+    select_->setText(QStringLiteral("..."));
+    select_->setToolTip(QStringLiteral("Choose the file"));
 
-    openDialog = new QFileDialog(this);
-    openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    openDialog->setFileMode(QFileDialog::ExistingFile);
-    openDialog->setNameFilters(nameFilters);
-    openDialog->setSizeGripEnabled(true);
-    Named(edit, names.edit);
-    Named(select, names.select);
-    Named(openDialog, "openDialog");
+    openDialog_ = new QFileDialog(this);
+    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog_->setFileMode(QFileDialog::ExistingFile);
+    openDialog_->setNameFilters(nameFilters);
+    openDialog_->setSizeGripEnabled(true);
+    Named(edit_, names.edit);
+    Named(select_, names.select);
+    Named(openDialog_, "openDialog");
 
     auto* row = new QHBoxLayout;
-    row->addWidget(edit, 1);
-    row->addWidget(select);
+    row->addWidget(edit_, 1);
+    row->addWidget(select_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(label);
+    layout->addWidget(label_);
     layout->addLayout(row);
 
-    connect(edit, &QLineEdit::textChanged, this, &FileSettingField::EditChanged);
-    connect(select, &QToolButton::clicked, this, &FileSettingField::SelectClicked);
+    connect(edit_, &QLineEdit::textChanged, this, &FileSettingField::EditChanged);
+    connect(select_, &QToolButton::clicked, this, &FileSettingField::SelectClicked);
 }
 
 void FileSettingField::EditChanged(const QString& text)
@@ -56,12 +56,12 @@ void FileSettingField::SelectClicked()
     if (slash >= 0) {
         const QString dir = slash == 0 ? QStringLiteral("/") : current.left(slash);
         if (QFileInfo(dir).isDir())
-            openDialog->setDirectory(dir);
+            openDialog_->setDirectory(dir);
     }
-    if (openDialog->exec() != QDialog::Accepted)
+    if (openDialog_->exec() != QDialog::Accepted)
         return;
-    const QStringList files = openDialog->selectedFiles();
+    const QStringList files = openDialog_->selectedFiles();
     if (files.isEmpty() || files.first().isEmpty())
         return;
-    edit->setText(QFileInfo(files.first()).absoluteFilePath());
+    edit_->setText(QFileInfo(files.first()).absoluteFilePath());
 }

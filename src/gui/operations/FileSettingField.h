@@ -37,9 +37,9 @@ private:
     // changes nothing.
     void SelectClicked();
 
-    QLabel* label;
-    QLineEdit* edit;
-    QToolButton* select;
-    QFileDialog* openDialog;
+    QLabel* label_;
+    QLineEdit* edit_;
+    QToolButton* select_;
+    QFileDialog* openDialog_;
     std::string& setting_;
 };
