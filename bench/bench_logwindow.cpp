@@ -63,8 +63,8 @@ class TickClock
 public:
     explicit TickClock(TfrmLog& window) : window_(window)
     {
-        window_.tmrUpdate->stop();
-        timer_.setInterval(window_.tmrUpdate->interval());
+        window_.findChild<QTimer*>(QStringLiteral("tmrUpdate"))->stop();
+        timer_.setInterval(window_.findChild<QTimer*>(QStringLiteral("tmrUpdate"))->interval());
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
         timer_.start();
     }
@@ -161,7 +161,8 @@ void LogBurst(benchmark::State& state)
     state.counters["longest_tick_ms"] = clock.longestMs;
     state.counters["longest_tick_cpu_ms"] = clock.longestCpuMs;
     state.counters["ticks"] = clock.ticks;
-    state.counters["view_lines"] = window.redMain->document()->blockCount();
+    state.counters["view_lines"] =
+        window.findChild<QPlainTextEdit*>(QStringLiteral("redMain"))->document()->blockCount();
     state.counters["rss_round2_MiB"] = warmMiB;
     state.counters["rss_last_MiB"] = lastRoundMiB;
 }
@@ -171,9 +172,9 @@ BENCHMARK(LogBurst)->Iterations(20)->UseManualTime()->Unit(benchmark::kMilliseco
 void FullTick(benchmark::State& state)
 {
     TfrmLog window;
-    window.tmrUpdate->stop();
+    window.findChild<QTimer*>(QStringLiteral("tmrUpdate"))->stop();
     window.SetMaxLines(kMaxLines);
-    window.chbAutoScroll->setChecked(state.range(0) != 0);
+    window.findChild<QCheckBox*>(QStringLiteral("chbAutoScroll"))->setChecked(state.range(0) != 0);
     window.show();
     QApplication::processEvents();
     char line[CLog::kLineBufferSize];
@@ -204,7 +205,8 @@ void FullTick(benchmark::State& state)
     }
     state.counters["longest_ms"] = longest;
     state.counters["longest_cpu_ms"] = longestCpu;
-    state.counters["view_lines"] = window.redMain->document()->blockCount();
+    state.counters["view_lines"] =
+        window.findChild<QPlainTextEdit*>(QStringLiteral("redMain"))->document()->blockCount();
 }
 // Argument: auto scroll (1 on, 0 off).
 BENCHMARK(FullTick)->Arg(1)->Arg(0)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
