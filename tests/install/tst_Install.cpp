@@ -159,8 +159,10 @@ private:
         const QString own = QStringLiteral("-%1-").arg(gui.processId());
         bool privateDir = false;
         QDirIterator it(Path(QStringLiteral("run")), QDir::Dirs | QDir::NoDotAndDotDot);
-        while (it.hasNext())
-            privateDir = privateDir || it.next().contains(own);
+        while (it.hasNext()) {
+            const QString dir = it.next(); // always taken: the iterator moves only here
+            privateDir = privateDir || dir.contains(own);
+        }
         privateDir = privateDir || line.contains(QStringLiteral("/tmp/gui") + own);
         kill(static_cast<pid_t>(gui.processId()), SIGTERM);
         const Run run = Finish(gui, 60000);

@@ -19,12 +19,12 @@ constexpr qint64 kSliceMs = 12;
 
 } // namespace
 
-JsonTextFiller::JsonTextFiller(JsonTextView* view) : QObject(view), view_(view)
+JsonTextFiller::JsonTextFiller(JsonTextView* view) : QObject(view), view_(view), viewport_(view->viewport())
 {
     tmrFill.setInterval(0);
     connect(&tmrFill, &QTimer::timeout, this, &JsonTextFiller::tmrFillTimer);
     view_->installEventFilter(this);
-    view_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 }
 
 void JsonTextFiller::SetText(const std::string& text)
@@ -122,7 +122,7 @@ void JsonTextFiller::Stop()
 
 bool JsonTextFiller::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == view_ || watched == view_->viewport()) && fillPos_ < fillRest_.size()) {
+    if ((watched == view_ || watched == viewport_) && fillPos_ < fillRest_.size()) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::InputMethod:

@@ -38,6 +38,8 @@ private:
     void Stop();
 
     JsonTextView* view_;
+    // Compared, never called: its events also come while the view is being destroyed.
+    QObject* viewport_;
     std::string pendingText_;
     bool textPending_ = false;
     bool filling_ = false;
