@@ -8,11 +8,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SelectedDevs list;
-    list.devs.emplace_back();
+    list.Add(SelectedDev());
     const int result = list.LoadFromText(std::string(reinterpret_cast<const char*>(data), size));
-    if (result != 0 && list.devs.size() != 1)
+    if (result != SelectedDevs::kListLoaded && list.Size() != 1)
         __builtin_trap();
-    if (result == 0)
+    if (result == SelectedDevs::kListLoaded)
         (void)list.ToJsonText();
     return 0;
 }
