@@ -272,8 +272,8 @@ const CommandSpec* FindCommand(CliCommand command)
 
 CliPrepare PrepareOf(CliCommand command)
 {
-    const CommandSpec* spec = FindCommand(command);
-    return spec ? spec->prepare : nullptr;
+    const CommandSpec* entry = FindCommand(command);
+    return entry ? entry->prepare : nullptr;
 }
 
 namespace {
