@@ -8,6 +8,7 @@
 
 #include "ContextMenuClick.h"
 #include "DevSim.h"
+#include "FindControl.h"
 #include "RecordingMessageSink.h"
 #include "SetOutcome.h"
 #include "TransferTestDirs.h"
@@ -61,23 +62,14 @@ QString Cell(const TfrmLogViewer& screen, int row, int column)
     return screen.Model()->index(row, column).data().toString();
 }
 
-// A control of the screen by its name.
-template <class Control> Control* Find(const TfrmLogViewer& screen, const char* name)
-{
-    auto* control = screen.findChild<Control*>(QString::fromLatin1(name));
-    if (!control)
-        qFatal("no control %s", name);
-    return control;
-}
-
 QTableView* List(const TfrmLogViewer& screen)
 {
-    return Find<QTableView>(screen, "lvEntries");
+    return Control<QTableView>(&screen, "lvEntries");
 }
 
 QString LabelText(const TfrmLogViewer& screen, const char* name)
 {
-    return Find<QLabel>(screen, name)->text();
+    return Control<QLabel>(&screen, name)->text();
 }
 
 void Click(QWidget* control)
@@ -87,13 +79,13 @@ void Click(QWidget* control)
 
 void Press(const TfrmLogViewer& screen, const char* button)
 {
-    Click(Find<QWidget>(screen, button));
+    Click(Control<QWidget>(&screen, button));
 }
 
 // A click on the check box of a level in the level list.
 void ClickLevel(const TfrmLogViewer& screen, int level)
 {
-    auto* levels = Find<QListWidget>(screen, "chlboxFilterLevels");
+    auto* levels = Control<QListWidget>(&screen, "chlboxFilterLevels");
     const QListWidgetItem* item = levels->item(level);
     QStyleOptionViewItem option;
     option.initFrom(levels->viewport());
@@ -231,7 +223,7 @@ private slots:
         QCOMPARE(sim.AuthenticatedRequests(0)[0].page, std::string("log_raw.php"));
         QVERIFY(sim.Requests(1).empty());
         QVERIFY(!devs.IsOperating());
-        QVERIFY(Find<QPushButton>(screen, "btnFetch")->isEnabled());
+        QVERIFY(Control<QPushButton>(&screen, "btnFetch")->isEnabled());
 
         // CR LF from the device gives the entries an LF log gives; the junk line is dropped.
         QCOMPARE(screen.Log().Size(), size_t(20));
@@ -278,7 +270,7 @@ private slots:
         QCOMPARE(messages.messages[0].text, std::string("Failed to fetch log_raw.php"));
         QCOMPARE(messages.messages[0].icon, MessageIcon::None);
         QCOMPARE(screen.Log().Size(), size_t(3));
-        QVERIFY(Find<QPushButton>(screen, "btnFetch")->isEnabled());
+        QVERIFY(Control<QPushButton>(&screen, "btnFetch")->isEnabled());
     }
 
     // Esc on the tab and the status line's Cancel end a fetch that waits for a worker, as on every
@@ -316,7 +308,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         screen->LoadLog(MakeLog(3), false);
-        auto* fetch = Find<QPushButton>(*screen, "btnFetch");
+        auto* fetch = Control<QPushButton>(screen, "btnFetch");
 
         QString shown;
         QTimer::singleShot(300, this, [&] {
@@ -389,7 +381,7 @@ private slots:
         ClickLevel(screen, 2);
         QCOMPARE(screen.Visible().size(), size_t(10));
 
-        auto* search = Find<QLineEdit>(screen, "edTextSearch");
+        auto* search = Control<QLineEdit>(&screen, "edTextSearch");
         QTest::keyClicks(search, QStringLiteral("detail of 14")); // a continuation line
         QCOMPARE(screen.Visible(), std::vector<uint32_t>{14});
         Press(screen, "btnFullTextSearchClear");
@@ -405,7 +397,7 @@ private slots:
         ClickLevel(screen, 2);
         Press(screen, "chbBookmarkFilter");
         QCOMPARE(screen.Visible().size(), size_t(10 + 1));
-        auto* filterType = Find<QComboBox>(screen, "cbBookmarkFilterType");
+        auto* filterType = Control<QComboBox>(&screen, "cbBookmarkFilterType");
         QTest::keyClick(filterType, Qt::Key_Down);
         QCOMPARE(filterType->currentText(), QStringLiteral("bookmarked only"));
         QCOMPARE(screen.Visible(), (std::vector<uint32_t>{2}));
@@ -447,7 +439,7 @@ private slots:
         const QString shown = QStringLiteral("Töne");
         QVERIFY(Cell(screen, 0, LogEntriesModel::ColMessage).startsWith(shown));
         QVERIFY(Cell(screen, 1, LogEntriesModel::ColMessage).startsWith(shown));
-        auto* search = Find<QLineEdit>(screen, "edTextSearch");
+        auto* search = Control<QLineEdit>(&screen, "edTextSearch");
         search->setFocus();
         TypeText(search, typed);
         QCOMPARE(search->text(), typed);
@@ -460,8 +452,8 @@ private slots:
         ShownScreen onScreen(noDevs, *queue);
         TfrmLogViewer& screen = onScreen.screen;
         screen.LoadLog(MakeLog(30), false);
-        QTRY_VERIFY(!Find<QTimer>(screen, "timerUpdateTextView")->isActive());
-        auto* memo = Find<QPlainTextEdit>(screen, "memo");
+        QTRY_VERIFY(!Control<QTimer>(&screen, "timerUpdateTextView")->isActive());
+        auto* memo = Control<QPlainTextEdit>(&screen, "memo");
         QSignalSpy refreshed(memo, &QPlainTextEdit::textChanged);
         SelectRows(screen, {14});
         SelectRows(screen, {8, 7});
@@ -495,8 +487,8 @@ private slots:
         QCOMPARE(list->selectionModel()->selectedRows()[0].row(), 5);
 
         // With level 1 off and a text filter, entry 30 is row 0; without the text filter it is row 25.
-        auto* levels = Find<QListWidget>(screen, "chlboxFilterLevels");
-        auto* search = Find<QLineEdit>(screen, "edTextSearch");
+        auto* levels = Control<QListWidget>(&screen, "chlboxFilterLevels");
+        auto* search = Control<QLineEdit>(&screen, "edTextSearch");
         ClickLevel(screen, 1);
         QTest::keyClicks(search, QStringLiteral("entry 30"));
         SelectRows(screen, {0});
@@ -508,7 +500,7 @@ private slots:
         QCOMPARE(current.row(), 25);
         QVERIFY(list->selectionModel()->isRowSelected(current.row()));
 
-        auto* bookmarkFilter = Find<QCheckBox>(screen, "chbBookmarkFilter");
+        auto* bookmarkFilter = Control<QCheckBox>(&screen, "chbBookmarkFilter");
         Click(bookmarkFilter);
         QVERIFY(bookmarkFilter->isChecked());
         QVERIFY(ChooseFromEntryMenu(screen, "Clear all filters and center on selected"));
@@ -540,7 +532,7 @@ private slots:
         screen.LoadLog("0 01 00:00:00.000   a\nX\n1 01 00:00:00.000   b\nX\n0 02 00:00:00.000   c\nX\n",
                        false);
         Press(screen, "chbBookmarkFilter");
-        QTest::keyClick(Find<QComboBox>(screen, "cbBookmarkFilterType"), Qt::Key_Down);
+        QTest::keyClick(Control<QComboBox>(&screen, "cbBookmarkFilterType"), Qt::Key_Down);
         QCOMPARE(screen.Visible().size(), size_t(0));
         QVERIFY(ChooseFromEntryMenu(screen, "Find retransmissions"));
         QCOMPARE(screen.Visible(), (std::vector<uint32_t>{0, 2}));

@@ -10,6 +10,7 @@
 #include "jsoneditor/TfrmJsonEditorTreeSearchDialog.h"
 
 #include "ContextMenuClick.h"
+#include "FindControl.h"
 #include "ModalAnswerer.h"
 
 #include <json/writer.h>
@@ -91,33 +92,24 @@ QString Caption(TfrmJsonEditor& editor, const JsonTreeNode* node)
     return editor.Model()->data(editor.Model()->IndexFromNode(node)).toString();
 }
 
-// A control of the editor (or of a dialog) by its name.
-template <class Control> Control* Find(const QObject& owner, const char* name)
-{
-    auto* control = owner.findChild<Control*>(QString::fromLatin1(name));
-    if (!control)
-        qFatal("no control %s", name);
-    return control;
-}
-
 QTabWidget* Tabs(const TfrmJsonEditor& editor)
 {
-    return Find<QTabWidget>(editor, "pcMain");
+    return Control<QTabWidget>(&editor, "pcMain");
 }
 
 JsonTextView* TextView(const TfrmJsonEditor& editor)
 {
-    return Find<JsonTextView>(editor, "redJson");
+    return Control<JsonTextView>(&editor, "redJson");
 }
 
 JsonTreeView* TreeView(const TfrmJsonEditor& editor)
 {
-    return Find<JsonTreeView>(editor, "tvJson");
+    return Control<JsonTreeView>(&editor, "tvJson");
 }
 
 QWidget* NodePanel(const TfrmJsonEditor& editor)
 {
-    return Find<QWidget>(editor, "pnlNode");
+    return Control<QWidget>(&editor, "pnlNode");
 }
 
 // Shows a tab as a click on it does.
@@ -210,7 +202,7 @@ void ClickNode(TfrmJsonEditor& editor, const JsonTreeNode* node)
 void EditVolume(TfrmJsonEditor& editor, int64_t volume)
 {
     ClickNode(editor, Member(editor, "volume"));
-    auto* value = Find<QLineEdit>(editor, "edValue");
+    auto* value = Control<QLineEdit>(&editor, "edValue");
     QTest::keyClick(value, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(value, QString::number(volume));
 }
@@ -447,21 +439,22 @@ private slots:
 
         // The node panel: typing after it and before it keeps the byte, a typed é is UTF-8.
         ClickNode(editor, dev);
-        QCOMPARE(Find<QLineEdit>(editor, "edValue")->text(), cafe);
-        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_End);
-        QTest::keyClicks(Find<QLineEdit>(editor, "edValue"), QStringLiteral("!"));
-        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_Home);
-        QTest::keyClicks(Find<QLineEdit>(editor, "edValue"), QStringLiteral("le "));
+        QCOMPARE(Control<QLineEdit>(&editor, "edValue")->text(), cafe);
+        QTest::keyClick(Control<QLineEdit>(&editor, "edValue"), Qt::Key_End);
+        QTest::keyClicks(Control<QLineEdit>(&editor, "edValue"), QStringLiteral("!"));
+        QTest::keyClick(Control<QLineEdit>(&editor, "edValue"), Qt::Key_Home);
+        QTest::keyClicks(Control<QLineEdit>(&editor, "edValue"), QStringLiteral("le "));
         QCOMPARE(dev->Payload().stringValue, std::string("le caf\xe9!"));
         QCOMPARE(Caption(editor, dev), QStringLiteral("dev: le ") + cafe + QStringLiteral("!"));
-        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_End);
-        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_Backspace);
-        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_Backspace);
+        QTest::keyClick(Control<QLineEdit>(&editor, "edValue"), Qt::Key_End);
+        QTest::keyClick(Control<QLineEdit>(&editor, "edValue"), Qt::Key_Backspace);
+        QTest::keyClick(Control<QLineEdit>(&editor, "edValue"), Qt::Key_Backspace);
         QKeyEvent eacute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\u00e9"));
-        QApplication::sendEvent(Find<QLineEdit>(editor, "edValue"), &eacute);
+        QApplication::sendEvent(Control<QLineEdit>(&editor, "edValue"), &eacute);
         QCOMPARE(dev->Payload().stringValue, std::string("le caf\xc3\xa9"));
-        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_Backspace);
-        QApplication::sendEvent(Find<QLineEdit>(editor, "edValue"), &eacute); // the same again, not the byte
+        QTest::keyClick(Control<QLineEdit>(&editor, "edValue"), Qt::Key_Backspace);
+        QApplication::sendEvent(Control<QLineEdit>(&editor, "edValue"),
+                                &eacute); // the same again, not the byte
         QCOMPARE(dev->Payload().stringValue, std::string("le caf\xc3\xa9"));
 
         // The text view, in an editor that has just got the device's text.
@@ -762,50 +755,50 @@ private slots:
     {
         ShownEditor e(R"({"n": 5, "b": true, "list": ["x"], "o": {}})");
         TfrmJsonEditor& editor = e.editor;
-        QCOMPARE(Find<QComboBox>(editor, "cmbType")->count(), 8);
-        QCOMPARE(Find<QComboBox>(editor, "cmbType")->itemText(2), QStringLiteral("unsigned int"));
-        QCOMPARE(Find<QComboBox>(editor, "cmbType")->itemText(3), QStringLiteral("float point"));
-        QCOMPARE(Find<QComboBox>(editor, "cmbType")->currentIndex(), -1);
+        QCOMPARE(Control<QComboBox>(&editor, "cmbType")->count(), 8);
+        QCOMPARE(Control<QComboBox>(&editor, "cmbType")->itemText(2), QStringLiteral("unsigned int"));
+        QCOMPARE(Control<QComboBox>(&editor, "cmbType")->itemText(3), QStringLiteral("float point"));
+        QCOMPARE(Control<QComboBox>(&editor, "cmbType")->currentIndex(), -1);
 
         // Selecting fills the panel and changes nothing.
         ClickNode(editor, Member(editor, "n"));
-        QCOMPARE(Find<QComboBox>(editor, "cmbType")->currentText(), QStringLiteral("integer"));
-        QCOMPARE(Find<QLineEdit>(editor, "edName")->text(), QStringLiteral("n"));
-        QCOMPARE(Find<QLineEdit>(editor, "edValue")->text(), QStringLiteral("5"));
-        QVERIFY(Find<QLineEdit>(editor, "edValue")->isVisibleTo(NodePanel(editor)) &&
-                !Find<QComboBox>(editor, "cmbBool")->isVisibleTo(NodePanel(editor)));
-        QVERIFY(Find<QLineEdit>(editor, "edName")->isEnabled() &&
-                Find<QComboBox>(editor, "cmbType")->isEnabled());
+        QCOMPARE(Control<QComboBox>(&editor, "cmbType")->currentText(), QStringLiteral("integer"));
+        QCOMPARE(Control<QLineEdit>(&editor, "edName")->text(), QStringLiteral("n"));
+        QCOMPARE(Control<QLineEdit>(&editor, "edValue")->text(), QStringLiteral("5"));
+        QVERIFY(Control<QLineEdit>(&editor, "edValue")->isVisibleTo(NodePanel(editor)) &&
+                !Control<QComboBox>(&editor, "cmbBool")->isVisibleTo(NodePanel(editor)));
+        QVERIFY(Control<QLineEdit>(&editor, "edName")->isEnabled() &&
+                Control<QComboBox>(&editor, "cmbType")->isEnabled());
         QVERIFY(!editor.TreeModified());
 
         // Every change applies at once.
-        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(Find<QLineEdit>(editor, "edValue"), Qt::Key_Backspace);
-        QTest::keyClicks(Find<QLineEdit>(editor, "edValue"), QStringLiteral("0x1F"));
+        QTest::keyClick(Control<QLineEdit>(&editor, "edValue"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Control<QLineEdit>(&editor, "edValue"), Qt::Key_Backspace);
+        QTest::keyClicks(Control<QLineEdit>(&editor, "edValue"), QStringLiteral("0x1F"));
         QCOMPARE(Caption(editor, Member(editor, "n")), QStringLiteral("n: 31"));
         QVERIFY(editor.TreeModified());
-        QTest::keyClicks(Find<QLineEdit>(editor, "edName"), QStringLiteral("um"));
+        QTest::keyClicks(Control<QLineEdit>(&editor, "edName"), QStringLiteral("um"));
         QCOMPARE(Caption(editor, Member(editor, "num")), QStringLiteral("num: 31"));
 
         ClickNode(editor, Member(editor, "b"));
-        QVERIFY(Find<QComboBox>(editor, "cmbBool")->isVisibleTo(NodePanel(editor)) &&
-                !Find<QLineEdit>(editor, "edValue")->isVisibleTo(NodePanel(editor)));
-        QCOMPARE(Find<QComboBox>(editor, "cmbBool")->currentText(), QStringLiteral("true"));
-        QTest::keyClick(Find<QComboBox>(editor, "cmbBool"), Qt::Key_Up);
+        QVERIFY(Control<QComboBox>(&editor, "cmbBool")->isVisibleTo(NodePanel(editor)) &&
+                !Control<QLineEdit>(&editor, "edValue")->isVisibleTo(NodePanel(editor)));
+        QCOMPARE(Control<QComboBox>(&editor, "cmbBool")->currentText(), QStringLiteral("true"));
+        QTest::keyClick(Control<QComboBox>(&editor, "cmbBool"), Qt::Key_Up);
         QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: false"));
-        QTest::keyClick(Find<QComboBox>(editor, "cmbType"), Qt::Key_Up); // boolean to string
-        QVERIFY(Find<QLineEdit>(editor, "edValue")->isVisibleTo(NodePanel(editor)) &&
-                Find<QLabel>(editor, "lblValue")->isVisibleTo(NodePanel(editor)));
+        QTest::keyClick(Control<QComboBox>(&editor, "cmbType"), Qt::Key_Up); // boolean to string
+        QVERIFY(Control<QLineEdit>(&editor, "edValue")->isVisibleTo(NodePanel(editor)) &&
+                Control<QLabel>(&editor, "lblValue")->isVisibleTo(NodePanel(editor)));
         QCOMPARE(Caption(editor, Member(editor, "b")), QStringLiteral("b: "));
 
         // Elements are named by position; the root keeps name and type.
         ClickNode(editor, Member(editor, "list")->Child(0));
-        QVERIFY(!Find<QLineEdit>(editor, "edName")->isEnabled() &&
-                Find<QComboBox>(editor, "cmbType")->isEnabled());
+        QVERIFY(!Control<QLineEdit>(&editor, "edName")->isEnabled() &&
+                Control<QComboBox>(&editor, "cmbType")->isEnabled());
         ClickNode(editor, editor.Tree().Root());
-        QVERIFY(!Find<QLineEdit>(editor, "edName")->isEnabled() &&
-                !Find<QComboBox>(editor, "cmbType")->isEnabled());
-        QVERIFY(!Find<QLabel>(editor, "lblValue")->isVisibleTo(NodePanel(editor)));
+        QVERIFY(!Control<QLineEdit>(&editor, "edName")->isEnabled() &&
+                !Control<QComboBox>(&editor, "cmbType")->isEnabled());
+        QVERIFY(!Control<QLabel>(&editor, "lblValue")->isVisibleTo(NodePanel(editor)));
         QVERIFY(e.sink.messages.empty());
     }
 
@@ -835,8 +828,8 @@ private slots:
                                  "-",
                                  "Delete selected node (off)",
                                  "Delete all siblings after node (off)"}));
-        QCOMPARE(Find<QAction>(editor, "actFind")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
-        QCOMPARE(Find<QAction>(editor, "actFindNext")->shortcut(), QKeySequence(Qt::Key_F3));
+        QCOMPARE(Control<QAction>(&editor, "actFind")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QCOMPARE(Control<QAction>(&editor, "actFindNext")->shortcut(), QKeySequence(Qt::Key_F3));
 
         // A right click selects the node under it before the menu opens.
         QGuiApplication::clipboard()->setText(QStringLiteral("[true]"));
@@ -891,13 +884,13 @@ private slots:
         QCOMPARE(&dialog, &TfrmJsonEditorChangeParentDialog::Instance());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Changing parent type required"));
         QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-        Find<QRadioButton>(dialog, "rbObject")->setChecked(true); // as a choice made before
+        Control<QRadioButton>(&dialog, "rbObject")->setChecked(true); // as a choice made before
 
         ModalAnswerer answer([](QWidget* box) {
             QVERIFY(qobject_cast<TfrmJsonEditorChangeParentDialog*>(box));
-            auto* array = Find<QRadioButton>(*box, "rbArray");
+            auto* array = Control<QRadioButton>(box, "rbArray");
             QTest::mouseClick(array, Qt::LeftButton, Qt::NoModifier, QPoint(8, array->height() / 2));
-            QTest::mouseClick(Find<QPushButton>(*box, "btnOk"), Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(box, "btnOk"), Qt::LeftButton);
         });
         QVERIFY(ChooseFromTreeMenu(editor, Member(editor, "s"), "Add child"));
         QVERIFY(answer.answered());
@@ -905,7 +898,7 @@ private slots:
         QCOMPARE(Caption(editor, editor.SelectedNode()), QStringLiteral("[0]"));
         QCOMPARE(Sent(editor), std::string("{\n   \"s\" : [ null ]\n}\n"));
         // The choice is kept for the next time.
-        QVERIFY(Find<QRadioButton>(dialog, "rbArray")->isChecked());
+        QVERIFY(Control<QRadioButton>(&dialog, "rbArray")->isChecked());
     }
 
     // The mouse drags a node onto another: a copy, or with Shift a move; the panel shows the dropped
@@ -950,9 +943,9 @@ private slots:
         QCOMPARE(editor.Tree().StyledText(), Json::StyledWriter().write(value));
         QCOMPARE(QString::fromStdString(editor.SelectedNode()->Payload().name), selectedName);
         // The panel shows the name the node has now, and editing its value keeps that name.
-        QCOMPARE(Find<QLineEdit>(editor, "edName")->text(), selectedName);
+        QCOMPARE(Control<QLineEdit>(&editor, "edName")->text(), selectedName);
         if (shift) {
-            QTest::keyClicks(Find<QLineEdit>(editor, "edValue"), QStringLiteral("5"));
+            QTest::keyClicks(Control<QLineEdit>(&editor, "edValue"), QStringLiteral("5"));
             QCOMPARE(Caption(editor, At(editor, {0, 2})), QStringLiteral("[2]: 15"));
             QCOMPARE(At(editor, {0})->ChildCount(), size_t(3));
         }
@@ -1043,8 +1036,8 @@ private slots:
         switch (command) {
         case TypeFloatPoint:
             ClickNode(editor, At(editor, {0}));
-            QTest::keyClick(Find<QComboBox>(editor, "cmbType"), Qt::Key_F);
-            QCOMPARE(Find<QComboBox>(editor, "cmbType")->currentText(), QStringLiteral("float point"));
+            QTest::keyClick(Control<QComboBox>(&editor, "cmbType"), Qt::Key_F);
+            QCOMPARE(Control<QComboBox>(&editor, "cmbType")->currentText(), QStringLiteral("float point"));
             break;
         case PasteAsRoot:
             QGuiApplication::clipboard()->setText(input);
@@ -1143,22 +1136,22 @@ private slots:
         auto* dialog = editor.findChild<TfrmJsonEditorTreeSearchDialog*>();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Find"));
-        QAction* findNext = Find<QAction>(editor, "actFindNext");
+        QAction* findNext = Control<QAction>(&editor, "actFindNext");
         QVERIFY(!findNext->isEnabled());
 
         // From the tree: "Search for" shows, each "Find next" moves on, the dialog stays open.
         QList<JsonTreeNode*> found;
         ModalAnswerer answer([&](QWidget*) {
-            QVERIFY(Find<QWidget>(*dialog, "pnlSearchFor")->isVisible());
-            auto* text = Find<QLineEdit>(*dialog, "edText");
+            QVERIFY(Control<QWidget>(dialog, "pnlSearchFor")->isVisible());
+            auto* text = Control<QLineEdit>(dialog, "edText");
             text->selectAll();
             QTest::keyClicks(text, QStringLiteral("volume"));
-            QTest::mouseClick(Find<QCheckBox>(*dialog, "chbWholeWords"), Qt::LeftButton);
+            QTest::mouseClick(Control<QCheckBox>(dialog, "chbWholeWords"), Qt::LeftButton);
             QTest::keyClick(text, Qt::Key_Return);
             found << editor.SelectedNode();
             QTest::keyClick(dialog, Qt::Key_F3);
             found << editor.SelectedNode();
-            QTest::mouseClick(Find<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
         });
         TreeView(editor)->setFocus();
         QTest::keyClick(TreeView(editor), Qt::Key_F, Qt::ControlModifier);
@@ -1170,10 +1163,10 @@ private slots:
 
         // "2" finds the real within 1 %; no match leaves the selection and shows nothing.
         ModalAnswerer values([&](QWidget*) {
-            auto* text = Find<QLineEdit>(*dialog, "edText");
+            auto* text = Control<QLineEdit>(dialog, "edText");
             QTest::keyClicks(text, QStringLiteral("2")); // over the selected text
-            QTest::mouseClick(Find<QCheckBox>(*dialog, "chbWholeWords"), Qt::LeftButton);
-            QTest::keyClick(Find<QComboBox>(*dialog, "cmbSearchFor"), Qt::Key_End); // node values only
+            QTest::mouseClick(Control<QCheckBox>(dialog, "chbWholeWords"), Qt::LeftButton);
+            QTest::keyClick(Control<QComboBox>(dialog, "cmbSearchFor"), Qt::Key_End); // node values only
             QTest::keyClick(text, Qt::Key_Return);
             found << editor.SelectedNode();
             QTest::keyClick(dialog, Qt::Key_Escape);
@@ -1189,13 +1182,13 @@ private slots:
         // On the Text tab: no "Search for", and whole words stop at digits and letters.
         ShowTab(editor, kTextTab);
         ModalAnswerer again([&](QWidget*) {
-            QVERIFY(!Find<QWidget>(*dialog, "pnlSearchFor")->isVisible());
-            auto* text = Find<QLineEdit>(*dialog, "edText");
+            QVERIFY(!Control<QWidget>(dialog, "pnlSearchFor")->isVisible());
+            auto* text = Control<QLineEdit>(dialog, "edText");
             QCOMPARE(text->text(), QStringLiteral("2"));
             text->selectAll();
             QTest::keyClicks(text, QStringLiteral("volume"));
-            QTest::mouseClick(Find<QCheckBox>(*dialog, "chbWholeWords"), Qt::LeftButton);
-            QTest::mouseClick(Find<QPushButton>(*dialog, "btnFindNext"), Qt::LeftButton);
+            QTest::mouseClick(Control<QCheckBox>(dialog, "chbWholeWords"), Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(dialog, "btnFindNext"), Qt::LeftButton);
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
         TextView(editor)->setFocus();
