@@ -2,10 +2,10 @@
 // a third with continuation lines, levels 0 to 5), generated in a temporary directory. Each figure
 // is measured beside a reference program run as a process over the same bytes in the same
 // iteration, and reported as a ratio (counter "x_ref"; goal in the benchmark's name):
-//   LoadLog                    against wc -l over the log                       goal <= 3
-//   Filter rare / frequent     against grep -c -F of the same text              goal <= 1.5
+//   LoadLog                    against wc -l over the log                       goal <= 2
+//   Filter rare / frequent     against grep -c -F of the same text              goal <= 1.2 / 1.5
 //   Filter level change only   against wc -l                                    goal <= 0.5
-//   FindRetransmissions        against md5sum over the bytes the finder digests goal <= 1.5
+//   FindRetransmissions        against md5sum over the bytes the finder digests goal <= 1
 // LoadedMemory reports the peak resident memory of loading (text, entries and visible list) over
 // the size of the raw text (goal <= 1.5). The GUI figures (one scroll step, one selection change
 // with its text view) are milliseconds with the whole log loaded (goal < 16 ms each).
@@ -153,24 +153,26 @@ struct Times
     double cpu = 0;
 };
 
-double ThreadCpuSeconds()
+// Processor time of the whole process: loading and the finder use a second thread on large logs.
+double ProcessCpuSeconds()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// Wall time of f and the processor time this thread spent in it.
+// Wall time of f and the processor time the process spent in it.
 template <class F> Times Measure(F&& f)
 {
     const Clock::time_point start = Clock::now();
-    const double cpu = ThreadCpuSeconds();
+    const double cpu = ProcessCpuSeconds();
     f();
-    return {Seconds(start), ThreadCpuSeconds() - cpu};
+    return {Seconds(start), ProcessCpuSeconds() - cpu};
 }
 
-// Runs a program with its output thrown away; its wall and processor time (user and system), or a
-// negative wall time when it failed.
+// Runs a program with its output into a scratch file; its wall and processor time (user and system),
+// or a negative wall time when it failed. Not /dev/null: GNU grep stops at the first match when its
+// output goes there, which would time a fraction of the search.
 Times RunProcess(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -180,7 +182,8 @@ Times RunProcess(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string output = Data().dir.path().toStdString() + "/reference.out";
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const Clock::time_point start = Clock::now();
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -225,7 +228,7 @@ void AgainstReference(benchmark::State& state, const std::vector<std::string>& r
     state.counters["MB"] = double(Data().text.size()) / 1e6;
 }
 
-void LoadLog_goal3xWcL(benchmark::State& state)
+void LoadLog_goal2xWcL(benchmark::State& state)
 {
     Fixture& f = Data();
     AgainstReference(state, {"wc", "-l", f.logPath}, [&] {
@@ -251,7 +254,7 @@ void Filter(benchmark::State& state, const LogFilter& filter, const std::vector<
     state.counters["visible"] = double(visible);
 }
 
-void FilterRareText_goal1_5xGrep(benchmark::State& state)
+void FilterRareText_goal1_2xGrep(benchmark::State& state)
 {
     LogFilter filter;
     filter.search = kRareText;
@@ -272,7 +275,7 @@ void FilterLevelOnly_goal0_5xWcL(benchmark::State& state)
     Filter(state, filter, {"wc", "-l", Data().logPath});
 }
 
-void FindRetransmissions_goal1_5xMd5sum(benchmark::State& state)
+void FindRetransmissions_goal1xMd5sum(benchmark::State& state)
 {
     Fixture& f = Data();
     size_t bookmarked = 0;
@@ -398,11 +401,11 @@ void GuiSelectionChange_goal16ms(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(LoadLog_goal3xWcL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(FilterRareText_goal1_5xGrep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(LoadLog_goal2xWcL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FilterRareText_goal1_2xGrep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(FilterFrequentText_goal1_5xGrep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(FilterLevelOnly_goal0_5xWcL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(FindRetransmissions_goal1_5xMd5sum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(FindRetransmissions_goal1xMd5sum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(LoadedMemory_goal1_5xText)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(GuiLoadLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GuiScrollStep_goal16ms)->Unit(benchmark::kMillisecond);

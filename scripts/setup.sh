@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev libgl-dev libjsoncpp-dev curl fonts-dejavu-core
+  qt6-base-dev libgl-dev libjsoncpp-dev libxxhash-dev curl fonts-dejavu-core
   clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev libbenchmark-dev hyperfine
   iproute2 util-linux xvfb xauth ccache
   help2man desktop-file-utils dpkg-dev

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 
 #include <string>
 #include <vector>
@@ -53,6 +54,23 @@ std::string Header(int level, int n)
     std::snprintf(text, sizeof text, "%d %02d 10:%02d:%02d.%03d   message %d\n", level, n % 100, n / 60 % 60,
                   n % 60, n % 1000, n);
     return text;
+}
+
+// The first entry in which a and b differ (fields, texts and bookmarks), or -1 when they hold the
+// same entries.
+long long FirstDifference(const DeviceLog& a, const DeviceLog& b)
+{
+    const size_t n = std::max(a.Size(), b.Size());
+    for (size_t i = 0; i < n; ++i) {
+        if (i >= a.Size() || i >= b.Size())
+            return static_cast<long long>(i);
+        const DeviceLogEntry x = a.Entry(i), y = b.Entry(i);
+        if (x.level != y.level || x.secondField != y.secondField || x.hour != y.hour ||
+            x.millisecond != y.millisecond || x.text != y.text || x.fullText != y.fullText ||
+            x.bookmarked != y.bookmarked)
+            return static_cast<long long>(i);
+    }
+    return -1;
 }
 
 } // namespace
@@ -330,6 +348,51 @@ private slots:
         bookmarked << int(log.Size() - 1);
         FindRetransmissions(log);
         QCOMPARE(Bookmarked(log), bookmarked);
+    }
+    // Large logs are cut into lines in two parts at once and their continuation texts hashed in two
+    // halves: the entries and bookmarks are those of the same lines given one by one. Each entry
+    // has its own continuation text, but for pairs planted near the start, across the middle, and
+    // one pair too far apart; the line breaks take turns (CR LF, LF, CR).
+    void largeLog_data()
+    {
+        QTest::addColumn<bool>("headersAfterMiddle");
+        QTest::newRow("two parts") << true;
+        QTest::newRow("no header line after the middle: one part") << false;
+    }
+    void largeLog()
+    {
+        QFETCH(bool, headersAfterMiddle);
+        constexpr int kEntries = 300000, kMiddle = kEntries / 2;
+        const std::map<int, std::string> planted = {{10, "same A"},
+                                                    {20, "same A"},
+                                                    {kMiddle - 5, "same B"},
+                                                    {kMiddle + 5, "same B"},
+                                                    {kMiddle - 600, "same C"},
+                                                    {kMiddle + 600, "same C"}};
+        std::vector<std::string> lines;
+        for (int i = 0; i < kEntries; ++i) {
+            lines.push_back(Header(0, i).substr(0, Header(0, i).size() - 1));
+            const auto same = planted.find(i);
+            lines.push_back("   " + (same != planted.end() ? same->second : "seq " + std::to_string(i)));
+        }
+        if (!headersAfterMiddle)
+            lines.insert(lines.end(), lines.size(), "   0A 1B 2C 3D 4E 5F 6A 7B 8C 9D AA BB");
+        std::string text;
+        DeviceLog byLine;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            text += lines[i] + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+            byLine.ParseLine(lines[i]);
+        }
+        DeviceLog log;
+        log.Load(text);
+        QCOMPARE(FirstDifference(log, byLine), -1LL);
+
+        FindRetransmissions(log);
+        QCOMPARE(Bookmarked(log), (Rows{10, 20, kMiddle - 5, kMiddle + 5}));
+        // Lines added after a load go on from its last line.
+        log.ParseLine("   more");
+        byLine.ParseLine("   more");
+        QCOMPARE(log.FullText(log.Size() - 1), byLine.FullText(byLine.Size() - 1));
     }
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -14,9 +15,7 @@
 void DeviceLog::Clear()
 {
     std::string().swap(buffer_);
-    chunks_.clear();
-    count_ = 0;
-    last_ = nullptr;
+    entries_ = EntryList();
     hasLines_ = false;
     lastLineEnd_ = 0;
 }
@@ -41,6 +40,28 @@ size_t NextBreak(const char* base, size_t pos, size_t n)
     return pos;
 }
 
+// Moves the bytes from pos up to the next CR or LF back by shift (at least 16) and returns that
+// break's position, or n. Each block of 16 is stored as soon as it is read: its destination lies
+// wholly before it, so no byte that is still to be read is overwritten. Bytes after the break are
+// stored too, into room that the following lines fill.
+size_t MoveToBreak(char* base, size_t pos, size_t shift, size_t n)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; pos + 16 <= n; pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + pos - shift), v);
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask != 0)
+            return pos + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; pos < n && base[pos] != '\r' && base[pos] != '\n'; ++pos)
+        base[pos - shift] = base[pos];
+    return pos;
+}
+
 } // namespace
 
 void DeviceLog::Load(std::string text)
@@ -51,32 +72,77 @@ void DeviceLog::Load(std::string text)
         text.resize(kMaxBytes);
     }
     buffer_ = std::move(text);
-    CutLines();
-}
-
-// Cuts the buffer into lines and compacts it in place meanwhile: every CR LF and every lone CR
-// becomes one LF, so that an entry's lines lie side by side with a line feed between them.
-void DeviceLog::CutLines()
-{
     char* base = buffer_.data();
     const size_t n = buffer_.size();
-    size_t read = 0, write = 0;
-    while (read < n) {
-        const size_t end = NextBreak(base, read, n);
+    // A second thread cuts the second part, which begins with a header line, so that no entry spans
+    // the two. Each part is compacted within its own bytes; the second part's entries then follow the
+    // first's.
+    const size_t second = SecondPartStart(base, n);
+    EntryList secondEntries;
+    std::future<CutResult> secondCut;
+    if (second < n)
+        secondCut = std::async(std::launch::async, [&] { return CutLines(base, second, n, secondEntries); });
+    CutResult cut = CutLines(base, 0, second, entries_);
+    if (secondCut.valid()) {
+        std::fill(base + cut.end, base + second, '\n');
+        cut = secondCut.get();
+        entries_.Append(secondEntries);
+    }
+    hasLines_ = cut.hasLines;
+    lastLineEnd_ = cut.lastLineEnd;
+    buffer_.resize(cut.end);
+}
+
+// Where the second part of a text to cut begins: the first header line from the middle on, or n
+// when the text is small or no header line follows its middle.
+size_t DeviceLog::SecondPartStart(const char* base, size_t n)
+{
+    constexpr size_t kSmallest = 4u << 20; // below this, a second thread would not pay
+    if (n < kSmallest)
+        return n;
+    size_t pos = NextBreak(base, n / 2, n);
+    while (pos < n) {
+        pos += base[pos] == '\r' && pos + 1 < n && base[pos + 1] == '\n' ? 2 : 1;
+        const size_t end = NextBreak(base, pos, n);
+        int32_t level = 0;
+        if (IsLogHeader(std::string_view(base + pos, end - pos), level))
+            return pos;
+        pos = end;
+    }
+    return n;
+}
+
+// Cuts [from, to) into lines, each given to entries, and compacts it in place meanwhile: every CR
+// LF and every lone CR becomes one LF, so that an entry's lines lie side by side with a line feed
+// between them. Each line is moved while it is scanned for its end: the bytes are read once. Reads
+// and writes nothing outside [from, to).
+DeviceLog::CutResult DeviceLog::CutLines(char* base, size_t from, size_t to, EntryList& entries)
+{
+    CutResult cut;
+    size_t read = from, write = from;
+    while (read < to) {
+        const size_t shift = read - write;
+        size_t end;
+        if (shift >= 16) {
+            end = MoveToBreak(base, read, shift, to);
+        } else {
+            end = NextBreak(base, read, to); // line feeds only so far: nothing or little to move
+            if (shift != 0)
+                std::memmove(base + write, base + read, end - read);
+        }
         const size_t len = end - read;
-        if (write != read)
-            std::memmove(base + write, base + read, len);
-        AddLine(write, len);
+        entries.AddLine(base, write, len);
         write += len;
-        hasLines_ = true;
-        lastLineEnd_ = write;
-        if (end >= n)
+        cut.hasLines = true;
+        cut.lastLineEnd = write;
+        if (end >= to)
             break;
-        const bool crLf = base[end] == '\r' && end + 1 < n && base[end + 1] == '\n';
+        const bool crLf = base[end] == '\r' && end + 1 < to && base[end + 1] == '\n';
         base[write++] = '\n'; // may be base[end] itself
         read = end + (crLf ? 2 : 1);
     }
-    buffer_.resize(write);
+    cut.end = write;
+    return cut;
 }
 
 void DeviceLog::ParseLine(std::string_view line)
@@ -89,32 +155,43 @@ void DeviceLog::ParseLine(std::string_view line)
     if (pos + line.size() > kMaxBytes)
         return;
     buffer_.append(line);
-    AddLine(pos, line.size());
+    entries_.AddLine(buffer_.data(), pos, line.size());
     hasLines_ = true;
     lastLineEnd_ = buffer_.size();
 }
 
-void DeviceLog::AddLine(size_t pos, size_t len)
+DeviceLog::Packed& DeviceLog::EntryList::Push()
 {
-    const char* line = buffer_.data() + pos;
-    LogHeader header;
-    if (len > 0 && line[0] >= '0' && line[0] <= '9' && ParseLogHeader(std::string_view(line, len), header)) {
-        if ((count_ & (kChunkSize - 1)) == 0)
-            chunks_.push_back(std::make_unique_for_overwrite<Packed[]>(kChunkSize));
+    if ((count & (kChunkSize - 1)) == 0)
+        chunks.push_back(std::make_unique_for_overwrite<Packed[]>(kChunkSize));
+    last = &chunks.back()[count & (kChunkSize - 1)];
+    ++count;
+    return *last;
+}
+
+void DeviceLog::EntryList::AddLine(const char* base, size_t pos, size_t len)
+{
+    const char* line = base + pos;
+    int32_t level = 0;
+    if (len > 0 && line[0] >= '0' && line[0] <= '9' && IsLogHeader(std::string_view(line, len), level)) {
         const size_t headerLen = std::min(len, kLogMessageColumn);
-        Packed& e = chunks_.back()[count_ & (kChunkSize - 1)];
+        Packed& e = Push();
         e.start = static_cast<uint32_t>(pos + headerLen);
         e.textLen = static_cast<uint32_t>(len - headerLen);
         e.fullLen = e.textLen;
         e.headerLen = static_cast<uint8_t>(headerLen);
-        e.level = header.level >= 0 && header.level <= 5 ? static_cast<int8_t>(header.level) : int8_t{-1};
+        e.level = level >= 0 && level <= 5 ? static_cast<int8_t>(level) : int8_t{-1};
         e.bookmarked = 0;
         e.unused = 0;
-        last_ = &e;
-        ++count_;
-    } else if (last_) {
-        last_->fullLen = static_cast<uint32_t>(pos + len - last_->start);
+    } else if (last) {
+        last->fullLen = static_cast<uint32_t>(pos + len - last->start);
     }
+}
+
+void DeviceLog::EntryList::Append(const EntryList& more)
+{
+    for (size_t i = 0; i < more.count; ++i)
+        Push() = more.At(i);
 }
 
 std::string_view DeviceLog::Text(size_t i) const

@@ -2,6 +2,7 @@
 
 #include "devicelog/DeviceLogEntry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,7 +12,9 @@
 // The entries of one device log. The raw text is kept once, in one buffer with every line break
 // made a single line feed; an entry is a few offsets into it (16 bytes), so a log of a million lines
 // costs little more than its text, and an entry's fullText is one piece of the buffer. The numbers
-// of a header line are read again when an entry is asked for (DeviceLogEntry).
+// of a header line are read again when an entry is asked for (DeviceLogEntry). A large log is cut
+// into lines in two parts at once; the room that the first part's removed carriage returns leave
+// between them holds line feeds, outside every entry.
 class DeviceLog
 {
 public:
@@ -33,8 +36,8 @@ public:
     // continues the last entry, and a continuation line before the first header line is dropped.
     void ParseLine(std::string_view line);
 
-    size_t Size() const { return count_; }
-    bool Empty() const { return count_ == 0; }
+    size_t Size() const { return entries_.count; }
+    bool Empty() const { return entries_.count == 0; }
 
     // The entry's fields; its texts stay valid until the next Load, Clear or ParseLine.
     DeviceLogEntry Entry(size_t i) const;
@@ -61,29 +64,50 @@ public:
     static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
 
     // Calls f(index, packed) for every entry in order.
-    template <class F> void ForEach(F&& f) const
+    template <class F> void ForEach(F&& f) const { ForEach(0, entries_.count, f); }
+    // The same for the entries from first to before end.
+    template <class F> void ForEach(size_t first, size_t end, F&& f) const
     {
-        size_t i = 0;
-        for (const auto& chunk : chunks_) {
-            const size_t n = std::min(kChunkSize, count_ - i);
-            for (size_t k = 0; k < n; ++k, ++i)
+        size_t i = first;
+        while (i < end) {
+            const Packed* chunk = entries_.chunks[i >> kChunkBits].get();
+            const size_t stop = std::min(end, (i | (kChunkSize - 1)) + 1);
+            for (size_t k = i & (kChunkSize - 1); i < stop; ++k, ++i)
                 f(i, chunk[k]);
         }
     }
-    const Packed& At(size_t i) const { return chunks_[i >> kChunkBits][i & (kChunkSize - 1)]; }
-    Packed& At(size_t i) { return chunks_[i >> kChunkBits][i & (kChunkSize - 1)]; }
+    const Packed& At(size_t i) const { return entries_.At(i); }
+    Packed& At(size_t i) { return entries_.At(i); }
     const char* Buffer() const { return buffer_.data(); }
     size_t BufferSize() const { return buffer_.size(); }
 
 private:
-    // The line at [pos, pos + len) of the buffer.
-    void AddLine(size_t pos, size_t len);
-    void CutLines();
+    // Entries in the order they were made.
+    struct EntryList
+    {
+        std::vector<std::unique_ptr<Packed[]>> chunks;
+        size_t count = 0;
+        Packed* last = nullptr; // the entry that continuation lines extend
+
+        const Packed& At(size_t i) const { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
+        Packed& At(size_t i) { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
+        Packed& Push();
+        // The line at [pos, pos + len) of base: a new entry or a continuation of the last one.
+        void AddLine(const char* base, size_t pos, size_t len);
+        void Append(const EntryList& more);
+    };
+    // Where the lines of a part of the buffer went.
+    struct CutResult
+    {
+        size_t end = 0;         // the compacted part ends here
+        size_t lastLineEnd = 0; // the end of its last line, before that line's break
+        bool hasLines = false;
+    };
+    static CutResult CutLines(char* base, size_t from, size_t to, EntryList& entries);
+    static size_t SecondPartStart(const char* base, size_t n);
 
     std::string buffer_;
-    std::vector<std::unique_ptr<Packed[]>> chunks_;
-    size_t count_ = 0;
-    Packed* last_ = nullptr; // the entry that continuation lines extend
+    EntryList entries_;
     bool hasLines_ = false;
     size_t lastLineEnd_ = 0;
 };

@@ -24,3 +24,7 @@ inline constexpr size_t kLogMessageColumn = 20;
 // be there, and whatever follows the sixth number is the message. A number that does not fit in 32
 // bits makes the line a continuation line.
 bool ParseLogHeader(std::string_view line, LogHeader& header);
+
+// Whether line is a header line, as ParseLogHeader decides, and then its level: the first number.
+// Reads only the first bytes of a line in the layout devices write; other lines the long way.
+bool IsLogHeader(std::string_view line, int32_t& level);

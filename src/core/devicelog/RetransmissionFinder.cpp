@@ -2,70 +2,170 @@
 
 #include "devicelog/DeviceLog.h"
 
-#include <QCryptographicHash>
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
-#include <map>
-#include <memory_resource>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// The window of the latest digests, oldest first; never more than one over its capacity.
-class DigestWindow
+// A level-0 entry's continuation text (fullText from its first line feed on): where it lies in the
+// log's buffer, and its hash once computed. Texts are told apart by their bytes; the hash only finds
+// the candidates.
+struct Continuation
+{
+    uint32_t entry = 0;
+    uint32_t start = 0;
+    uint32_t length = 0;
+    uint64_t hash = 0;
+};
+
+// The latest entry for each continuation text in the window: open addressing with linear probing,
+// twice the window's size, so that it stays in the processor's cache and never allocates.
+class LatestByText
 {
 public:
-    void PushBack(const Hash& h)
+    explicit LatestByText(const char* buffer) : buffer_(buffer) {}
+
+    // The slot of c's text, or the empty slot where it would go.
+    Continuation& Find(const Continuation& c)
     {
-        ring_[(first_ + size_) % ring_.size()] = h;
+        size_t i = c.hash & kMask;
+        while (used_[i] && !Same(slots_[i], c))
+            i = (i + 1) & kMask;
+        return slots_[i];
+    }
+    bool Used(const Continuation& slot) const { return used_[Index(slot)]; }
+    void Put(Continuation& slot, const Continuation& c)
+    {
+        slot = c;
+        used_[Index(slot)] = true;
+    }
+    // Removes c's text; the slots after it move back so that every probe still finds its text.
+    void Erase(const Continuation& c)
+    {
+        size_t hole = Index(Find(c));
+        if (!used_[hole])
+            return;
+        used_[hole] = false;
+        for (size_t i = (hole + 1) & kMask; used_[i]; i = (i + 1) & kMask) {
+            const size_t home = slots_[i].hash & kMask;
+            // The slot may move to the hole when its home is not after the hole (cyclically).
+            if (((i - home) & kMask) >= ((i - hole) & kMask)) {
+                slots_[hole] = slots_[i];
+                used_[hole] = true;
+                used_[i] = false;
+                hole = i;
+            }
+        }
+    }
+
+private:
+    static constexpr size_t kSize = 4096; // a power of two over twice the window
+    static constexpr size_t kMask = kSize - 1;
+    static_assert(kSize >= 2 * (kRetransmissionWindow + 1));
+
+    size_t Index(const Continuation& slot) const { return static_cast<size_t>(&slot - slots_.data()); }
+    bool Same(const Continuation& a, const Continuation& b) const
+    {
+        return a.hash == b.hash && a.length == b.length &&
+               (a.start == b.start || std::memcmp(buffer_ + a.start, buffer_ + b.start, a.length) == 0);
+    }
+
+    const char* buffer_;
+    std::array<Continuation, kSize> slots_{};
+    std::array<bool, kSize> used_{};
+};
+
+// The window of the latest continuation texts, oldest first; never more than one over its capacity.
+class ContinuationWindow
+{
+public:
+    void PushBack(const Continuation& c)
+    {
+        ring_[(first_ + size_) % ring_.size()] = c;
         ++size_;
     }
-    Hash PopFront()
+    Continuation PopFront()
     {
-        const Hash h = ring_[first_];
+        const Continuation c = ring_[first_];
         first_ = (first_ + 1) % ring_.size();
         --size_;
-        return h;
+        return c;
     }
     size_t Size() const { return size_; }
 
 private:
-    std::array<Hash, kRetransmissionWindow + 1> ring_{};
+    std::array<Continuation, kRetransmissionWindow + 1> ring_{};
     size_t first_ = 0;
     size_t size_ = 0;
 };
+
+// The level-0 entries from first to before end that have a continuation line, in log order, with
+// their texts' hashes. The texts lie far apart in a buffer much larger than the caches: the entries
+// are listed first, so that each text is asked from memory a few entries before it is hashed.
+std::vector<Continuation> HashedCandidates(const DeviceLog& log, size_t first, size_t end)
+{
+    std::vector<Continuation> candidates;
+    log.ForEach(first, end, [&](size_t i, const DeviceLog::Packed& e) {
+        // fullText's first line feed ends its first line: the continuation begins there.
+        if (e.level == 0 && e.fullLen != e.textLen)
+            candidates.push_back({static_cast<uint32_t>(i), e.start + e.textLen, e.fullLen - e.textLen, 0});
+    });
+    const char* buffer = log.Buffer();
+    constexpr size_t kAhead = 16;
+    for (size_t k = 0; k < std::min(kAhead, candidates.size()); ++k)
+        __builtin_prefetch(buffer + candidates[k].start);
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        if (k + kAhead < candidates.size())
+            __builtin_prefetch(buffer + candidates[k + kAhead].start);
+        Continuation& c = candidates[k];
+        c.hash = XXH3_64bits(buffer + c.start, c.length);
+    }
+    return candidates;
+}
+
+// The candidates of the whole log; a large log's second half is listed by a second thread.
+std::vector<Continuation> HashedCandidates(const DeviceLog& log)
+{
+    constexpr size_t kSmallest = 1u << 18; // entries; below this, a second thread would not pay
+    const size_t n = log.Size();
+    if (n < kSmallest)
+        return HashedCandidates(log, 0, n);
+    auto second = std::async(std::launch::async, [&] { return HashedCandidates(log, n / 2, n); });
+    std::vector<Continuation> candidates = HashedCandidates(log, 0, n / 2);
+    const std::vector<Continuation> more = second.get();
+    candidates.insert(candidates.end(), more.begin(), more.end());
+    return candidates;
+}
 
 } // namespace
 
 size_t FindRetransmissions(DeviceLog& log)
 {
-    // digest -> the most recent entry seen with it; its nodes come from a pool, as it never holds
-    // more than the window
-    std::pmr::unsynchronized_pool_resource pool;
-    std::pmr::map<Hash, size_t> latest(&pool);
-    auto window = std::make_unique<DigestWindow>();
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    size_t hashed = 0;
-    for (size_t i = 0; i < log.Size(); ++i) {
-        if (log.KnownLevel(i) != 0)
-            continue;
-        const std::string_view full = log.FullText(i);
-        const size_t lf = full.find('\n');
-        if (lf == std::string_view::npos)
-            continue;
-        md5.reset();
-        md5.addData(QByteArrayView(full.data() + lf, static_cast<qsizetype>(full.size() - lf)));
-        Hash h;
-        std::memcpy(h.bytes.data(), md5.resultView().data(), h.bytes.size());
-        ++hashed;
-
-        window->PushBack(h);
-        const auto [it, inserted] = latest.try_emplace(h, i);
-        if (!inserted) {
-            log.SetBookmarked(it->second, true);
-            log.SetBookmarked(i, true);
-            it->second = i;
+    const std::vector<Continuation> candidates = HashedCandidates(log);
+    const char* buffer = log.Buffer();
+    auto latest = std::make_unique<LatestByText>(buffer);
+    auto window = std::make_unique<ContinuationWindow>();
+    for (const Continuation& c : candidates) {
+        window->PushBack(c);
+        Continuation& slot = latest->Find(c);
+        if (latest->Used(slot)) {
+            log.SetBookmarked(slot.entry, true);
+            log.SetBookmarked(c.entry, true);
+            slot.entry = c.entry;
+        } else {
+            latest->Put(slot, c);
         }
         if (window->Size() > kRetransmissionWindow)
-            latest.erase(window->PopFront());
+            latest->Erase(window->PopFront());
     }
-    return hashed;
+    return candidates.size();
 }

@@ -1,28 +1,14 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <cstring>
+#include <cstddef>
 
 class DeviceLog;
 
-// A 16-byte MD5 digest, ordered by its bytes read as unsigned from the first to the last.
-struct Hash
-{
-    std::array<uint8_t, 16> bytes{};
-
-    friend bool operator<(const Hash& a, const Hash& b)
-    {
-        return std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) < 0;
-    }
-    friend bool operator==(const Hash& a, const Hash& b) { return a.bytes == b.bytes; }
-};
-
-// How many of the latest digests the finder remembers.
+// How many of the latest continuation texts the finder remembers.
 inline constexpr size_t kRetransmissionWindow = 1000;
 
 // Bookmarks repeated level-0 entries: two level-0 entries whose continuation lines (fullText from its
-// first line feed on) are the same bytes and that lie within the window of the latest digests. A
-// digest leaves the map when it leaves the window, whatever entry the map then holds for it. Only
-// sets bookmarks; returns how many entries were hashed.
+// first line feed on) are the same bytes and that lie within the window of the latest continuation
+// texts seen. A text leaves the finder's memory when it leaves the window, whatever entry the finder
+// then holds for it. Only sets bookmarks; returns how many continuation texts were looked at.
 size_t FindRetransmissions(DeviceLog& log);

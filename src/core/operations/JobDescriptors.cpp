@@ -42,6 +42,7 @@ int FetchConfigJob(Device& device, const std::string&, std::string& reply)
 
 int FetchLogJob(Device& device, const std::string&, std::string& reply)
 {
-    // An error page is no log.
-    return device.Fetch("log_raw.php", reply, HttpErrors::Fail);
+    // An error page is no log. The log is cut into lines at any line break later: it is read once,
+    // into place, with its breaks as they came.
+    return device.Fetch("log_raw.php", reply, HttpErrors::Fail, ReplyBreaks::AsSent);
 }

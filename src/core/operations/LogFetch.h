@@ -10,5 +10,6 @@ class SelectedDevs;
 inline constexpr const char* kFetchLogFailedText = "Failed to fetch log_raw.php";
 
 // Fetches "log_raw.php" from the first selected device (see FetchFromFirstDevice): the result code,
-// or nothing when the list was refused.
+// or nothing when the list was refused. The reply holds the log's bytes with their line breaks as
+// the device sent them (up to a first zero byte).
 std::optional<int> FetchLog(SelectedDevs& devs, JobQueue& queue, std::string& reply);

@@ -297,13 +297,15 @@ TransferTimeouts Device::GetTimeouts()
     return g_timeouts;
 }
 
-int Device::Fetch(const std::string& page, std::string& reply, HttpErrors httpErrors)
+int Device::Fetch(const std::string& page, std::string& reply, HttpErrors httpErrors, ReplyBreaks breaks)
 {
     return FetchInto(
         page,
-        [&reply](int replyFd) {
+        [&reply, breaks](int replyFd) {
             std::string text;
-            if (!ReadTextFd(replyFd, text, kMaxReplyBytes)) {
+            const bool read = breaks == ReplyBreaks::AsSent ? ReadBytesFd(replyFd, text, kMaxReplyBytes)
+                                                            : ReadTextFd(replyFd, text, kMaxReplyBytes);
+            if (!read) {
                 LOG("Failed to load data from file");
                 return static_cast<int>(kTransferUnreadable);
             }

@@ -68,6 +68,15 @@ enum class HttpErrors
     Fail,       // the transfer gives kTransferHttpError
 };
 
+// How a fetched reply is kept: as text (every line break made CR LF, as transfer files are kept) or
+// as the bytes the device sent, up to a first zero byte, read once into place (for a large reply
+// whose reader takes any line breaks, the device log).
+enum class ReplyBreaks
+{
+    CrLf,
+    AsSent,
+};
+
 // What a transfer's result code means, in a few words for a person: "could not connect (curl 7)"
 // for curl's codes (its number in parentheses), plain words for the tool's own.
 std::string DescribeTransferResult(int result);
@@ -95,7 +104,8 @@ public:
 
     // GET of page; reply is set on 0 (and emptied on -5), otherwise left as it was (also on
     // kTransferHttpError with HttpErrors::Fail: an error page is no reply).
-    int Fetch(const std::string& page, std::string& reply, HttpErrors httpErrors = HttpErrors::AreReplies);
+    int Fetch(const std::string& page, std::string& reply, HttpErrors httpErrors = HttpErrors::AreReplies,
+              ReplyBreaks breaks = ReplyBreaks::CrLf);
     // The same GET, but the reply is not loaded here: once curl has ended with 0, take gets the
     // reply file's descriptor (read it with pread from offset 0; it is removed afterwards) and
     // returns the result (kTransferEmptyReply is logged as Fetch logs it). For replies that go

@@ -30,7 +30,7 @@ std::string ToCrLfText(std::string_view data)
     return out;
 }
 
-bool ReadTextFd(int fd, std::string& text, size_t maxBytes)
+bool ReadBytesFd(int fd, std::string& text, size_t maxBytes)
 {
     std::string data;
     struct stat st
@@ -39,12 +39,26 @@ bool ReadTextFd(int fd, std::string& text, size_t maxBytes)
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         if (static_cast<uint64_t>(st.st_size) > maxBytes)
             return false;
-        data.reserve(static_cast<size_t>(st.st_size));
+        data.resize(static_cast<size_t>(st.st_size));
     }
+    // As many bytes as the file said it holds go straight into place; whatever it holds beyond
+    // them, or everything of a file of no known size, through a buffer.
+    size_t used = 0;
+    while (used < data.size()) {
+        const ssize_t n = pread(fd, data.data() + used, data.size() - used, static_cast<off_t>(used));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        used += static_cast<size_t>(n);
+    }
+    data.resize(used);
     char buf[65536];
-    off_t offset = 0;
     for (;;) {
-        const ssize_t n = pread(fd, buf, sizeof(buf), offset);
+        const ssize_t n = pread(fd, buf, sizeof(buf), static_cast<off_t>(data.size()));
         if (n == 0)
             break;
         if (n < 0) {
@@ -55,8 +69,19 @@ bool ReadTextFd(int fd, std::string& text, size_t maxBytes)
         if (data.size() + static_cast<size_t>(n) > maxBytes) // the file grew while being read
             return false;
         data.append(buf, static_cast<size_t>(n));
-        offset += n;
     }
+    const size_t zero = data.find('\0');
+    if (zero != std::string::npos)
+        data.resize(zero);
+    text = std::move(data);
+    return true;
+}
+
+bool ReadTextFd(int fd, std::string& text, size_t maxBytes)
+{
+    std::string data;
+    if (!ReadBytesFd(fd, data, maxBytes))
+        return false;
     text = ToCrLfText(data);
     return true;
 }

@@ -16,3 +16,6 @@ bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes);
 
 // Reads the whole file behind an open descriptor (from its start) as text, with the same rules.
 bool ReadTextFd(int fd, std::string& text, size_t maxBytes);
+// The same bytes with their line breaks as they are (up to the first zero byte); a regular file's
+// bytes are read straight into text, with no other copy.
+bool ReadBytesFd(int fd, std::string& text, size_t maxBytes);
