@@ -160,13 +160,9 @@ void DeviceLog::ParseLine(std::string_view line)
     lastLineEnd_ = buffer_.size();
 }
 
-DeviceLog::Packed& DeviceLog::EntryList::Push()
+void DeviceLog::EntryList::AddChunk()
 {
-    if ((count & (kChunkSize - 1)) == 0)
-        chunks.push_back(std::make_unique_for_overwrite<Packed[]>(kChunkSize));
-    last = &chunks.back()[count & (kChunkSize - 1)];
-    ++count;
-    return *last;
+    chunks.push_back(std::make_unique_for_overwrite<Packed[]>(kChunkSize));
 }
 
 void DeviceLog::EntryList::AddLine(const char* base, size_t pos, size_t len)

@@ -91,7 +91,15 @@ private:
 
         const Packed& At(size_t i) const { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
         Packed& At(size_t i) { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
-        Packed& Push();
+        Packed& Push()
+        {
+            if ((count & (kChunkSize - 1)) == 0)
+                AddChunk();
+            last = &chunks.back()[count & (kChunkSize - 1)];
+            ++count;
+            return *last;
+        }
+        void AddChunk();
         // The line at [pos, pos + len) of base: a new entry or a continuation of the last one.
         void AddLine(const char* base, size_t pos, size_t len);
         void Append(const EntryList& more);

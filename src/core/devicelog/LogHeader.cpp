@@ -2,10 +2,6 @@
 
 #include <limits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // The white-space characters that a scanf conversion skips.
@@ -92,27 +88,8 @@ bool ParseLogHeader(std::string_view line, LogHeader& header)
     return true;
 }
 
-bool IsLogHeader(std::string_view line, int32_t& level)
+bool IsLogHeaderSlow(std::string_view line, int32_t& level)
 {
-    if (line.empty() || !IsDigit(line[0]))
-        return false;
-#ifdef __SSE2__
-    // "%d %02d %02d:%02d:%02d.%03d" with a one-digit level, checked sixteen bytes at once after the
-    // first: blanks, colons and the point where the template has them, digits everywhere else.
-    if (line.size() >= 17 && (line.size() == 17 || !IsDigit(line[17]))) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 1));
-        const __m128i punctuation = _mm_setr_epi8(' ', 0, 0, ' ', 0, 0, ':', 0, 0, ':', 0, 0, '.', 0, 0, 0);
-        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-        const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-        constexpr int kPunctuationBits = 1 << 0 | 1 << 3 | 1 << 6 | 1 << 9 | 1 << 12;
-        constexpr int kDigitBits = 0xFFFF & ~kPunctuationBits;
-        if ((_mm_movemask_epi8(digits) & kDigitBits) == kDigitBits &&
-            (_mm_movemask_epi8(_mm_cmpeq_epi8(v, punctuation)) & kPunctuationBits) == kPunctuationBits) {
-            level = line[0] - '0';
-            return true;
-        }
-    }
-#endif
     LogHeader header;
     if (!ParseLogHeader(line, header))
         return false;
