@@ -2,6 +2,7 @@
 // it serves (real curl and a real discovery search over loopback) and how it stops.
 #include "discovery/DiscoveryClient.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 
 #include <csignal>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -156,7 +158,9 @@ private slots:
                                        "--realm TEXT",
                                        "--auth digest|basic|mixed",
                                        "--delay-ms MS",
-                                       "--config FILE",
+                                       "--config [N:]FILE",
+                                       "--config-set [N:]PATH=JSON",
+                                       "--config-vary PATH",
                                        "--upload-reply TEXT",
                                        "--reply [N:]PAGE=TEXT",
                                        "--fault [N:]NAME[@PAGE]",
@@ -201,6 +205,10 @@ private slots:
             "--auth takes digest, basic or mixed");
         row("unreadable config", {QStringLiteral("--config"), QStringLiteral("/nonexistent/config.json")},
             "cannot read /nonexistent/config.json");
+        row("not a path", {QStringLiteral("--config-set"), QStringLiteral("audio..volume=1")},
+            "not a path: audio..volume (members by name joined with '.', elements as [i])");
+        row("not a JSON value", {QStringLiteral("--config-set"), QStringLiteral("2:network.hostname=hall")},
+            "--config-set: not a JSON value: hall (a text needs its quotes)");
         row("reply without text", {QStringLiteral("--reply"), QStringLiteral("config.php")},
             "--reply takes [N:]PAGE=TEXT");
         row("device 0", {QStringLiteral("--fault"), QStringLiteral("0:close")},
@@ -287,6 +295,43 @@ private slots:
 
         QCOMPARE(sim.StopWith(SIGTERM), 0);
         QVERIFY(sim.Out().endsWith(QStringLiteral("stopping (SIGTERM)\n")));
+    }
+
+    // A site whose devices differ: a configuration for all, another for device 2, one setting on
+    // device 3, and a setting that differs on every device.
+    void servesEachDeviceItsConfiguration()
+    {
+        QTemporaryDir files;
+        const QString site = files.filePath(QStringLiteral("site.json"));
+        const QString hall = files.filePath(QStringLiteral("hall.json"));
+        for (const auto& [path, text] :
+             {std::pair{site, QByteArray(R"({"audio":{"volume":60},"network":{}})")},
+              std::pair{hall, QByteArray(R"({"audio":{"volume":20},"network":{}})")}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        }
+        Served sim;
+        QVERIFY(sim.Start({QStringLiteral("--devices"), QStringLiteral("3"), QStringLiteral("--base-ip"),
+                           QStringLiteral("127.0.0.20"), QStringLiteral("--no-discovery"),
+                           QStringLiteral("--config"), site, QStringLiteral("--config"),
+                           QStringLiteral("2:") + hall, QStringLiteral("--config-set"),
+                           QStringLiteral("3:audio.volume=40"), QStringLiteral("--config-vary"),
+                           QStringLiteral("network.id")}));
+        const QList<QRegularExpressionMatch> devices = sim.Devices();
+        QCOMPARE(devices.size(), 3);
+        const QList<QByteArray> expected = {R"({"audio":{"volume":60},"network":{"id":1}})",
+                                            R"({"audio":{"volume":20},"network":{"id":2}})",
+                                            R"({"audio":{"volume":40},"network":{"id":3}})"};
+        for (int i = 0; i < 3; ++i) {
+            const Page config =
+                Get(devices[i].captured(2), devices[i].captured(3), QStringLiteral("config.php"),
+                    QStringLiteral("admin"), QStringLiteral("sesam"));
+            QCOMPARE(config.status, 200);
+            QByteArray compact = config.body;
+            compact.replace(' ', "").replace('\n', "");
+            QCOMPARE(compact, expected[i]);
+        }
+        QCOMPARE(sim.StopWith(SIGTERM), 0);
     }
 
     // One responder for every device, each reply from the device's own address.

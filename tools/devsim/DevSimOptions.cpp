@@ -1,10 +1,15 @@
 #include "DevSimOptions.h"
 
 #include "common/HelpText.h"
+#include "jsondoc/JsonPath.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -152,7 +157,91 @@ bool AddReply(DevSimOptions& o, const std::string& name, const std::string& valu
         return false;
     }
     o.changes.emplace_back(device, [page = rest.substr(0, eq), text = rest.substr(eq + 1)](
-                                       SimDeviceConfig& cfg) { cfg.pageReplies[page] = text; });
+                                       SimDeviceConfig& cfg, long) { cfg.pageReplies[page] = text; });
+    return true;
+}
+
+bool SetConfig(DevSimOptions& o, const std::string& name, const std::string& value, std::string& error)
+{
+    long device = 0;
+    std::string path;
+    if (!SplitDevice(value, device, path)) {
+        error = name + ": bad device number in " + value;
+        return false;
+    }
+    std::string text;
+    if (!ReadFile(path, text)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    o.changes.emplace_back(device, [text](SimDeviceConfig& cfg, long) { cfg.configJson = text; });
+    return true;
+}
+
+// A change that sets path in the device's configuration to what value makes of the device's
+// number. A configuration that is no JSON object, or has no room for path, stays as it is, said on
+// standard error.
+DevSimOptions::Change ConfigSetter(const std::string& path, std::function<Json::Value(long)> value)
+{
+    return [path, value](SimDeviceConfig& cfg, long device) {
+        Json::Value root;
+        std::string errors;
+        const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+        const std::string& text = cfg.configJson;
+        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
+            SetJsonPath(root, path, value(device)) != JsonPathSet::Set) {
+            std::fprintf(stderr, "lanscout-devsim: device %ld: cannot set %s in its configuration\n", device,
+                         path.c_str());
+            return;
+        }
+        cfg.configJson = Json::StyledWriter().write(root); // as the devices write it
+    };
+}
+
+bool CheckPath(const std::string& path, std::string& error)
+{
+    Json::Value probe;
+    if (SetJsonPath(probe, path, Json::Value()) == JsonPathSet::BadPath) {
+        error = "not a path: " + path + " (members by name joined with '.', elements as [i])";
+        return false;
+    }
+    return true;
+}
+
+bool AddConfigSet(DevSimOptions& o, const std::string& name, const std::string& value, std::string& error)
+{
+    long device = 0;
+    std::string rest;
+    if (!SplitDevice(value, device, rest)) {
+        error = name + ": bad device number in " + value;
+        return false;
+    }
+    const size_t eq = rest.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        error = "--config-set takes [N:]PATH=JSON";
+        return false;
+    }
+    const std::string path = rest.substr(0, eq);
+    const std::string json = rest.substr(eq + 1);
+    Json::Value parsed;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(json.data(), json.data() + json.size(), &parsed, &errors)) {
+        error = name + ": not a JSON value: " + json + " (a text needs its quotes)";
+        return false;
+    }
+    if (!CheckPath(path, error))
+        return false;
+    o.changes.emplace_back(device, ConfigSetter(path, [parsed](long) { return parsed; }));
+    return true;
+}
+
+bool AddConfigVary(DevSimOptions& o, const std::string&, const std::string& path, std::string& error)
+{
+    if (!CheckPath(path, error))
+        return false;
+    o.changes.emplace_back(0,
+                           ConfigSetter(path, [](long device) { return Json::Value(Json::Int64(device)); }));
     return true;
 }
 
@@ -169,7 +258,7 @@ bool AddFault(DevSimOptions& o, const std::string& name, const std::string& valu
     const std::string page = at == std::string::npos ? std::string() : rest.substr(at + 1);
     for (const FaultName& f : kFaultNames)
         if (fault == f.name) {
-            o.changes.emplace_back(device, [fault = f.fault, page](SimDeviceConfig& cfg) {
+            o.changes.emplace_back(device, [fault = f.fault, page](SimDeviceConfig& cfg, long) {
                 cfg.httpFault = fault;
                 cfg.faultPage = page;
             });
@@ -214,8 +303,15 @@ const SimOption kOptions[] = {
      "answer every request this much later (with --fault slow-answer: the wait of that fault instead; a "
      "device has one fault at a time)",
      &SetNumber<&DevSimOptions::delayMs, 0, 3600000>},
-    {"--config", "FILE", "what config.php answers (default: a small configuration)",
-     &SetFromFile<&SimDeviceConfig::configJson>},
+    {"--config", "[N:]FILE",
+     "what config.php answers (default: a small configuration); with N, on device N only (repeatable)",
+     &SetConfig},
+    {"--config-set", "[N:]PATH=JSON",
+     "sets PATH of the configuration (such as audio.zones[2].volume) to the JSON value, on every device "
+     "or on device N (repeatable; --config, --config-set and --config-vary apply in their order)",
+     &AddConfigSet},
+    {"--config-vary", "PATH", "sets PATH of each device's configuration to the device's number (1 to N)",
+     &AddConfigVary},
     {"--upload-reply", "TEXT", "what upgrade_gong.php and upgrade.php answer (default \"OK\" and CR LF)",
      &SetText<&SimDeviceConfig::uploadReply>},
     {"--reply", "[N:]PAGE=TEXT",

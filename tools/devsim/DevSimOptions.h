@@ -8,7 +8,7 @@
 #include <vector>
 
 // The command line of lanscout-devsim. Files it names (--config, --log-file) are read while it is
-// parsed, so that a missing one is a usage error.
+// parsed, so that a missing one is a usage error; so are the paths and values of --config-set.
 struct DevSimOptions
 {
     bool help = false;
@@ -23,8 +23,10 @@ struct DevSimOptions
     bool logLf = false;
     // What every device starts from: credentials, scheme, config.php, upload reply, log file.
     SimDeviceConfig base;
-    // Changes of single devices (number from 1) or every device (0), in command-line order.
-    std::vector<std::pair<long, std::function<void(SimDeviceConfig&)>>> changes;
+    // Changes of single devices (number from 1) or every device (0), in command-line order; each
+    // is called with the device's configuration and its number.
+    using Change = std::function<void(SimDeviceConfig& cfg, long device)>;
+    std::vector<std::pair<long, Change>> changes;
 };
 
 enum class DevSimArgs

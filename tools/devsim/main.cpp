@@ -97,7 +97,7 @@ void AddDevices(DevSim& sim, const DevSimOptions& options)
             cfg.auth = i % 2 == 0 ? SimAuth::Digest : SimAuth::Basic;
         for (const auto& [device, change] : options.changes)
             if (device == 0 || device == i + 1)
-                change(cfg);
+                change(cfg, i + 1);
         sim.AddDevice(cfg);
     }
 }
