@@ -1,0 +1,132 @@
+#include "site/SiteComparison.h"
+
+#include "jsondoc/JsonPath.h"
+
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
+
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+// The cells of one device: every leaf path, and every filled container's path (so that a leaf
+// elsewhere shows what this device has there).
+struct Flattened
+{
+    std::unordered_map<std::string, std::string> cells;
+    std::vector<std::string> leafOrder; // leaf paths in document order
+};
+
+std::string Compact(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+void Flatten(const Json::Value& value, const std::string& path, Flattened& out)
+{
+    const bool container = value.isObject() || value.isArray();
+    if (!container || value.empty()) {
+        out.cells.emplace(path, Compact(value));
+        out.leafOrder.push_back(path);
+        return;
+    }
+    out.cells.emplace(path, value.isObject() ? "{...}" : "[...]");
+    if (value.isArray()) {
+        for (Json::ArrayIndex i = 0; i < value.size(); ++i)
+            Flatten(value[i], JsonPathElement(path, i), out);
+        return;
+    }
+    for (auto it = value.begin(); it != value.end(); ++it)
+        Flatten(*it, JsonPathMember(path, it.name()), out);
+}
+
+bool Parse(const std::string& text, Json::Value& value)
+{
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+}
+
+// Marks the cells that differ from the most common one among the devices that took part (on a tie,
+// the one seen first), and whether the row differs at all.
+void MarkUncommon(SiteComparison::Row& row, const std::vector<bool>& tookPart)
+{
+    std::unordered_map<std::string, size_t> counts; // a missing cell counts under a key no value has
+    const auto key = [](const SiteComparison::Cell& c) {
+        return c.present ? "=" + c.value : std::string("-");
+    };
+    std::string common;
+    size_t best = 0;
+    for (size_t d = 0; d < row.cells.size(); ++d) {
+        if (!tookPart[d])
+            continue;
+        const std::string k = key(row.cells[d]);
+        const size_t n = ++counts[k];
+        if (n > best) {
+            best = n;
+            common = k;
+        }
+    }
+    row.differs = counts.size() > 1;
+    for (size_t d = 0; d < row.cells.size(); ++d)
+        row.cells[d].uncommon = tookPart[d] && key(row.cells[d]) != common;
+}
+
+} // namespace
+
+SiteComparison::SiteComparison(const std::vector<DeviceConfig>& devices) : deviceCount_(devices.size())
+{
+    std::vector<Flattened> flat(devices.size());
+    std::vector<bool> tookPart(devices.size(), false);
+    std::vector<std::string> paths;
+    std::unordered_map<std::string, bool> known;
+    for (size_t d = 0; d < devices.size(); ++d) {
+        if (!devices[d].fetched)
+            continue;
+        Json::Value value;
+        if (!Parse(devices[d].text, value)) {
+            unreadable_.push_back(d);
+            continue;
+        }
+        tookPart[d] = true;
+        Flatten(value, std::string(), flat[d]);
+        for (const std::string& path : flat[d].leafOrder)
+            if (known.emplace(path, true).second)
+                paths.push_back(path);
+    }
+
+    Row firmware;
+    firmware.path = kFirmwarePath;
+    for (size_t d = 0; d < devices.size(); ++d)
+        firmware.cells.push_back({!devices[d].firmware.empty(), devices[d].firmware, false});
+    MarkUncommon(firmware, tookPart);
+    rows_.push_back(std::move(firmware));
+
+    rows_.reserve(paths.size() + 1);
+    for (const std::string& path : paths) {
+        Row row;
+        row.path = path;
+        row.cells.resize(devices.size());
+        for (size_t d = 0; d < devices.size(); ++d) {
+            const auto it = flat[d].cells.find(path);
+            if (it != flat[d].cells.end())
+                row.cells[d] = {true, it->second, false};
+        }
+        MarkUncommon(row, tookPart);
+        rows_.push_back(std::move(row));
+    }
+}
+
+std::vector<const SiteComparison::Row*> SiteComparison::Shown(bool all) const
+{
+    std::vector<const Row*> shown;
+    for (const Row& row : rows_)
+        if (all || row.differs || &row == &rows_.front()) // the firmware row always
+            shown.push_back(&row);
+    return shown;
+}
