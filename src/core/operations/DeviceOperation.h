@@ -29,11 +29,12 @@ void PrepareDevice(const SelectedDev& dev, Device& device);
 // after the list was validated and gives the text every job gets (nothing: the screen refused to go on,
 // having said why). operation names the run in the queue's progress. A device whose job was cancelled before
 // it started (JobQueue::CancelWaiting) gets Job::kCancelled and kCancelledStatus unevaluated.
-// Returns false when the operation did not start.
+// With replies, every device's reply is moved there afterwards (position i: device i; empty when
+// cancelled). Returns false when the operation did not start.
 template <class Desc>
 bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::string& operation,
                           const std::function<std::optional<std::string>()>& prepareInput,
-                          const ReplyEvaluator& evaluate)
+                          const ReplyEvaluator& evaluate, std::vector<std::string>* replies = nullptr)
 {
     SelectedDevs::OperationLease lease(devs);
     if (devs.Validate() != SelectedDevs::kListUsable)
@@ -67,6 +68,11 @@ bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::string
                                           ? DeviceOutcome{Job::kCancelled, kCancelledStatus}
                                           : evaluate(job.result, descriptors[i].reply, devs.At(i));
         lease.SetOutcome(i, outcome.result, outcome.status);
+    }
+    if (replies) {
+        replies->resize(count);
+        for (size_t i = 0; i < count; ++i)
+            (*replies)[i] = std::move(descriptors[i].reply);
     }
     return true;
 }

@@ -40,6 +40,11 @@ int FetchConfigJob(Device& device, const std::string&, std::string& reply)
     return device.Fetch("config.php", reply);
 }
 
+int FetchConfigBytesJob(Device& device, const std::string&, std::string& reply)
+{
+    return device.Fetch("config.php", reply, HttpErrors::AreReplies, ReplyBreaks::AsSent);
+}
+
 int FetchLogJob(Device& device, const std::string&, std::string& reply)
 {
     // An error page is no log. The log is cut into lines at any line break later: it is read once,

@@ -29,6 +29,8 @@ int UploadFirmwareJob(Device& device, const std::string& input, std::string& rep
 int PoweroffJob(Device& device, const std::string& input, std::string& reply);
 int AuthUpdateJob(Device& device, const std::string& input, std::string& reply);
 int FetchConfigJob(Device& device, const std::string& input, std::string& reply);
+// The configuration's bytes as the device sent them (no line break changed).
+int FetchConfigBytesJob(Device& device, const std::string& input, std::string& reply);
 int FetchLogJob(Device& device, const std::string& input, std::string& reply);
 
 template <JobFunction F> struct BoundJobDesc : JobDescBase
@@ -43,3 +45,4 @@ using GongDeleteJobDesc = BoundJobDesc<&DeleteGongJob>;
 using FirmwareUploadJobDesc = BoundJobDesc<&UploadFirmwareJob>;
 using PoweroffJobDesc = BoundJobDesc<&PoweroffJob>;
 using AuthUpdateJobDesc = BoundJobDesc<&AuthUpdateJob>;
+using ConfigFetchBytesJobDesc = BoundJobDesc<&FetchConfigBytesJob>;
