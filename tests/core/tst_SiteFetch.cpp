@@ -53,7 +53,7 @@ private slots:
                                                                    {0, "OK"},
                                                                    {-1, kSiteReplyNotJsonStatus},
                                                                    {kTransferEmptyReply, "ERROR"},
-                                                                   {7, "ERROR"}};
+                                                                   {kTransferRefused, "ERROR"}};
         for (size_t i = 0; i < 5; ++i) {
             QCOMPARE(devs.At(i).result, outcomes[i].first);
             QCOMPARE(devs.At(i).status, outcomes[i].second);
