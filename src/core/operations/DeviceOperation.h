@@ -22,6 +22,75 @@ using ReplyEvaluator =
 // has passed SelectedDevs::Validate.
 void PrepareDevice(const SelectedDev& dev, Device& device);
 
+// One device's share of an operation whose devices get inputs of their own.
+struct OwnInput
+{
+    std::optional<std::string> input; // nothing: the device is not contacted
+    // The outcome of a device that is not contacted; nothing: it keeps its result and status.
+    std::optional<DeviceOutcome> skipped;
+};
+
+namespace operation_run {
+
+// The run shared by the operations below, under the lease: one descriptor and job per device that
+// has an input (inputs[i], nullptr: not contacted, outcome skipped[i]), the wait, then every
+// device's outcome. The inputs stay unchanged until the last job has ended.
+template <class Desc>
+void RunJobs(SelectedDevs& devs, SelectedDevs::OperationLease& lease, JobQueue& queue,
+             const std::string& operation, const std::vector<const std::string*>& inputs,
+             const std::vector<std::optional<DeviceOutcome>>& skipped, const ReplyEvaluator& evaluate,
+             std::vector<std::string>* replies)
+{
+    const size_t count = devs.Size();
+    // The statuses of the devices this run gives an outcome are emptied, run by run of neighbours.
+    for (size_t first = 0; first < count;) {
+        const auto runs = [&](size_t i) { return inputs[i] != nullptr || skipped[i].has_value(); };
+        if (!runs(first)) {
+            ++first;
+            continue;
+        }
+        size_t last = first;
+        while (last + 1 < count && runs(last + 1))
+            ++last;
+        lease.ClearStatuses(first, last);
+        first = last + 1;
+    }
+    std::vector<Desc> descriptors(count); // made in place: the jobs point into them
+    std::vector<Job*> jobs;
+    jobs.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!inputs[i])
+            continue;
+        Desc& desc = descriptors[i];
+        PrepareDevice(devs.At(i), desc.device);
+        desc.job.input = inputs[i];
+        desc.job.device = &desc.device;
+        desc.job.output = &desc.reply;
+        queue.Add(&desc.job);
+        jobs.push_back(&desc.job);
+    }
+
+    WaitForJobs(jobs, queue, operation);
+
+    // The lease kept the list as it was: position i is still the device of job i.
+    for (size_t i = 0; i < count; ++i) {
+        const Job& job = descriptors[i].job;
+        std::optional<DeviceOutcome> outcome = skipped[i];
+        if (inputs[i])
+            outcome = job.WasCancelled() ? DeviceOutcome{Job::kCancelled, kCancelledStatus}
+                                         : evaluate(job.result, descriptors[i].reply, devs.At(i));
+        if (outcome)
+            lease.SetOutcome(i, outcome->result, outcome->status);
+    }
+    if (replies) {
+        replies->resize(count);
+        for (size_t i = 0; i < count; ++i)
+            (*replies)[i] = std::move(descriptors[i].reply);
+    }
+}
+
+} // namespace operation_run
+
 // One press of an operation button on all selected devices: validate the list, one descriptor and
 // job per device with the shared input, wait for all jobs while the GUI goes on, then write every
 // device's result and status (only after the last job has ended). The operation holds the list's
@@ -42,38 +111,33 @@ bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::string
     const std::optional<std::string> prepared = prepareInput();
     if (!prepared)
         return false;
-    const std::string& input = *prepared; // unchanged until the last job has ended
+    const std::vector<const std::string*> inputs(devs.Size(), &*prepared);
+    const std::vector<std::optional<DeviceOutcome>> skipped(devs.Size());
+    operation_run::RunJobs<Desc>(devs, lease, queue, operation, inputs, skipped, evaluate, replies);
+    return true;
+}
 
-    const size_t count = devs.Size();
-    lease.ClearStatuses(0, count - 1);
-    std::vector<Desc> descriptors(count); // made in place: the jobs point into them
-    std::vector<Job*> jobs;
-    jobs.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        Desc& desc = descriptors[i];
-        PrepareDevice(devs.At(i), desc.device);
-        desc.job.input = &input;
-        desc.job.device = &desc.device;
-        desc.job.output = &desc.reply;
-        queue.Add(&desc.job);
-        jobs.push_back(&desc.job);
+// The same with an input of each device's own: prepareInputs runs after the list was validated and
+// gives one entry per device (nothing: the caller refused to go on, having said why). A device
+// without input is not contacted: it gets its skipped outcome, or keeps its result and status.
+template <class Desc>
+bool RunWithOwnInputs(SelectedDevs& devs, JobQueue& queue, const std::string& operation,
+                      const std::function<std::optional<std::vector<OwnInput>>()>& prepareInputs,
+                      const ReplyEvaluator& evaluate)
+{
+    SelectedDevs::OperationLease lease(devs);
+    if (devs.Validate() != SelectedDevs::kListUsable)
+        return false;
+    const std::optional<std::vector<OwnInput>> prepared = prepareInputs();
+    if (!prepared || prepared->size() != devs.Size())
+        return false;
+    std::vector<const std::string*> inputs;
+    std::vector<std::optional<DeviceOutcome>> skipped;
+    for (const OwnInput& own : *prepared) {
+        inputs.push_back(own.input ? &*own.input : nullptr);
+        skipped.push_back(own.skipped);
     }
-
-    WaitForJobs(jobs, queue, operation);
-
-    // The lease kept the list as it was: position i is still the device of job i.
-    for (size_t i = 0; i < count; ++i) {
-        const Job& job = descriptors[i].job;
-        const DeviceOutcome outcome = job.WasCancelled()
-                                          ? DeviceOutcome{Job::kCancelled, kCancelledStatus}
-                                          : evaluate(job.result, descriptors[i].reply, devs.At(i));
-        lease.SetOutcome(i, outcome.result, outcome.status);
-    }
-    if (replies) {
-        replies->resize(count);
-        for (size_t i = 0; i < count; ++i)
-            (*replies)[i] = std::move(descriptors[i].reply);
-    }
+    operation_run::RunJobs<Desc>(devs, lease, queue, operation, inputs, skipped, evaluate, nullptr);
     return true;
 }
 

@@ -1,56 +1,10 @@
 #include "site/SiteComparison.h"
 
-#include "jsondoc/JsonPath.h"
+#include "site/ConfigLeaves.h"
 
-#include <json/reader.h>
-#include <json/value.h>
-#include <json/writer.h>
-
-#include <memory>
 #include <unordered_map>
 
 namespace {
-
-// The cells of one device: every leaf path, and every filled container's path (so that a leaf
-// elsewhere shows what this device has there).
-struct Flattened
-{
-    std::unordered_map<std::string, std::string> cells;
-    std::vector<std::string> leafOrder; // leaf paths in document order
-};
-
-std::string Compact(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
-}
-
-void Flatten(const Json::Value& value, const std::string& path, Flattened& out)
-{
-    const bool container = value.isObject() || value.isArray();
-    if (!container || value.empty()) {
-        out.cells.emplace(path, Compact(value));
-        out.leafOrder.push_back(path);
-        return;
-    }
-    out.cells.emplace(path, value.isObject() ? "{...}" : "[...]");
-    if (value.isArray()) {
-        for (Json::ArrayIndex i = 0; i < value.size(); ++i)
-            Flatten(value[i], JsonPathElement(path, i), out);
-        return;
-    }
-    for (auto it = value.begin(); it != value.end(); ++it)
-        Flatten(*it, JsonPathMember(path, it.name()), out);
-}
-
-bool Parse(const std::string& text, Json::Value& value)
-{
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-}
 
 // Marks the cells that differ from the most common one among the devices that took part (on a tie,
 // the one seen first), and whether the row differs at all.
@@ -81,20 +35,18 @@ void MarkUncommon(SiteComparison::Row& row, const std::vector<bool>& tookPart)
 
 SiteComparison::SiteComparison(const std::vector<DeviceConfig>& devices) : deviceCount_(devices.size())
 {
-    std::vector<Flattened> flat(devices.size());
+    std::vector<ConfigLeaves> flat(devices.size());
     std::vector<bool> tookPart(devices.size(), false);
     std::vector<std::string> paths;
     std::unordered_map<std::string, bool> known;
     for (size_t d = 0; d < devices.size(); ++d) {
         if (!devices[d].fetched)
             continue;
-        Json::Value value;
-        if (!Parse(devices[d].text, value)) {
+        if (!ReadConfigLeaves(devices[d].text, flat[d])) {
             unreadable_.push_back(d);
             continue;
         }
         tookPart[d] = true;
-        Flatten(value, std::string(), flat[d]);
         for (const std::string& path : flat[d].leafOrder)
             if (known.emplace(path, true).second)
                 paths.push_back(path);
@@ -113,9 +65,8 @@ SiteComparison::SiteComparison(const std::vector<DeviceConfig>& devices) : devic
         row.path = path;
         row.cells.resize(devices.size());
         for (size_t d = 0; d < devices.size(); ++d) {
-            const auto it = flat[d].cells.find(path);
-            if (it != flat[d].cells.end())
-                row.cells[d] = {true, it->second, false};
+            if (const std::string* cell = flat[d].Find(path))
+                row.cells[d] = {true, *cell, false};
         }
         MarkUncommon(row, tookPart);
         rows_.push_back(std::move(row));
