@@ -43,6 +43,8 @@ bool FetchSiteConfigs(SelectedDevs& devs, JobQueue& queue, std::vector<SiteConfi
     const std::string at = UtcNow();
     configs.assign(devs.Size(), SiteConfig());
     for (size_t i = 0; i < configs.size(); ++i) {
+        configs[i].address = devs.At(i).devInfo.ip;
+        configs[i].port = devs.At(i).devInfo.httpPort;
         if (devs.At(i).status != kCancelledStatus)
             configs[i].fetchedAt = at;
         if (devs.At(i).result == 0) {

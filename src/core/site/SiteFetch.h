@@ -9,6 +9,8 @@ class SelectedDevs;
 // One device's configuration from a site fetch.
 struct SiteConfig
 {
+    std::string address; // the device it came from, as the list had it then
+    std::string port;
     bool fetched = false;  // the device answered with a JSON text
     std::string text;      // that text, the bytes as the device sent them
     std::string fetchedAt; // when the fetch ended, UTC in ISO 8601 ("2026-12-13T19:58:00Z")
