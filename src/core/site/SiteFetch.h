@@ -16,6 +16,10 @@ struct SiteConfig
     std::string fetchedAt; // when the fetch ended, UTC in ISO 8601 ("2026-12-13T19:58:00Z")
 };
 
+// Why what was fetched no longer fits the list (a change on all, a backup refuse to go on).
+inline constexpr const char* kSiteListChangedText =
+    "The device list changed since the configurations were fetched: fetch them again.";
+
 // What a device whose reply is no JSON text (a login or error page) is told.
 inline constexpr const char* kSiteReplyNotJsonStatus = "ERROR - the reply of config.php is not a JSON text";
 

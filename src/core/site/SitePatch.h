@@ -25,10 +25,6 @@ struct SitePatchPreview
     std::vector<Change> changes; // none: the patch leaves the device as it is
 };
 
-// Why a change on all refuses to start.
-inline constexpr const char* kSiteListChangedText =
-    "The device list changed since the configurations were fetched: fetch them again.";
-
 // The status of a device that a change on all leaves as it is; it is not posted to.
 inline constexpr const char* kSiteUnchangedStatus = "OK - unchanged";
 

@@ -1,4 +1,5 @@
 #include "devices/SelectedDevs.h"
+#include "site/SiteBackup.h"
 #include "site/SiteComparison.h"
 #include "site/SiteFetch.h"
 #include "site/SitePatch.h"
@@ -8,11 +9,16 @@
 #include "DevSim.h"
 #include "TransferTestDirs.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
-class TestSiteFetch : public QObject
+class TestSiteOperations : public QObject
 {
     Q_OBJECT
 
@@ -132,7 +138,101 @@ private slots:
         QVERIFY(!ApplySitePatch(devs, queue, previews, error));
         QCOMPARE(error, std::string(kSiteListChangedText));
     }
+    // A backup of the site, then a restore after the devices moved: by serial number where the
+    // backup has one, else by address and port; a device the backup lacks is not posted to.
+    void backupThenRestore()
+    {
+        TransferTestDirs dirs;
+        QVERIFY(dirs.Ok());
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        const std::string hall = "{\r\n\"name\":\"hall\",\"volume\":60}";
+        const std::string desk = R"({"name":"desk","volume":40})";
+        for (const std::string& config : {hall, desk, std::string(R"({"name":"new"})")}) {
+            SimDeviceConfig cfg;
+            cfg.configJson = config;
+            sim.AddDevice(cfg);
+        }
+        QVERIFY(sim.Start());
+        const auto entry = [&](const char* serial, size_t device, bool refused = false) {
+            SelectedDev dev;
+            dev.devInfo.serialNumber = serial;
+            dev.devInfo.ip = sim.Ip(device);
+            dev.devInfo.httpPort = refused ? "1" : std::to_string(sim.HttpPort(device));
+            dev.devInfo.appVersion = "2.1";
+            dev.password = "sesam";
+            return dev;
+        };
+        SelectedDevs site;
+        for (const SelectedDev& dev : {entry("S1/..", 0), entry("", 1), entry("S2", 2, true)})
+            QCOMPARE(site.Add(dev), SelectedDevs::kDevAdded);
+        JobQueue queue;
+        std::vector<SiteConfig> configs;
+        QVERIFY(FetchSiteConfigs(site, queue, configs));
+
+        QTemporaryDir out;
+        const std::string dir = out.filePath(QStringLiteral("backups/site-1")).toStdString();
+        QCOMPARE(SaveSiteBackup(dir, site, configs), std::string());
+        const auto mode = [](const std::string& path) {
+            struct stat st
+            {
+            };
+            return stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+        };
+        QCOMPARE(mode(dir), 0700u);
+        QCOMPARE(mode(dir + "/site.json"), 0600u);
+        const QStringList files = QDir(QString::fromStdString(dir)).entryList(QDir::Files, QDir::Name);
+        const QString byAddress =
+            QString::fromStdString(sim.Ip(1) + "_" + std::to_string(sim.HttpPort(1)) + ".json");
+        QCOMPARE(files, (QStringList{byAddress, QStringLiteral("S1_...json"), QStringLiteral("site.json")}));
+        std::vector<SiteBackupEntry> entries;
+        QCOMPARE(ReadSiteBackup(dir, entries), std::string());
+        QCOMPARE(entries.size(), size_t(3));
+        QCOMPARE(entries[0].file, std::string("S1_...json"));
+        QCOMPARE(entries[2].file, std::string()); // its fetch failed
+        QCOMPARE(entries[2].result, int(kTransferRefused));
+        QCOMPARE(entries[0].firmware, std::string("2.1"));
+        QCOMPARE(entries[0].fetchedAt, configs[0].fetchedAt);
+        QVERIFY(SaveSiteBackup(dir, site, configs).find("exists already") != std::string::npos);
+
+        // The device S1 is now where the third was; the second kept its address; S9 is new.
+        SelectedDevs moved;
+        for (const SelectedDev& dev : {entry("S1/..", 2), entry("", 1), entry("S9", 0)})
+            QCOMPARE(moved.Add(dev), SelectedDevs::kDevAdded);
+        std::vector<SiteRestoreItem> plan;
+        QCOMPARE(PlanSiteRestore(dir, moved, plan), std::string());
+        std::vector<SiteConfig> now;
+        QVERIFY(FetchSiteConfigs(moved, queue, now));
+        PreviewSiteRestore(now, plan);
+        QVERIFY(plan[0].found && !plan[0].byAddress && plan[0].changedPaths == 2);
+        QVERIFY(plan[1].found && plan[1].byAddress && plan[1].changedPaths == 0);
+        QVERIFY(!plan[2].found);
+
+        std::string error;
+        QVERIFY(RestoreSite(moved, queue, plan, error));
+        QCOMPARE(moved.At(0).status, std::string("OK"));
+        QCOMPARE(moved.At(1).status, std::string("OK") + kSiteMatchedByAddressNote);
+        QCOMPARE(moved.At(2).result, -1);
+        QCOMPARE(moved.At(2).status, std::string(kSiteNoBackupStatus));
+        QCOMPARE(sim.Config(2).configJson, hall); // the bytes as they were fetched
+        QCOMPARE(sim.Config(1).configJson, desk);
+        for (const SimRequest& r : sim.AuthenticatedRequests(0))
+            QVERIFY(r.page != "config_update.php");
+    }
+
+    // A listing that names a file outside its folder is refused.
+    void refusesListingsThatLeaveTheFolder()
+    {
+        QTemporaryDir dir;
+        QFile listing(dir.filePath(QStringLiteral("site.json")));
+        QVERIFY(listing.open(QIODevice::WriteOnly));
+        listing.write(R"({"devices":[{"serialNumber":"S1","file":"../secret.json"}]})");
+        listing.close();
+        std::vector<SiteBackupEntry> entries;
+        QVERIFY(ReadSiteBackup(dir.path().toStdString(), entries).find("outside the folder") !=
+                std::string::npos);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestSiteFetch)
-#include "tst_SiteFetch.moc"
+QTEST_GUILESS_MAIN(TestSiteOperations)
+#include "tst_SiteOperations.moc"
