@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "CliCancel.h"
+#include "CliFiles.h"
 #include "CliMessageSink.h"
 #include "CliOptions.h"
 #include "CliPrepare.h"
@@ -40,75 +41,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* kProgram = "lanscout-cli";
-
-int Usage(std::ostream& err, const std::string& message)
-{
-    err << kProgram << ": " << message << std::endl;
-    return kExitUsage;
-}
-
-// Files the command line reads (device lists, passwords, configurations) are refused beyond this size,
-// before anything is read; a device would not take more either.
-constexpr qint64 kMaxInputFileBytes = qint64{64} << 20;
-
-enum class ReadFileResult
-{
-    Ok,
-    CannotRead, // missing, a directory, no permission, or a read error
-    TooLarge,   // more than kMaxInputFileBytes
-};
-
-// Reads a whole file. Pipes count as files ("--password-file <(pass show site-a)" keeps the secret
-// off disk); their size is known only while reading, so for them the limit is checked as they go.
-ReadFileResult ReadWholeFile(const std::string& path, std::string& data)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return ReadFileResult::CannotRead;
-    struct stat info
-    {
-    };
-    if (fstat(file.handle(), &info) != 0 || S_ISDIR(info.st_mode))
-        return ReadFileResult::CannotRead;
-    if (S_ISREG(info.st_mode) && info.st_size > kMaxInputFileBytes)
-        return ReadFileResult::TooLarge;
-    data.clear();
-    char buffer[65536];
-    for (;;) {
-        const qint64 n = file.read(buffer, sizeof(buffer));
-        if (n < 0)
-            return ReadFileResult::CannotRead;
-        if (n == 0)
-            break;
-        data.append(buffer, static_cast<size_t>(n));
-        if (data.size() > static_cast<size_t>(kMaxInputFileBytes))
-            return ReadFileResult::TooLarge;
-    }
-    return ReadFileResult::Ok;
-}
-
-// The usage message for a file that ReadWholeFile refused; what names the file's role.
-int FileRefused(std::ostream& err, ReadFileResult result, const std::string& what, const std::string& path)
-{
-    if (result == ReadFileResult::TooLarge)
-        return Usage(err, what + " " + path + " is larger than 64 MiB");
-    return Usage(err, "cannot read " + what + " " + path);
-}
-
-bool IsJsonText(const std::string& text)
-{
-    Json::CharReaderBuilder builder;
-    builder["failIfExtra"] = true;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &root, nullptr);
-    } catch (const std::exception&) {
-        return false; // nesting beyond the reader's limit
-    }
-}
 
 // The transfers read and write their files in the temporary directory, whose numbered names would
 // meet those of another copy of this program running at the same time: each run gets its own.
@@ -308,6 +240,13 @@ std::string FailureDetail(const CliOptions& options, const SelectedDev& dev)
     if (options.command == CliCommand::LogFetch && dev.status == "ERROR")
         return std::string(kFetchLogFailedText) + ": " + DeviceText(dev) + ": " +
                DescribeTransferResult(dev.result);
+    const bool siteFetch = options.command == CliCommand::ConfigDiff ||
+                           options.command == CliCommand::ConfigBackup ||
+                           options.command == CliCommand::ConfigPatch ||
+                           (options.command == CliCommand::ConfigRestore && options.dryRun);
+    if (siteFetch && dev.status == "ERROR")
+        return std::string(kFetchConfigFailedText) + ": " + DeviceText(dev) + ": " +
+               DescribeTransferResult(dev.result);
     if (dev.status == kEmptyReplyStatus)
         return DeviceText(dev) + ": " + DescribeTransferResult(kTransferEmptyReply);
     return std::string();
@@ -317,8 +256,9 @@ std::string FailureDetail(const CliOptions& options, const SelectedDev& dev)
 // lines "ADDR:PORT<TAB>result<TAB>status", the JSON array, or the CSV. What run does is an operation
 // of the core, which returns false when it did not start (having said why).
 int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedDevs& devs,
-                 const CliOperation& run, std::ostream& out, std::ostream& err)
+                 const CliPreparedRun& prepared, std::ostream& out, std::ostream& err)
 {
+    const CliOperation& run = prepared.operation;
     bool ran = false;
     {
         PrivateTempDir tmp(err);
@@ -337,7 +277,7 @@ int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedD
         allOk = allOk && dev.result == SelectedDev::kResultOk;
         if (const std::string detail = FailureDetail(options, dev); !detail.empty())
             err << detail << '\n';
-        if (options.csv)
+        if (options.csv || prepared.report)
             continue;
         if (options.json) {
             Json::Value object(Json::objectValue);
@@ -352,7 +292,9 @@ int RunOnDevices(const CliOptions& options, const CliEnvironment& env, SelectedD
         }
     }
     err << std::flush;
-    if (options.json)
+    if (prepared.report)
+        prepared.report(out);
+    else if (options.json)
         out << StyledJsonText(list);
     else if (options.csv)
         out << FormatResults(devs, ResultsFormat::Csv);
@@ -482,7 +424,7 @@ int RunTargetCommand(const CliOptions& options, const CliEnvironment& env, std::
     const CliPreparedRun run = prepare(options, env, messages, err);
     if (run.code != kExitOk)
         return run.code;
-    return RunOnDevices(options, env, devs, run.operation, out, err);
+    return RunOnDevices(options, env, devs, run, out, err);
 }
 
 } // namespace

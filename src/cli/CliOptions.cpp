@@ -109,6 +109,46 @@ const OptionSpec kLogFetchOptions[] = {
     kResultOutputOptions[1],
 };
 
+const OptionSpec kConfigDiffOptions[] = {
+    {"--all", nullptr, false, false, "every path, also where all devices agree", &SetFlag<&CliOptions::all>},
+    {"--json", nullptr, false, false,
+     "print the table as JSON instead: {\"devices\": [ADDR:PORT, ...], \"rows\": [{\"path\", \"cells\": "
+     "[{\"value\", \"uncommon\"}, ...]}, ...]}, a missing value as null",
+     &SetFlag<&CliOptions::json>},
+    {"--csv", nullptr, false, false,
+     "print the table as CSV instead (RFC 4180, UTF-8, CR LF line ends), a missing value as an empty field",
+     &SetFlag<&CliOptions::csv>},
+};
+
+const OptionSpec kConfigBackupOptions[] = {
+    {"--out-dir", "DIR", false, false,
+     "the backup's folder, which must not exist yet (default: site-YYYYMMDD-HHMMSS in the current directory)",
+     &SetText<&CliOptions::outDir>},
+    kResultOutputOptions[0],
+    kResultOutputOptions[1],
+};
+
+const OptionSpec kDryRunOption = {"--dry-run",
+                                  nullptr,
+                                  false,
+                                  false,
+                                  "fetch every configuration and tell what would change; post nothing",
+                                  &SetFlag<&CliOptions::dryRun>};
+
+const OptionSpec kConfigRestoreOptions[] = {
+    {"--from", "DIR", false, true, "the backup folder (as config-backup or the desktop tool writes it)",
+     &SetText<&CliOptions::fromDir>},
+    kDryRunOption,
+    kResultOutputOptions[0],
+    kResultOutputOptions[1],
+};
+
+const OptionSpec kConfigPatchOptions[] = {
+    kDryRunOption,
+    kResultOutputOptions[0],
+    kResultOutputOptions[1],
+};
+
 const OptionSpec kTargetOptions[] = {
     {"--devices", "LIST.json", false, false,
      "a device list file as the desktop tool saves it, with the address, port, user and password of "
@@ -257,6 +297,55 @@ const CommandSpec kCommands[] = {
      "with result 0 and status OK for a device whose log was written, the transfer's code\n"
      "and status ERROR for one that failed (its earlier file is left as it was), and -1\n"
      "with the reason for a log that could not be written.\n",
+     kResultExitCodes},
+    {"config-diff", CliCommand::ConfigDiff, &PrepareConfigDiff,
+     "show where the configurations of the target devices differ", "TARGET", 0, 0, "", true,
+     kConfigDiffOptions,
+     "Fetches the configuration of every target device, 16 at a time, and prints a table:\n"
+     "a header line (path, then ADDR:PORT of each device), the firmware versions (FW), then\n"
+     "one line per value path (audio.zones[2].volume) where the devices differ (all paths\n"
+     "with --all), tab-separated, each value as compact JSON (\"60\" and 60 differ), - where a\n"
+     "device lacks the path, {...} or [...] where it has an object or array there, and a\n"
+     "* after a value that differs from the most common one. A device whose fetch failed\n"
+     "has an empty column and is told on standard error.\n",
+     nullptr,
+     "Exit codes: 0 every device was fetched, 1 any fetch failed, 2 usage error (also a\n"
+     "device list that is empty or holds a bad port).\n"},
+    {"config-backup", CliCommand::ConfigBackup, &PrepareConfigBackup,
+     "save the configuration of every target device in a new folder", "TARGET", 0, 0, "", true,
+     kConfigBackupOptions,
+     "Fetches the configuration of every target device, 16 at a time, and writes each one,\n"
+     "exactly as received, to the new folder DIR (owner-only), named after the device's\n"
+     "serial number (SERIAL.json; ADDR_PORT.json when the serial is unknown), and site.json,\n"
+     "which lists each device: serialNumber, address, port, name, firmware, file,\n"
+     "fetchedAt (UTC) and result. An existing folder is never written to.\n",
+     "with result 0 and status OK for a device whose configuration was saved, and the\n"
+     "fetch's result and status otherwise.\n",
+     kResultExitCodes},
+    {"config-restore", CliCommand::ConfigRestore, &PrepareConfigRestore,
+     "post each target device its own configuration from a backup", "TARGET", 0, 0, "", true,
+     kConfigRestoreOptions,
+     "Posts each target device the configuration that the backup in DIR holds for it, byte\n"
+     "for byte: the file of its serial number, or, for a device the backup has no serial\n"
+     "number for, the one of its address and port (its status then says so). A device the\n"
+     "backup has nothing for gets -1 and ERROR - no configuration in the backup, and\n"
+     "nothing is posted to it. With --dry-run, prints per device how many value paths the\n"
+     "restore would change and posts nothing.\n",
+     "with result 0 and status OK for a device that took its configuration, and the\n"
+     "statuses of the desktop tool otherwise.\n",
+     kResultExitCodes},
+    {"config-patch", CliCommand::ConfigPatch, &PrepareConfigPatch,
+     "change settings on every target device with a JSON merge patch", "TARGET PATCH.json", 1, 1,
+     "missing PATCH.json: the merge patch to apply", true, kConfigPatchOptions,
+     "Fetches the configuration of every target device, applies the JSON merge patch in\n"
+     "PATCH.json to each one (RFC 7396: a member replaces, null removes, objects merge,\n"
+     "arrays are replaced whole; members keep their order, new ones go last) and posts each\n"
+     "device its own merged configuration. A device the patch leaves as it is is not posted\n"
+     "to (status OK - unchanged). With --dry-run, prints per device the paths that would\n"
+     "change with their values before and after, and posts nothing.\n",
+     "with result 0 and status OK for a device that took its configuration, OK - unchanged\n"
+     "for one the patch leaves as it is, and the fetch's or the desktop tool's statuses\n"
+     "otherwise.\n",
      kResultExitCodes},
 };
 

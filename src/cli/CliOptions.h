@@ -21,6 +21,10 @@ enum class CliCommand
     Poweroff,
     Password,
     LogFetch,
+    ConfigDiff,
+    ConfigBackup,
+    ConfigRestore,
+    ConfigPatch,
 };
 
 // Exit codes of lanscout-cli.
@@ -65,7 +69,11 @@ struct CliOptions
     std::string realm = kDefaultRealm;
     std::string webPasswordFile; // the current and the new web password, one a line
 
-    std::string outDir; // log-fetch: where the logs go
+    std::string outDir; // log-fetch: where the logs go; config-backup: the backup's new folder
+
+    bool all = false;    // config-diff: every path, not only where the devices differ
+    std::string fromDir; // config-restore: the backup folder
+    bool dryRun = false; // config-restore, config-patch: tell what would change, post nothing
 
     // The arguments that are not options, in order (config-update: the configuration file).
     std::vector<std::string> positional;

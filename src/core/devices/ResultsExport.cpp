@@ -42,11 +42,13 @@ constexpr size_t kResultField = 4; // the only number among them
 // as "\xNN" (so every device stays one line, and no escape sequence reaches a terminal), and a text
 // that a spreadsheet would take for a formula (first character '=', '+', '-' or '@') is kept a text
 // by a leading single quote.
+} // namespace
+
 void AppendCsvText(std::string& out, std::string_view bytes)
 {
     std::string field = Printable(bytes);
     if (!field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@'))
-        field.insert(0, "'");
+        field.insert(field.begin(), '\'');
     if (field.find_first_of(",\"") == std::string::npos) {
         out += field;
         return;
@@ -59,6 +61,8 @@ void AppendCsvText(std::string& out, std::string_view bytes)
     }
     out += '"';
 }
+
+namespace {
 
 std::string CsvText(const SelectedDevs& devs)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class SelectedDevs;
 
@@ -27,3 +28,6 @@ ResultsFormat ResultsFormatForPath(const std::string& path);
 
 // Every device of the list with address, port, serial number, device name, result and status.
 std::string FormatResults(const SelectedDevs& devs, ResultsFormat format);
+
+// Appends one CSV field made of bytes from a device or a file, by the rules above.
+void AppendCsvText(std::string& out, std::string_view bytes);
