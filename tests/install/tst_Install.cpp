@@ -266,11 +266,13 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("commands") << QStringLiteral("lanscout-cli ''")
                                   << QStringList{
-                                         QStringLiteral("config-fetch"), QStringLiteral("config-update"),
-                                         QStringLiteral("discover"),     QStringLiteral("gong-delete"),
-                                         QStringLiteral("gong-upload"),  QStringLiteral("log-fetch"),
-                                         QStringLiteral("password"),     QStringLiteral("poweroff"),
-                                         QStringLiteral("upgrade"),      QStringLiteral("--help")};
+                                         QStringLiteral("config-backup"), QStringLiteral("config-diff"),
+                                         QStringLiteral("config-patch"),  QStringLiteral("config-restore"),
+                                         QStringLiteral("config-fetch"),  QStringLiteral("config-update"),
+                                         QStringLiteral("discover"),      QStringLiteral("gong-delete"),
+                                         QStringLiteral("gong-upload"),   QStringLiteral("log-fetch"),
+                                         QStringLiteral("password"),      QStringLiteral("poweroff"),
+                                         QStringLiteral("upgrade"),       QStringLiteral("--help")};
         QTest::newRow("command prefix")
             << QStringLiteral("lanscout-cli config-u") << QStringList{QStringLiteral("config-update")};
         QTest::newRow("options of a command")
