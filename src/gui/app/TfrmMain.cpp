@@ -17,6 +17,7 @@
 #include "log/CLog.h"
 #include "log/TfrmLog.h"
 #include "logviewer/TfrmLogViewer.h"
+#include "site/TfrmSite.h"
 #include "operations/TfrmDeviceCommands.h"
 #include "operations/TfrmDeviceConfig.h"
 #include "operations/TfrmDeviceGong.h"
@@ -145,6 +146,7 @@ void TfrmMain::CreateScreens()
     AddPage(new TfrmDeviceCommands(selectedDevs_, *jobQueue_, messages_, this));
     AddPage(new TfrmWwwPassword(selectedDevs_, *jobQueue_, messages_, this));
     AddPage(new TfrmLogViewer(selectedDevs_, *jobQueue_, messages_, this));
+    AddPage(new TfrmSite(selectedDevs_, *jobQueue_, messages_, this));
 }
 
 void TfrmMain::AddPage(QWidget* screen)
