@@ -7,6 +7,10 @@
 // The editor's goals, end to end through its widgets (offscreen), against ParseOnly:
 //   ShowTextTab / ParseOnly         first showing of the Text tab after SetJson       at most 1.5
 //   TextEditToTree / ParseOnly      Text to Tree after a one-character edit            at most 2
+//   ShowTextTabFully / ParseOnly    showing the Text tab until the event loop has put
+//                                   the whole text in                                 at most 3
+//   ShowTextTabFully longestSliceMs the longest the GUI thread spent in one event of
+//                                   that fill (the window answers in between)         at most 16 ms
 //   SetJsonFirstPaint / ParseOnly   SetJson with the first paint of the tree           at most 1.5
 //   FindNextNoMatch / ParseOnly     "Find Next" over the whole tree without a match    at most 1
 //   ExpandAllRoot / ParseOnly       "Expand all" on the root, with the paint           at most 2
@@ -18,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -27,6 +32,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,6 +40,55 @@
 #include <vector>
 
 namespace {
+
+// The application, timing each event it hands out from the event loop (not the events sent from
+// inside another one): how long the GUI thread stays away from the loop at a time.
+class TimingApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth_ > 0 || !timing_)
+            return Deliver(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const bool handled = Deliver(receiver, event);
+        longestNs_ = std::max(longestNs_, t.nsecsElapsed());
+        return handled;
+    }
+
+    void StartTiming()
+    {
+        timing_ = true;
+        longestNs_ = 0;
+    }
+    // The longest event since StartTiming, in ms.
+    double StopTiming()
+    {
+        timing_ = false;
+        return static_cast<double>(longestNs_) / 1e6;
+    }
+
+private:
+    bool Deliver(QObject* receiver, QEvent* event)
+    {
+        ++depth_;
+        const bool handled = QApplication::notify(receiver, event);
+        --depth_;
+        return handled;
+    }
+
+    int depth_ = 0;
+    bool timing_ = false;
+    qint64 longestNs_ = 0;
+};
+
+TimingApplication* App()
+{
+    return static_cast<TimingApplication*>(QCoreApplication::instance());
+}
 
 // A configuration shaped like a device's: settings groups, and long arrays of channel, zone and
 // schedule records with numbers, texts, flags and small nested arrays.
@@ -295,23 +350,33 @@ std::unique_ptr<TfrmJsonEditor> ShownEditor(int tab)
     return editor;
 }
 
-// The same until the whole text is in the widget (it goes in slice by slice while the event loop is
-// idle; the window answers meanwhile).
+// The same until the whole text is in the widget: it goes in while the event loop runs, and the
+// window answers meanwhile. longestSliceMs is the longest the GUI thread spent in one event from
+// the loop during the fill (repaints included); showing the tab itself is ShowTextTab's figure.
 void ShowTextTabFully(benchmark::State& state)
 {
+    const int lines = static_cast<int>(std::count(Config().begin(), Config().end(), '\n'));
+    double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto editor = ShownEditor(1);
+        auto* view = Find<QPlainTextEdit>(*editor, "redJson");
         state.ResumeTiming();
 
         Tabs(*editor)->setCurrentIndex(0);
-        FilledTextView(*editor)->viewport()->repaint();
+        view->viewport()->repaint();
+        App()->StartTiming();
+        while (view->document()->blockCount() <= lines)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longest = std::max(longest, App()->StopTiming());
+        view->viewport()->repaint();
 
         state.PauseTiming();
         editor.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["longestSliceMs"] = longest;
     Describe(state);
 }
 
@@ -427,7 +492,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietOffscreen);
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
     Config(); // made once, outside every measurement
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
