@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,8 +55,10 @@ public:
             return Deliver(receiver, event);
         QElapsedTimer t;
         t.start();
+        const int64_t cpuStart = ThreadCpuNs();
         const bool handled = Deliver(receiver, event);
         longestNs_ = std::max(longestNs_, t.nsecsElapsed());
+        longestCpuNs_ = std::max(longestCpuNs_, ThreadCpuNs() - cpuStart);
         return handled;
     }
 
@@ -63,13 +66,13 @@ public:
     {
         timing_ = true;
         longestNs_ = 0;
+        longestCpuNs_ = 0;
     }
-    // The longest event since StartTiming, in ms.
-    double StopTiming()
-    {
-        timing_ = false;
-        return static_cast<double>(longestNs_) / 1e6;
-    }
+    void StopTiming() { timing_ = false; }
+    // The longest event between StartTiming and StopTiming in ms: by the clock, and by the GUI
+    // thread's CPU time (which other processes on a busy machine do not stretch).
+    double LongestMs() const { return static_cast<double>(longestNs_) / 1e6; }
+    double LongestCpuMs() const { return static_cast<double>(longestCpuNs_) / 1e6; }
 
 private:
     bool Deliver(QObject* receiver, QEvent* event)
@@ -80,9 +83,17 @@ private:
         return handled;
     }
 
+    static int64_t ThreadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     int depth_ = 0;
     bool timing_ = false;
     qint64 longestNs_ = 0;
+    int64_t longestCpuNs_ = 0;
 };
 
 TimingApplication* App()
@@ -352,11 +363,13 @@ std::unique_ptr<TfrmJsonEditor> ShownEditor(int tab)
 
 // The same until the whole text is in the widget: it goes in while the event loop runs, and the
 // window answers meanwhile. longestSliceMs is the longest the GUI thread spent in one event from
-// the loop during the fill (repaints included); showing the tab itself is ShowTextTab's figure.
+// the loop during the fill (repaints included), longestSliceCpuMs the same in the thread's CPU time;
+// showing the tab itself is ShowTextTab's figure.
 void ShowTextTabFully(benchmark::State& state)
 {
     const int lines = static_cast<int>(std::count(Config().begin(), Config().end(), '\n'));
     double longest = 0;
+    double longestCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto editor = ShownEditor(1);
@@ -368,7 +381,9 @@ void ShowTextTabFully(benchmark::State& state)
         App()->StartTiming();
         while (view->document()->blockCount() <= lines)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        longest = std::max(longest, App()->StopTiming());
+        App()->StopTiming();
+        longest = std::max(longest, App()->LongestMs());
+        longestCpu = std::max(longestCpu, App()->LongestCpuMs());
         view->viewport()->repaint();
 
         state.PauseTiming();
@@ -377,6 +392,7 @@ void ShowTextTabFully(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["longestSliceMs"] = longest;
+    state.counters["longestSliceCpuMs"] = longestCpu;
     Describe(state);
 }
 
