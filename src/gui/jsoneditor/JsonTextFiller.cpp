@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kFirstSlice = 64 * 1024;
 constexpr size_t kSliceBytes = 16 * 1024;
 constexpr qint64 kSliceMs = 8;
+// The scroll bars follow the text as it goes in a few times a second, and when it is all in.
+constexpr qint64 kScrollBarsMs = 100;
 
 } // namespace
 
@@ -70,6 +72,7 @@ void JsonTextFiller::Fill()
     view_->SetDecodedText(first);
     if (InFill()) {
         view_->document()->setUndoRedoEnabled(false);
+        sinceScrollBars_.start();
         tmrFill.start();
     } else {
         fillText_ = std::string();
@@ -108,6 +111,10 @@ void JsonTextFiller::AppendSlices(qint64 deadlineMs)
             return QString();
         return TakeSlice(deadlineMs >= 0 ? NextSliceEnd(fillPos_, kSliceBytes) : fillText_.size());
     });
+    if (!InFill() || sinceScrollBars_.hasExpired(kScrollBarsMs)) {
+        view_->UpdateScrollBars();
+        sinceScrollBars_.start();
+    }
     if (!InFill())
         Stop();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -53,5 +54,7 @@ private:
     std::string fillText_;
     size_t fillPos_ = 0;
     QTimer tmrFill;
+    // Since the view's scroll bars last caught up with the text.
+    QElapsedTimer sinceScrollBars_;
     bool crlf_ = false; // every line of the text in the widget ended in CR LF
 };

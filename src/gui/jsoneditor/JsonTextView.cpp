@@ -83,7 +83,7 @@ void JsonTextView::AppendDecodedSlices(const std::function<QString()>& nextSlice
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
     const bool endShown = EndShown();
     {
-        // Each append would make the view measure the last screenful of lines for its scroll bar
+        // Each append would make the view lay out the last screenful of lines for its scroll bars
         // and redraw itself whole, though the lines shown stay as they are.
         const QSignalBlocker quiet(layout);
         QTextCursor cursor(document());
@@ -95,10 +95,16 @@ void JsonTextView::AppendDecodedSlices(const std::function<QString()>& nextSlice
                 cursor.insertText(slice);
         }
     }
-    // The layout's own signal, which it held back meanwhile: the view adjusts its scroll bars to it.
-    emit layout->documentSizeChanged(layout->documentSize());
     if (endShown)
         viewport()->update();
+}
+
+void JsonTextView::UpdateScrollBars()
+{
+    // The layout's own signal, which it held back while text was appended: the view adjusts its
+    // scroll bars to it.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
 }
 
 bool JsonTextView::EndShown() const

@@ -23,8 +23,10 @@ public:
     // DecodeText gives them) and clears the undo history.
     void SetDecodedText(const QString& text);
     // Appends decoded slices as `nextSlice` gives them, until it gives an empty one. The view
-    // measures itself once at the end, not after each slice, and redraws only if it shows the end.
+    // redraws only if it shows the end, and leaves its scroll bars to UpdateScrollBars.
     void AppendDecodedSlices(const std::function<QString()>& nextSlice);
+    // Brings the scroll bars up to the text appended so far.
+    void UpdateScrollBars();
     // The content as DecodeText would give it for the bytes it stands for.
     QString DecodedText() const;
     // The content as shown: stray bytes as their Latin-1 characters.
