@@ -66,7 +66,7 @@ void JsonTextFiller::Fill()
     pendingText_ = std::string();
     textPending_ = false;
     fillPos_ = 0;
-    // A text widget takes about a microsecond per line to take text in.
+    // A text widget takes one to two microseconds per line to take text in.
     const QString first = TakeSlice(NextSliceEnd(0, kFirstSlice));
     ScopedBool filling(filling_);
     view_->SetDecodedText(first);
