@@ -3,6 +3,10 @@
 //   TextToTree / ParseAndPlainCopy      text to tree against a parse plus a plain copy into nodes
 //   TreeToText / StyledWrite            tree to styled text against StyledWriter::write alone
 //   SetJsonFirstPaint / ParseOnly       editor SetJson with the first paint of the tree view
+//   ShowTextTabFully / TextDocumentBuild
+//                                   the Text tab's whole fill against a bare QTextDocument
+//                                   taking the same text in one insert, without a view: the
+//                                   least any fill of a QPlainTextEdit costs
 // TextToTreeInPlace (a re-parse into the tree it made) is there for its own figure.
 // The editor's goals, end to end through its widgets (offscreen), against ParseOnly:
 //   ShowTextTab / ParseOnly         first showing of the Text tab after SetJson       at most 1.5
@@ -15,6 +19,7 @@
 //   FindNextNoMatch / ParseOnly     "Find Next" over the whole tree without a match    at most 1
 //   ExpandAllRoot / ParseOnly       "Expand all" on the root, with the paint           at most 2
 //   TypeOneChar                     one key typed into the whole text, with the paint  at most 16 ms
+#include "common/TextEncoding.h"
 #include "jsondoc/JsonTree.h"
 #include "jsoneditor/JsonTextView.h"
 #include "jsoneditor/JsonTreeModel.h"
@@ -26,6 +31,8 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -279,6 +286,24 @@ void TreeToText(benchmark::State& state)
     Describe(state);
 }
 
+// A document such as the Text tab's view holds (one block a line, no undo), taking the whole text in
+// one insert, without a view.
+void TextDocumentBuild(benchmark::State& state)
+{
+    const QString text = DecodeText(Config());
+    for (auto _ : state) {
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        QTextCursor(document.get()).insertText(text);
+        benchmark::DoNotOptimize(document->blockCount());
+
+        state.PauseTiming(); // its destruction is not part of the build
+        document.reset();
+        state.ResumeTiming();
+    }
+    Describe(state);
+}
+
 // The editor's controls by name, as a user finds them.
 template <class Control> Control* Find(const TfrmJsonEditor& editor, const char* name)
 {
@@ -488,6 +513,7 @@ BENCHMARK(TextToTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextToTreeInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(StyledWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeToText)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextDocumentBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(SetJsonFirstPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowTextTab)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowTextTabFully)->Unit(benchmark::kMillisecond);
