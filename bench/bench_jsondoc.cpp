@@ -6,7 +6,7 @@
 //   ShowTextTabFully / TextDocumentBuild
 //                                   the Text tab's whole fill against a bare QTextDocument
 //                                   taking the same text in one insert, without a view: the
-//                                   least any fill of a QPlainTextEdit costs
+//                                   least a QPlainTextEdit's document costs to take it in
 // TextToTreeInPlace (a re-parse into the tree it made) is there for its own figure.
 // The editor's goals, end to end through its widgets (offscreen), against ParseOnly:
 //   ShowTextTab / ParseOnly         first showing of the Text tab after SetJson       at most 1.5
