@@ -3,14 +3,23 @@
 //   TextToTree / ParseAndPlainCopy      text to tree against a parse plus a plain copy into nodes
 //   TreeToText / StyledWrite            tree to styled text against StyledWriter::write alone
 //   SetJsonFirstPaint / ParseOnly       editor SetJson with the first paint of the tree view
+//   ShowTextTabFully / TextDocumentBuild
+//                                   the Text tab's whole fill against a bare QTextDocument
+//                                   taking the same text in one insert, without a view: the
+//                                   least a QPlainTextEdit's document costs to take it in
 // TextToTreeInPlace (a re-parse into the tree it made) is there for its own figure.
 // The editor's goals, end to end through its widgets (offscreen), against ParseOnly:
 //   ShowTextTab / ParseOnly         first showing of the Text tab after SetJson       at most 1.5
 //   TextEditToTree / ParseOnly      Text to Tree after a one-character edit            at most 2
+//   ShowTextTabFully / ParseOnly    showing the Text tab until the event loop has put
+//                                   the whole text in                                 at most 3
+//   ShowTextTabFully longestSliceMs the longest the GUI thread spent in one event of
+//                                   that fill (the window answers in between)         at most 16 ms
 //   SetJsonFirstPaint / ParseOnly   SetJson with the first paint of the tree           at most 1.5
 //   FindNextNoMatch / ParseOnly     "Find Next" over the whole tree without a match    at most 1
 //   ExpandAllRoot / ParseOnly       "Expand all" on the root, with the paint           at most 2
 //   TypeOneChar                     one key typed into the whole text, with the paint  at most 16 ms
+#include "common/TextEncoding.h"
 #include "jsondoc/JsonTree.h"
 #include "jsoneditor/JsonTextView.h"
 #include "jsoneditor/JsonTreeModel.h"
@@ -18,22 +27,86 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The application, timing each event it hands out from the event loop (not the events sent from
+// inside another one): how long the GUI thread stays away from the loop at a time.
+class TimingApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth_ > 0 || !timing_)
+            return Deliver(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const int64_t cpuStart = ThreadCpuNs();
+        const bool handled = Deliver(receiver, event);
+        longestNs_ = std::max(longestNs_, t.nsecsElapsed());
+        longestCpuNs_ = std::max(longestCpuNs_, ThreadCpuNs() - cpuStart);
+        return handled;
+    }
+
+    void StartTiming()
+    {
+        timing_ = true;
+        longestNs_ = 0;
+        longestCpuNs_ = 0;
+    }
+    void StopTiming() { timing_ = false; }
+    // The longest event between StartTiming and StopTiming in ms: by the clock, and by the GUI
+    // thread's CPU time (which other processes on a busy machine do not stretch).
+    double LongestMs() const { return static_cast<double>(longestNs_) / 1e6; }
+    double LongestCpuMs() const { return static_cast<double>(longestCpuNs_) / 1e6; }
+
+private:
+    bool Deliver(QObject* receiver, QEvent* event)
+    {
+        ++depth_;
+        const bool handled = QApplication::notify(receiver, event);
+        --depth_;
+        return handled;
+    }
+
+    static int64_t ThreadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
+    int depth_ = 0;
+    bool timing_ = false;
+    qint64 longestNs_ = 0;
+    int64_t longestCpuNs_ = 0;
+};
+
+TimingApplication* App()
+{
+    return static_cast<TimingApplication*>(QCoreApplication::instance());
+}
 
 // A configuration shaped like a device's: settings groups, and long arrays of channel, zone and
 // schedule records with numbers, texts, flags and small nested arrays.
@@ -213,6 +286,24 @@ void TreeToText(benchmark::State& state)
     Describe(state);
 }
 
+// A document such as the Text tab's view holds (one block a line, no undo), taking the whole text in
+// one insert, without a view.
+void TextDocumentBuild(benchmark::State& state)
+{
+    const QString text = DecodeText(Config());
+    for (auto _ : state) {
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        QTextCursor(document.get()).insertText(text);
+        benchmark::DoNotOptimize(document->blockCount());
+
+        state.PauseTiming(); // its destruction is not part of the build
+        document.reset();
+        state.ResumeTiming();
+    }
+    Describe(state);
+}
+
 // The editor's controls by name, as a user finds them.
 template <class Control> Control* Find(const TfrmJsonEditor& editor, const char* name)
 {
@@ -295,23 +386,38 @@ std::unique_ptr<TfrmJsonEditor> ShownEditor(int tab)
     return editor;
 }
 
-// The same until the whole text is in the widget (it goes in slice by slice while the event loop is
-// idle; the window answers meanwhile).
+// The same until the whole text is in the widget: it goes in while the event loop runs, and the
+// window answers meanwhile. longestSliceMs is the longest the GUI thread spent in one event from
+// the loop during the fill (repaints included), longestSliceCpuMs the same in the thread's CPU time;
+// showing the tab itself is ShowTextTab's figure.
 void ShowTextTabFully(benchmark::State& state)
 {
+    const int lines = static_cast<int>(std::count(Config().begin(), Config().end(), '\n'));
+    double longest = 0;
+    double longestCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto editor = ShownEditor(1);
+        auto* view = Find<QPlainTextEdit>(*editor, "redJson");
         state.ResumeTiming();
 
         Tabs(*editor)->setCurrentIndex(0);
-        FilledTextView(*editor)->viewport()->repaint();
+        view->viewport()->repaint();
+        App()->StartTiming();
+        while (view->document()->blockCount() <= lines)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        App()->StopTiming();
+        longest = std::max(longest, App()->LongestMs());
+        longestCpu = std::max(longestCpu, App()->LongestCpuMs());
+        view->viewport()->repaint();
 
         state.PauseTiming();
         editor.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["longestSliceMs"] = longest;
+    state.counters["longestSliceCpuMs"] = longestCpu;
     Describe(state);
 }
 
@@ -407,6 +513,7 @@ BENCHMARK(TextToTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextToTreeInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(StyledWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeToText)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextDocumentBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(SetJsonFirstPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowTextTab)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowTextTabFully)->Unit(benchmark::kMillisecond);
@@ -427,7 +534,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietOffscreen);
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
     Config(); // made once, outside every measurement
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -539,6 +540,50 @@ private slots:
         QVERIFY(view->document()->blockCount() > 20000);
         QCOMPARE(Sent(editor), " " + editor.Tree().StyledText());
         QVERIFY(TextView(editor)->document()->isUndoAvailable());
+    }
+
+    // A large text goes in slice by slice with every byte as it was, whatever stands at the ends of
+    // the slices (which end at line breaks); once it is in, the scroll bar reaches its last line.
+    void largeTextKeepsItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("UTF-8 of four bytes before CR LF")
+            << QByteArray("\"\xf0\x9f\x94\x8a %1\", // \xf0\x9f\x94\x8a") << QByteArray("\r\n");
+        QTest::newRow("stray bytes before LF") << QByteArray("\"K\xfc"
+                                                             "che %1\", // \xfc")
+                                               << QByteArray("\n");
+        QTest::newRow("stray bytes before CR LF")
+            << QByteArray("\"\xe9t\xe9 %1\", // \xe2\x82") << QByteArray("\r\n");
+    }
+
+    void largeTextKeepsItsBytes()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, lineEnd);
+        const int lines = 20000;
+        QByteArray json = "[" + lineEnd;
+        for (int i = 0; i < lines - 3; ++i)
+            json += QString::fromLatin1(line).arg(i).toLatin1() + lineEnd;
+        json += "\"end\"" + lineEnd + "]" + lineEnd;
+        const std::string bytes = json.toStdString();
+        ShownEditor e(bytes);
+        TfrmJsonEditor& editor = e.editor;
+        ShowTab(editor, kTextTab);
+        JsonTextView* view = TextView(editor);
+        QVERIFY(view->document()->blockCount() < lines);
+        QCOMPARE(Sent(editor), bytes);
+        QTRY_COMPARE(view->document()->blockCount(), lines + 1);
+        QCOMPARE(Sent(editor), bytes);
+        QString decoded = DecodeText(bytes);
+        decoded.replace(QStringLiteral("\r\n"), QChar(QChar::ParagraphSeparator));
+        decoded.replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator));
+        QCOMPARE(view->DecodedText(), decoded);
+        QVERIFY(e.sink.messages.empty());
+
+        QTest::keyClick(view->verticalScrollBar(), Qt::Key_End);
+        const QPoint bottomLeft(5, view->viewport()->height() - 1);
+        QCOMPARE(view->cursorForPosition(bottomLeft).blockNumber(), lines);
     }
 
     // Enter and Shift+Enter both give a plain line break in the text handed out.

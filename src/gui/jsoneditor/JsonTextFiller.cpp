@@ -11,11 +11,14 @@
 
 namespace {
 
-// The first slice covers more than a screen, later ones go in while the event loop is idle, a few
-// at a time for at most a frame's time.
-constexpr qsizetype kFirstSlice = 64 * 1024;
-constexpr qsizetype kSliceChars = 32 * 1024;
-constexpr qint64 kSliceMs = 12;
+// The first slice covers more than a screen; later ones go in while the event loop is idle, a few
+// at a time for some ms, so that with the repaint that follows the window still answers within a
+// frame's time.
+constexpr size_t kFirstSlice = 64 * 1024;
+constexpr size_t kSliceBytes = 16 * 1024;
+constexpr qint64 kSliceMs = 8;
+// The scroll bars follow the text as it goes in a few times a second, and when it is all in.
+constexpr qint64 kScrollBarsMs = 100;
 
 } // namespace
 
@@ -39,10 +42,12 @@ std::string JsonTextFiller::Content() const
         return pendingText_;
     // toPlainText() would also turn no-break spaces into plain spaces; only the block separators
     // and the line separator that Shift+Enter types are the view's own.
-    QString text = view_->DecodedText();
-    if (fillPos_ < fillRest_.size())
-        text += QStringView(fillRest_).mid(fillPos_);
-    return EncodeText(text, crlf_ ? LineBreaks::FromTextViewCrLf : LineBreaks::FromTextView);
+    std::string content =
+        EncodeText(view_->DecodedText(), crlf_ ? LineBreaks::FromTextViewCrLf : LineBreaks::FromTextView);
+    // The bytes still on their way are what their decoded text would give.
+    if (InFill())
+        content.append(fillText_, fillPos_);
+    return content;
 }
 
 void JsonTextFiller::Fill()
@@ -57,72 +62,87 @@ void JsonTextFiller::Fill()
          at = pendingText_.find("\r\n", at + 2))
         ++crlfs;
     crlf_ = lineFeeds > 0 && crlfs == lineFeeds;
-    fillRest_ = DecodeText(pendingText_);
-    textPending_ = false;
+    fillText_ = std::move(pendingText_);
     pendingText_ = std::string();
-    // A text widget takes about a microsecond per line to take text in.
-    fillPos_ = NextSliceEnd(0, kFirstSlice);
+    textPending_ = false;
+    fillPos_ = 0;
+    // A text widget takes one to two microseconds per line to take text in.
+    const QString first = TakeSlice(NextSliceEnd(0, kFirstSlice));
     ScopedBool filling(filling_);
-    view_->SetDecodedText(fillRest_.left(fillPos_));
-    if (fillPos_ < fillRest_.size()) {
+    view_->SetDecodedText(first);
+    if (InFill()) {
         view_->document()->setUndoRedoEnabled(false);
+        sinceScrollBars_.start();
         tmrFill.start();
     } else {
-        fillRest_.clear();
+        fillText_ = std::string();
         fillPos_ = 0;
     }
 }
 
-qsizetype JsonTextFiller::NextSliceEnd(qsizetype from, qsizetype size) const
+size_t JsonTextFiller::NextSliceEnd(size_t from, size_t size) const
 {
-    if (fillRest_.size() - from <= size)
-        return fillRest_.size();
+    if (fillText_.size() - from <= size)
+        return fillText_.size();
     // End before a line break (and before the CR of a CR LF, which the widget takes as one break),
-    // so that every slice begins a new line.
-    qsizetype end = fillRest_.indexOf(QLatin1Char('\n'), from + size);
-    if (end < 0)
-        return fillRest_.size();
-    if (fillRest_[end - 1] == QLatin1Char('\r'))
+    // so that every slice begins a new line; no UTF-8 sequence spans a line feed.
+    size_t end = fillText_.find('\n', from + size);
+    if (end == std::string::npos)
+        return fillText_.size();
+    if (fillText_[end - 1] == '\r')
         --end;
     return end;
 }
 
-void JsonTextFiller::AppendSlice(qsizetype end)
+QString JsonTextFiller::TakeSlice(size_t end)
+{
+    const QString slice = DecodeText(std::string_view(fillText_).substr(fillPos_, end - fillPos_));
+    fillPos_ = end;
+    return slice;
+}
+
+void JsonTextFiller::AppendSlices(qint64 deadlineMs)
 {
     ScopedBool filling(filling_);
-    view_->AppendDecodedText(QStringView(fillRest_).mid(fillPos_, end - fillPos_));
-    fillPos_ = end;
-    if (fillPos_ >= fillRest_.size())
+    QElapsedTimer clock;
+    clock.start();
+    view_->AppendDecodedSlices([&] {
+        if (!InFill() || (deadlineMs >= 0 && clock.elapsed() >= deadlineMs))
+            return QString();
+        return TakeSlice(deadlineMs >= 0 ? NextSliceEnd(fillPos_, kSliceBytes) : fillText_.size());
+    });
+    if (!InFill() || sinceScrollBars_.hasExpired(kScrollBarsMs)) {
+        view_->UpdateScrollBars();
+        sinceScrollBars_.start();
+    }
+    if (!InFill())
         Stop();
 }
 
 void JsonTextFiller::tmrFillTimer()
 {
-    QElapsedTimer slice;
-    slice.start();
-    while (fillPos_ < fillRest_.size() && slice.elapsed() < kSliceMs)
-        AppendSlice(NextSliceEnd(fillPos_, kSliceChars));
+    AppendSlices(kSliceMs);
 }
 
 void JsonTextFiller::Finish()
 {
-    if (fillPos_ < fillRest_.size())
-        AppendSlice(fillRest_.size());
+    if (InFill())
+        AppendSlices(-1);
 }
 
 void JsonTextFiller::Stop()
 {
-    if (!tmrFill.isActive() && fillRest_.isEmpty())
+    if (!tmrFill.isActive() && fillText_.empty())
         return;
     tmrFill.stop();
-    fillRest_.clear();
+    fillText_ = std::string();
     fillPos_ = 0;
     view_->document()->setUndoRedoEnabled(true);
 }
 
 bool JsonTextFiller::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == view_ || watched == viewport_) && fillPos_ < fillRest_.size()) {
+    if ((watched == view_ || watched == viewport_) && InFill()) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::InputMethod:

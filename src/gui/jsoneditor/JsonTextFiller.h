@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -12,6 +13,8 @@ class JsonTextView;
 // takes several times as long as parsing them, so while the Text tab is hidden the text only waits
 // here; shown, it goes into the widget a slice at a time from the event loop, beginning with the
 // part that is shown. Whatever would change the text waits until all of it is in the widget.
+// The text waits as its bytes: each slice is decoded on its way in, so showing the tab costs only
+// its first slice.
 class JsonTextFiller final : public QObject
 {
 public:
@@ -32,8 +35,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    qsizetype NextSliceEnd(qsizetype from, qsizetype size) const;
-    void AppendSlice(qsizetype end);
+    bool InFill() const { return fillPos_ < fillText_.size(); }
+    size_t NextSliceEnd(size_t from, size_t size) const;
+    // The decoded slice from fillPos_ to `end`, which moves fillPos_ on.
+    QString TakeSlice(size_t end);
+    // The slices the view takes in one go: until `deadline` ms, -1 for all of them.
+    void AppendSlices(qint64 deadlineMs);
     void tmrFillTimer();
     void Stop();
 
@@ -43,9 +50,11 @@ private:
     std::string pendingText_;
     bool textPending_ = false;
     bool filling_ = false;
-    // The decoded text while it goes into the widget slice by slice; fillPos_ is how far it got.
-    QString fillRest_;
-    qsizetype fillPos_ = 0;
+    // The text's bytes while they go into the widget slice by slice; fillPos_ is how far they got.
+    std::string fillText_;
+    size_t fillPos_ = 0;
     QTimer tmrFill;
+    // Since the view's scroll bars last caught up with the text.
+    QElapsedTimer sinceScrollBars_;
     bool crlf_ = false; // every line of the text in the widget ended in CR LF
 };

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
@@ -77,14 +78,39 @@ void JsonTextView::SetDecodedText(const QString& text)
     moveCursor(QTextCursor::Start);
 }
 
-void JsonTextView::AppendDecodedText(QStringView text)
+void JsonTextView::AppendDecodedSlices(const std::function<QString()>& nextSlice)
 {
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    if (HasStrayBytes(text))
-        InsertDecoded(cursor, text);
-    else
-        cursor.insertText(text.toString());
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const bool endShown = EndShown();
+    {
+        // Each append would make the view lay out the last screenful of lines for its scroll bars
+        // and redraw itself whole, though the lines shown stay as they are.
+        const QSignalBlocker quiet(layout);
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        for (QString slice = nextSlice(); !slice.isEmpty(); slice = nextSlice()) {
+            if (HasStrayBytes(slice))
+                InsertDecoded(cursor, slice);
+            else
+                cursor.insertText(slice);
+        }
+    }
+    if (endShown)
+        viewport()->update();
+}
+
+void JsonTextView::UpdateScrollBars()
+{
+    // The layout's own signal, which it held back while text was appended: the view adjusts its
+    // scroll bars to it.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+}
+
+bool JsonTextView::EndShown() const
+{
+    const QRectF last = blockBoundingGeometry(document()->lastBlock()).translated(contentOffset());
+    return last.top() <= viewport()->height();
 }
 
 template <class StrayChar> QString JsonTextView::ContentWith(StrayChar strayChar) const

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QTextObjectInterface>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,14 @@ class JsonTextView final : public QPlainTextEdit, public QTextObjectInterface
 public:
     explicit JsonTextView(QWidget* parent = nullptr);
 
-    // Replace the content with / append a decoded text (stray bytes as their private-use
-    // characters, as DecodeText gives them). Setting clears the undo history.
+    // Replaces the content with a decoded text (stray bytes as their private-use characters, as
+    // DecodeText gives them) and clears the undo history.
     void SetDecodedText(const QString& text);
-    void AppendDecodedText(QStringView text);
+    // Appends decoded slices as `nextSlice` gives them, until it gives an empty one. The view
+    // redraws only if it shows the end, and leaves its scroll bars to UpdateScrollBars.
+    void AppendDecodedSlices(const std::function<QString()>& nextSlice);
+    // Brings the scroll bars up to the text appended so far.
+    void UpdateScrollBars();
     // The content as DecodeText would give it for the bytes it stands for.
     QString DecodedText() const;
     // The content as shown: stray bytes as their Latin-1 characters.
@@ -46,6 +51,8 @@ protected:
 
 private:
     void InsertDecoded(QTextCursor& cursor, QStringView text);
+    // True when the last line of the content is within the viewport.
+    bool EndShown() const;
     // The content with each stray byte as `strayChar(byte)`.
     template <class StrayChar> QString ContentWith(StrayChar strayChar) const;
 };
