@@ -181,7 +181,7 @@ private slots:
         m.w->show();
         QVERIFY(QTest::qWaitForWindowExposed(m.w.get()));
         const QTabBar* tabs = Control<QTabWidget>(m.w.get(), "pages")->tabBar();
-        QCOMPARE(tabs->count(), 6);
+        QCOMPARE(tabs->count(), 7);
         for (int i = 0; i < tabs->count(); ++i) {
             const QRect r = tabs->tabRect(i);
             QVERIFY2(r.left() >= 0 && r.right() < tabs->width(), qPrintable(tabs->tabText(i)));
@@ -200,8 +200,8 @@ private slots:
             QWidget* page = pages->currentWidget();
             QCoreApplication::processEvents();
             for (const QAbstractButton* control : page->findChildren<QAbstractButton*>()) {
-                if (!control->isVisible() || control->inherits("QToolButton"))
-                    continue; // the scroll buttons of views and tab bars
+                if (!control->isVisible() || control->inherits("QToolButton") || control->size().isEmpty())
+                    continue; // the scroll buttons of views and tab bars, a table's empty corner
                 const QRect r(control->mapTo(page, QPoint(0, 0)), control->size());
                 QVERIFY2(page->rect().contains(r),
                          qPrintable(pages->tabText(i) + QStringLiteral(": ") + control->text() +

@@ -184,7 +184,8 @@ private slots:
             captions << pages->tabText(i);
         QCOMPARE(captions, QStringList({QStringLiteral("Configuration"), QStringLiteral("Gong file"),
                                         QStringLiteral("Upgrade"), QStringLiteral("Commands"),
-                                        QStringLiteral("Change password"), QStringLiteral("Log viewer")}));
+                                        QStringLiteral("Change password"), QStringLiteral("Log viewer"),
+                                        QStringLiteral("Site")}));
     }
 
     void exceptionFromUserActionShowsBoxAndGoesOn()

@@ -55,6 +55,7 @@ void TfrmSite::BuildControls()
     lvSite->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     lvSite->horizontalHeader()->setDefaultSectionSize(Scaled(this, 130));
     lvSite->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvSite->verticalHeader()->setDefaultSectionSize(lvSite->fontMetrics().height() + Scaled(this, 6));
     // The paths are the rows' headers: they stay while the device columns scroll.
     lvSite->verticalHeader()->setMaximumWidth(Scaled(this, 320));
     lvSite->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
