@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -112,7 +111,7 @@ void CLog::Log(const char* format, ...)
 
     LogCallback callback = nullptr;
     void* context = nullptr;
-    std::atomic<unsigned>* underWay = nullptr;
+    StripedCount* underWay = nullptr;
     {
         ScopedLock<Mutex> lock(mutex_);
         if (!fileName_.empty()) {
@@ -128,12 +127,12 @@ void CLog::Log(const char* format, ...)
             context = context_;
             // Counted under the lock: a replacement made after it waits for this call.
             underWay = &callsUnderWay_[callbackChanges_ & 1];
-            underWay->fetch_add(1, std::memory_order_relaxed);
+            underWay->Enter();
         }
     }
     if (callback) {
         callback(context, line);
-        underWay->fetch_sub(1, std::memory_order_release);
+        underWay->Leave();
     }
 }
 
@@ -175,6 +174,5 @@ void CLog::ReplaceCallback(LogCallback callback, void* context, const void* repl
     }
     // The calls counted there all run the replaced callback; new calls count in the other place.
     // They only hand a line on, so this wait is short.
-    while (callsUnderWay_[replaced].load(std::memory_order_acquire) != 0)
-        std::this_thread::yield();
+    callsUnderWay_[replaced].WaitUntilNoneInside();
 }

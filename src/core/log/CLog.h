@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/Mutex.h"
+#include "common/StripedCount.h"
 #include "log/CSingleton.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <string>
 
@@ -62,11 +62,11 @@ private:
     void* context_ = nullptr;
     std::string fileName_;
     // Counts the replacements of the callback (under mutex_). A call of the callback counts itself
-    // in callsUnderWay_[callbackChanges_ & 1] while it runs; a replacement waits for the count of
-    // the callback it replaced to reach zero, one replacement at a time (callbackChangeMutex_).
+    // in callsUnderWay_[callbackChanges_ & 1] while it runs; a replacement waits until no call of
+    // the callback it replaced is counted, one replacement at a time (callbackChangeMutex_).
     unsigned callbackChanges_ = 0;
     Mutex callbackChangeMutex_;
-    alignas(64) std::atomic<unsigned> callsUnderWay_[2] = {};
+    StripedCount callsUnderWay_[2];
 };
 
 #define LOG(...) CLog::Instance()->Log(__VA_ARGS__)

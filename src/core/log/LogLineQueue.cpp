@@ -48,13 +48,6 @@ void UnlockSlot(Slot& slot, uint64_t stamp)
     slot.stamp.store(stamp, std::memory_order_release);
 }
 
-// Waits until no push counts itself in pushing. Pushes only copy a line, so this is short.
-void WaitForPushes(const std::atomic<unsigned>& pushing)
-{
-    while (pushing.load(std::memory_order_seq_cst) != 0)
-        std::this_thread::yield();
-}
-
 } // namespace
 
 // A fixed number of slots, allocated in segments as tickets first reach them: segment k holds
@@ -134,18 +127,18 @@ LogLineQueue::Ring* LogLineQueue::EnterRing(unsigned& generation)
     // counted or this push sees the new generation (both sides sequentially consistent).
     generation = generation_.load(std::memory_order_acquire);
     for (;;) {
-        pushing_[generation & 1].fetch_add(1, std::memory_order_seq_cst);
+        pushing_[generation & 1].Enter();
         const unsigned now = generation_.load(std::memory_order_seq_cst);
         if (now == generation)
             return rings_[generation & 1].load(std::memory_order_acquire);
-        pushing_[generation & 1].fetch_sub(1, std::memory_order_release);
+        pushing_[generation & 1].Leave();
         generation = now;
     }
 }
 
 void LogLineQueue::LeaveRing(unsigned generation)
 {
-    pushing_[generation & 1].fetch_sub(1, std::memory_order_release);
+    pushing_[generation & 1].Leave();
 }
 
 LogLineQueue::Ring* LogLineQueue::CurrentRing() const
@@ -220,7 +213,8 @@ void LogLineQueue::SetMaxLines(unsigned maxLines)
     Ring& ring = *new Ring(maxLines);
     rings_[(generation + 1) & 1].store(&ring, std::memory_order_release);
     generation_.store(generation + 1, std::memory_order_seq_cst);
-    WaitForPushes(pushing_[generation & 1]);
+    // Pushes only copy a line, so this wait is short.
+    pushing_[generation & 1].WaitUntilNoneInside();
     rings_[generation & 1].store(nullptr, std::memory_order_relaxed);
 
     // Every ticket the old ring holds is older than end; the newest of them move over, unless a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Mutex.h"
+#include "common/StripedCount.h"
 
 #include <atomic>
 #include <cstdint>
@@ -87,7 +88,7 @@ private:
     // rings_[generation & 1] and counts itself in pushing_[generation & 1] meanwhile.
     alignas(64) std::atomic<unsigned> generation_{0};
     std::atomic<Ring*> rings_[2] = {};
-    alignas(64) std::atomic<unsigned> pushing_[2] = {};
+    StripedCount pushing_[2];
 
     // Taking side.
     alignas(64) mutable Mutex takeMutex_;
