@@ -28,7 +28,7 @@ uint64_t StampOf(uint64_t ticket)
     return (ticket + 1) * 2;
 }
 
-// Locks the slot; returns its stamp. Slots are held for a copy or a swap of one line, so a
+// Locks the slot; returns its stamp. Slots are held for a copy of one line, so a
 // holder is waited for, never slept on.
 uint64_t LockSlot(Slot& slot)
 {
@@ -190,7 +190,7 @@ void LogLineQueue::TakeAll(Batch& batch)
         if (written) {
             AppLogLine& entry = slots[batch.count_++];
             entry.colour = slot->colour;
-            entry.text.swap(slot->text);
+            entry.text.assign(slot->text);
         }
         UnlockSlot(*slot, held);
         // An older stamp: the push of this ticket is under way, and the next take starts with it.

@@ -17,9 +17,10 @@
 // slot's own short lock, overwriting the line one ring length older. The slots are allocated as
 // the ring first fills and keep their text's storage, so in a steady stream a push copies the line
 // into storage that is already there. A take walks the tickets it has not taken yet, at most the
-// newest MaxLines() of them, oldest first, and swaps each slot's text with its batch's spare
-// storage; it ends early at a ticket whose push is still under way, which the next take continues
-// with. The lines of one thread thus come out in the order it pushed them.
+// newest MaxLines() of them, oldest first, and copies each slot's line into its batch, whose
+// storage it keeps too (texts change hands between threads only when the ring is replaced); it
+// ends early at a ticket whose push is still under way, which the next take continues with. The
+// lines of one thread thus come out in the order it pushed them.
 //
 // TakeAll, SetMaxLines, MaxLines and Size may be called from any thread; they exclude each other
 // (the taking side's lock, never taken by a push). A new limit changes the ring: the new ring takes
@@ -64,7 +65,7 @@ public:
     // Appends a line; the oldest entry goes when the queue is full. Any thread, at any time.
     void Push(const char* line, uint32_t colour = kWindowTextColour);
     // Every queued entry into batch, oldest first; the queue is empty afterwards, but for lines whose
-    // push is still under way, and keeps the batch's earlier storage for the lines to come.
+    // push is still under way. The batch's storage is reused.
     void TakeAll(Batch& batch);
     size_t Size() const;
 
