@@ -3,10 +3,8 @@
 #include "common/ScopedLock.h"
 
 #include <algorithm>
-#include <bit>
 #include <memory>
 #include <thread>
-#include <utility>
 
 namespace {
 
@@ -50,16 +48,20 @@ void UnlockSlot(Slot& slot, uint64_t stamp)
 
 } // namespace
 
-// A fixed number of slots, allocated in segments as tickets first reach them: segment k holds
-// kFirstSegment << k slots, so a ring of a large limit costs only what was pushed into it.
+// A fixed number of slots, allocated a segment of kSegmentSlots at a time as tickets first reach
+// them, so a ring of a large limit costs only what was pushed into it.
 class LogLineQueue::Ring
 {
 public:
-    explicit Ring(unsigned capacity) : capacity_(capacity) {}
+    explicit Ring(unsigned capacity)
+        : capacity_(capacity), segmentCount_((uint64_t(capacity) + kSegmentSlots - 1) / kSegmentSlots),
+          segments_(std::make_unique<std::atomic<Slot*>[]>(segmentCount_))
+    {
+    }
     ~Ring()
     {
-        for (auto& segment : segments_)
-            delete[] segment.load(std::memory_order_relaxed);
+        for (size_t i = 0; i < segmentCount_; ++i)
+            delete[] segments_[i].load(std::memory_order_relaxed);
     }
     Ring(const Ring&) = delete;
     Ring& operator=(const Ring&) = delete;
@@ -69,45 +71,33 @@ public:
     // The slot of a ticket, allocated if it never was (any thread).
     Slot& At(uint64_t ticket)
     {
-        const auto [segment, offset] = Locate(ticket);
-        Slot* slots = segments_[segment].load(std::memory_order_acquire);
+        const uint64_t index = ticket % capacity_;
+        std::atomic<Slot*>& segment = segments_[index / kSegmentSlots];
+        Slot* slots = segment.load(std::memory_order_acquire);
         if (!slots) {
-            auto fresh = std::make_unique<Slot[]>(SegmentSize(segment));
-            if (segments_[segment].compare_exchange_strong(slots, fresh.get(), std::memory_order_acq_rel,
-                                                           std::memory_order_acquire))
+            // The last segment ends with the ring.
+            const uint64_t start = index - index % kSegmentSlots;
+            auto fresh = std::make_unique<Slot[]>(std::min(kSegmentSlots, capacity_ - start));
+            if (segment.compare_exchange_strong(slots, fresh.get(), std::memory_order_acq_rel,
+                                                std::memory_order_acquire))
                 slots = fresh.release();
         }
-        return slots[offset];
+        return slots[index % kSegmentSlots];
     }
     // The slot of a ticket, or nullptr while its segment was never allocated.
     Slot* Find(uint64_t ticket) const
     {
-        const auto [segment, offset] = Locate(ticket);
-        Slot* slots = segments_[segment].load(std::memory_order_acquire);
-        return slots ? &slots[offset] : nullptr;
+        const uint64_t index = ticket % capacity_;
+        Slot* slots = segments_[index / kSegmentSlots].load(std::memory_order_acquire);
+        return slots ? &slots[index % kSegmentSlots] : nullptr;
     }
 
 private:
-    static constexpr uint64_t kFirstSegment = 64;
-    static constexpr int kSegments = 27; // 64 << 27 slots cover every unsigned capacity
-
-    static uint64_t SegmentStart(int segment) { return kFirstSegment * ((uint64_t(1) << segment) - 1); }
-
-    // Segment and offset of the ticket's slot.
-    std::pair<int, uint64_t> Locate(uint64_t ticket) const
-    {
-        const uint64_t index = ticket % capacity_;
-        const int segment = std::bit_width(index / kFirstSegment + 1) - 1;
-        return {segment, index - SegmentStart(segment)};
-    }
-    // The last segment ends with the ring.
-    size_t SegmentSize(int segment) const
-    {
-        return std::min(kFirstSegment << segment, uint64_t(capacity_) - SegmentStart(segment));
-    }
+    static constexpr uint64_t kSegmentSlots = 1024;
 
     const unsigned capacity_;
-    std::atomic<Slot*> segments_[kSegments] = {};
+    const size_t segmentCount_;
+    const std::unique_ptr<std::atomic<Slot*>[]> segments_;
 };
 
 LogLineQueue::LogLineQueue(unsigned maxLines) : maxLines_(maxLines)
