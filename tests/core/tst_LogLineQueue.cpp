@@ -262,7 +262,7 @@ private slots:
         QTest::addColumn<QList<unsigned>>("limits"); // each change sets the next one, in turn
 
         QTest::newRow("replaced by the next, room for all")
-            << true << QList<unsigned>{100000u, 200000u, 150000u};
+            << true << QList<unsigned>{200000u, 400000u, 300000u};
         QTest::newRow("removed between windows, small limits") << false << QList<unsigned>{50u, 7u, 300u, 1u};
     }
     void windowsComeAndGoWhileLogging()
