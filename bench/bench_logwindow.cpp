@@ -2,6 +2,12 @@
 // the window is visible with 5000 as its maximum. Reports the longest tick on the GUI thread, the
 // memory the process holds after each round, and the loggers' time against the same burst logged
 // with no window installed (measured in the same rounds, alternating).
+//
+// Goal: the window costs its loggers next to nothing: window/no_window at most 1.2 (it was 2.7
+// while lines went into the window under the log's own lock), with the longest tick kept, rss not
+// growing after round 2, and the view holding the newest 5000 lines. On a machine with few cores
+// the GUI thread's ticks share the cores with the loggers, so logger_cpu_ratio (the loggers' own CPU
+// time) is the figure to read beside the wall-time ratio there.
 #include "log/CLog.h"
 #include "log/TfrmLog.h"
 

@@ -150,6 +150,23 @@ private slots:
         QCOMPARE(collected.lines.size(), size_t(threads * perThread));
     }
 
+    // Removing a window's callback takes it away only from the window it was given for.
+    void removeCallbackOnlyForItsOwnContext_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("its own context") << true;
+        QTest::newRow("another context") << false;
+    }
+    void removeCallbackOnlyForItsOwnContext()
+    {
+        QFETCH(bool, own);
+        Collected other;
+        CLog::Instance()->RemoveCallback(own ? &collected : &other);
+        LOG("after the removal");
+        QCOMPARE(collected.lines.size(), size_t(own ? 0 : 1));
+        QVERIFY(other.lines.empty());
+    }
+
     void destroyedLogForgetsFileAndCallback()
     {
         const QString path = dir.filePath(QStringLiteral("destroy.log"));

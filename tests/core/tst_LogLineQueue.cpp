@@ -3,8 +3,10 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +40,54 @@ std::vector<std::string> Numbered(int from, int to)
         lines.push_back("line " + std::to_string(i) + "\n");
     return lines;
 }
+
+// A window as the log sees it: its queue behind the log's callback. Counts the calls inside it, and
+// those that came after the window was gone.
+struct Window
+{
+    explicit Window(unsigned maxLines) : queue(maxLines) {}
+    LogLineQueue queue;
+    std::atomic<int> inside{0};
+    std::atomic<bool> gone{false};
+    std::atomic<int> lateCalls{0};
+
+    static void Entry(void* context, const char* line)
+    {
+        auto* window = static_cast<Window*>(context);
+        ++window->inside;
+        if (window->gone)
+            ++window->lateCalls;
+        LogLineQueue::Entry(&window->queue, line);
+        --window->inside;
+    }
+};
+
+// What the taking side saw of the lines "T<thread> line <index>".
+struct Received
+{
+    explicit Received(int threads) : lastSeen(static_cast<size_t>(threads), -1) {}
+    std::vector<int> lastSeen;
+    size_t lines = 0;
+    size_t largestTake = 0;
+    bool whole = true;
+    bool ordered = true;
+
+    void Take(LogLineQueue& queue, LogLineQueue::Batch& batch)
+    {
+        queue.TakeAll(batch);
+        largestTake = std::max(largestTake, batch.size());
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const auto [thread, index] = Parse(batch[i].text);
+            if (thread < 0 || thread >= int(lastSeen.size())) {
+                whole = false;
+                continue;
+            }
+            ordered = ordered && index > lastSeen[thread];
+            lastSeen[thread] = index;
+            ++lines;
+        }
+    }
+};
 
 } // namespace
 
@@ -198,6 +248,81 @@ private slots:
         QVERIFY(largest <= maxLines);
         if (maxLines >= kThreads * kLines)
             QCOMPARE(received, size_t(kThreads * kLines));
+    }
+
+    // Windows come and go while 16 threads log: round after round a new window's queue goes in as
+    // the log's callback, is taken from and gets a new limit while lines arrive, and then its
+    // callback is replaced or removed and the window destroyed at once. No call reaches a window
+    // once its callback is replaced, every line arrives whole and in its thread's order across the
+    // windows, and no take gives more than the limit. Where one window follows the next without a
+    // gap and the limits leave room for all, no line is lost.
+    void windowsComeAndGoWhileLogging_data()
+    {
+        QTest::addColumn<bool>("withoutGap");
+        QTest::addColumn<QList<unsigned>>("limits"); // each change sets the next one, in turn
+
+        QTest::newRow("replaced by the next, room for all")
+            << true << QList<unsigned>{200000u, 400000u, 300000u};
+        QTest::newRow("removed between windows, small limits") << false << QList<unsigned>{50u, 7u, 300u, 1u};
+    }
+    void windowsComeAndGoWhileLogging()
+    {
+        QFETCH(bool, withoutGap);
+        QFETCH(QList<unsigned>, limits);
+        constexpr int kThreads = 16;
+        constexpr int kLines = 10000;
+        CLog::DestroyInstance();
+        CLog* log = CLog::Instance();
+        auto window = std::make_unique<Window>(limits[0]);
+        log->SetCallback(&Window::Entry, window.get());
+
+        std::atomic<int> running{kThreads};
+        std::vector<std::thread> threads;
+        threads.reserve(kThreads);
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([t, &running] {
+                for (int i = 0; i < kLines; ++i)
+                    LOG("T%d line %d", t, i);
+                --running;
+            });
+
+        Received received(kThreads);
+        LogLineQueue::Batch batch;
+        int changes = 0;
+        int rounds = 0;
+        int lateCalls = 0;
+        int leftInside = 0;
+        while (running > 0 || rounds < 3) {
+            ++rounds;
+            for (int take = 0; take < 3; ++take) {
+                received.Take(window->queue, batch);
+                QVERIFY(batch.size() <= window->queue.MaxLines());
+                window->queue.SetMaxLines(limits[++changes % limits.size()]);
+                std::this_thread::yield();
+            }
+            auto next = std::make_unique<Window>(limits[++changes % limits.size()]);
+            log->SetCallback(withoutGap ? &Window::Entry : nullptr, withoutGap ? next.get() : nullptr);
+            leftInside += window->inside;
+            window->gone = true;
+            received.Take(window->queue, batch);
+            lateCalls += window->lateCalls;
+            window = std::move(next); // the replaced window is destroyed here
+            if (!withoutGap)
+                log->SetCallback(&Window::Entry, window.get());
+        }
+        for (auto& thread : threads)
+            thread.join();
+        received.Take(window->queue, batch);
+        log->RemoveCallback(window.get());
+        lateCalls += window->lateCalls;
+
+        QCOMPARE(leftInside, 0);
+        QCOMPARE(lateCalls, 0);
+        QVERIFY(received.whole);
+        QVERIFY(received.ordered);
+        QVERIFY(received.largestTake <= *std::max_element(limits.begin(), limits.end()));
+        if (withoutGap)
+            QCOMPARE(received.lines, size_t(kThreads * kLines));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "paths/Paths.h"
 #include "settings/Settings.h"
 
+#include "CapturedLog.h"
 #include "FindControl.h"
 #include "RecordingMessageSink.h"
 
@@ -20,6 +21,11 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -250,6 +256,34 @@ private slots:
         Control<QPlainTextEdit>(&window, "redMain")->setTextCursor(selection);
         Control<QAction>(&window, "miCopy")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    }
+
+    // A window that goes while threads log takes its callback with it: the loggers that are
+    // inside it finish first, and no later line reaches it.
+    void windowDestroyedWhileThreadsLog()
+    {
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        threads.reserve(4);
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&stop] {
+                while (!stop) {
+                    LOG("worker line");
+                    std::this_thread::yield(); // the GUI thread gets its turn on a small machine
+                }
+            });
+        for (int round = 0; round < 10; ++round) {
+            auto window = std::make_unique<TfrmLog>();
+            CLog::Instance()->SetCallback(&TfrmLog::Entry, window.get());
+            window->show();
+            QTRY_VERIFY(!Control<QPlainTextEdit>(window.get(), "redMain")->document()->isEmpty());
+        }
+        stop = true;
+        for (auto& thread : threads)
+            thread.join();
+        CapturedLog captured;
+        LOG("still logging");
+        QCOMPARE(captured.Lines(), std::vector<std::string>{"still logging"});
     }
 
     // Through the main window: the callback is in place before "Application started", "View" /

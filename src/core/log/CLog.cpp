@@ -68,17 +68,18 @@ CLog* CLog::Instance()
 
 void CLog::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceMutex);
-    CLog* log = g_instance.exchange(nullptr, std::memory_order_acq_rel);
-    if (!log)
-        return;
+    CLog* log = nullptr;
     {
-        ScopedLock<Mutex> lock(log->mutex_);
-        log->callback_ = nullptr;
-        log->context_ = nullptr;
-        log->fileName_.clear();
+        std::lock_guard<std::mutex> guard(g_instanceMutex);
+        log = g_instance.exchange(nullptr, std::memory_order_acq_rel);
+        if (!log)
+            return;
+        Retired().emplace_back(log);
     }
-    Retired().emplace_back(log);
+    // Outside the instance lock: a callback still under way may log, and so create the next log.
+    log->SetCallback(nullptr, nullptr);
+    ScopedLock<Mutex> lock(log->mutex_);
+    log->fileName_.clear();
 }
 
 void CLog::FormatLine(char* buf, const char* format, va_list args)
@@ -108,17 +109,31 @@ void CLog::Log(const char* format, ...)
     FormatLine(line, format, args);
     va_end(args);
 
-    ScopedLock<Mutex> lock(mutex_);
-    if (!fileName_.empty()) {
-        const int fd = OpenLogFile(fileName_);
-        if (fd >= 0) {
-            // The line is data, never a format; one write, so lines of two processes do not mix.
-            [[maybe_unused]] const ssize_t written = write(fd, line, strlen(line));
-            close(fd);
+    LogCallback callback = nullptr;
+    void* context = nullptr;
+    StripedCount* underWay = nullptr;
+    {
+        ScopedLock<Mutex> lock(mutex_);
+        if (!fileName_.empty()) {
+            const int fd = OpenLogFile(fileName_);
+            if (fd >= 0) {
+                // The line is data, never a format; one write, so lines of two processes do not mix.
+                [[maybe_unused]] const ssize_t written = write(fd, line, strlen(line));
+                close(fd);
+            }
+        }
+        if (callback_) {
+            callback = callback_;
+            context = context_;
+            // Counted under the lock: a replacement made after it waits for this call.
+            underWay = &callsUnderWay_[callbackChanges_ & 1];
+            underWay->Enter();
         }
     }
-    if (callback_)
-        callback_(context_, line);
+    if (callback) {
+        callback(context, line);
+        underWay->Leave();
+    }
 }
 
 CLog::SetLogFileResult CLog::SetLogFile(const std::string& name)
@@ -136,7 +151,28 @@ CLog::SetLogFileResult CLog::SetLogFile(const std::string& name)
 
 void CLog::SetCallback(LogCallback callback, void* context)
 {
-    ScopedLock<Mutex> lock(mutex_);
-    callback_ = callback;
-    context_ = context;
+    ReplaceCallback(callback, context, nullptr);
+}
+
+void CLog::RemoveCallback(const void* context)
+{
+    if (context)
+        ReplaceCallback(nullptr, nullptr, context);
+}
+
+void CLog::ReplaceCallback(LogCallback callback, void* context, const void* replacing)
+{
+    ScopedLock<Mutex> change(callbackChangeMutex_);
+    unsigned replaced = 0;
+    {
+        ScopedLock<Mutex> lock(mutex_);
+        if (replacing && (!callback_ || context_ != replacing))
+            return;
+        callback_ = callback;
+        context_ = context;
+        replaced = callbackChanges_++ & 1;
+    }
+    // The calls counted there all run the replaced callback; new calls count in the other place.
+    // They only hand a line on, so this wait is short.
+    callsUnderWay_[replaced].WaitUntilNoneInside();
 }

@@ -2,6 +2,7 @@
 
 #include "common/NamedControl.h"
 #include "common/TextEncoding.h"
+#include "log/CLog.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -86,7 +87,11 @@ TfrmLog::TfrmLog(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TfrmLog::~TfrmLog() = default;
+TfrmLog::~TfrmLog()
+{
+    // A logger may be inside Entry right now: the window goes once it has left.
+    CLog::Instance()->RemoveCallback(this);
+}
 
 void TfrmLog::Entry(void* context, const char* line)
 {

@@ -12,9 +12,10 @@ class QPushButton;
 class QTimer;
 
 // The window that shows the application log while the tool runs. It is the log's line callback
-// (Entry, any thread): lines wait in a bounded queue, and every 500 ms while the window is visible
-// the GUI thread moves them into a read-only view that keeps at most MaxLines() lines. Closing the
-// window only hides it; lines keep arriving.
+// (Entry, any thread): lines wait in a bounded queue that never holds a logger up, and every 500 ms
+// while the window is visible the GUI thread moves them into a read-only view that keeps at most
+// MaxLines() lines. Closing the window only hides it; lines keep arriving. Destroying it removes
+// its callback from the log first.
 class TfrmLog final : public QWidget
 {
     Q_OBJECT
