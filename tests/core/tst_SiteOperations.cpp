@@ -18,9 +18,55 @@
 
 #include <algorithm>
 
+namespace {
+
+// A selected entry for a simulated device, with a serial number (none when empty); refused: at a
+// port where nothing listens.
+SelectedDev Entry(const DevSim& sim, const char* serial, size_t device, bool refused = false)
+{
+    SelectedDev dev;
+    dev.devInfo.serialNumber = serial;
+    dev.devInfo.ip = sim.Ip(device);
+    dev.devInfo.httpPort = refused ? "1" : std::to_string(sim.HttpPort(device));
+    dev.devInfo.appVersion = "2.1";
+    dev.password = "sesam";
+    return dev;
+}
+
+} // namespace
+
 class TestSiteOperations : public QObject
 {
     Q_OBJECT
+
+private:
+    // The device S1 is now where the third was; the second kept its address; S9 is new.
+    static void RestoreAfterTheDevicesMoved(DevSim& sim, JobQueue& queue, const std::string& dir,
+                                            const std::string& hall, const std::string& desk)
+    {
+        SelectedDevs moved;
+        for (const SelectedDev& dev : {Entry(sim, "S1/..", 2), Entry(sim, "", 1), Entry(sim, "S9", 0)})
+            QCOMPARE(moved.Add(dev), SelectedDevs::kDevAdded);
+        std::vector<SiteRestoreItem> plan;
+        QCOMPARE(PlanSiteRestore(dir, moved, plan), std::string());
+        std::vector<SiteConfig> now;
+        QVERIFY(FetchSiteConfigs(moved, queue, now));
+        PreviewSiteRestore(now, plan);
+        QVERIFY(plan[0].found && !plan[0].byAddress && plan[0].changedPaths == 2);
+        QVERIFY(plan[1].found && plan[1].byAddress && plan[1].changedPaths == 0);
+        QVERIFY(!plan[2].found);
+
+        std::string error;
+        QVERIFY(RestoreSite(moved, queue, plan, error));
+        QCOMPARE(moved.At(0).status, std::string("OK"));
+        QCOMPARE(moved.At(1).status, std::string("OK") + kSiteMatchedByAddressNote);
+        QCOMPARE(moved.At(2).result, -1);
+        QCOMPARE(moved.At(2).status, std::string(kSiteNoBackupStatus));
+        QCOMPARE(sim.Config(2).configJson, hall); // the bytes as they were fetched
+        QCOMPARE(sim.Config(1).configJson, desk);
+        for (const SimRequest& r : sim.AuthenticatedRequests(0))
+            QVERIFY(r.page != "config_update.php");
+    }
 
 private slots:
     // Every device's configuration as it sent it, and for the others the reason, side by side.
@@ -72,6 +118,7 @@ private slots:
         QVERIFY(!devs.IsOperating());
 
         std::vector<SiteComparison::DeviceConfig> compared;
+        compared.reserve(configs.size());
         for (const SiteConfig& c : configs)
             compared.push_back({"", c.fetched, c.text});
         const SiteComparison comparison(compared);
@@ -155,13 +202,7 @@ private slots:
         }
         QVERIFY(sim.Start());
         const auto entry = [&](const char* serial, size_t device, bool refused = false) {
-            SelectedDev dev;
-            dev.devInfo.serialNumber = serial;
-            dev.devInfo.ip = sim.Ip(device);
-            dev.devInfo.httpPort = refused ? "1" : std::to_string(sim.HttpPort(device));
-            dev.devInfo.appVersion = "2.1";
-            dev.password = "sesam";
-            return dev;
+            return Entry(sim, serial, device, refused);
         };
         SelectedDevs site;
         for (const SelectedDev& dev : {entry("S1/..", 0), entry("", 1), entry("S2", 2, true)})
@@ -195,29 +236,7 @@ private slots:
         QCOMPARE(entries[0].fetchedAt, configs[0].fetchedAt);
         QVERIFY(SaveSiteBackup(dir, site, configs).find("exists already") != std::string::npos);
 
-        // The device S1 is now where the third was; the second kept its address; S9 is new.
-        SelectedDevs moved;
-        for (const SelectedDev& dev : {entry("S1/..", 2), entry("", 1), entry("S9", 0)})
-            QCOMPARE(moved.Add(dev), SelectedDevs::kDevAdded);
-        std::vector<SiteRestoreItem> plan;
-        QCOMPARE(PlanSiteRestore(dir, moved, plan), std::string());
-        std::vector<SiteConfig> now;
-        QVERIFY(FetchSiteConfigs(moved, queue, now));
-        PreviewSiteRestore(now, plan);
-        QVERIFY(plan[0].found && !plan[0].byAddress && plan[0].changedPaths == 2);
-        QVERIFY(plan[1].found && plan[1].byAddress && plan[1].changedPaths == 0);
-        QVERIFY(!plan[2].found);
-
-        std::string error;
-        QVERIFY(RestoreSite(moved, queue, plan, error));
-        QCOMPARE(moved.At(0).status, std::string("OK"));
-        QCOMPARE(moved.At(1).status, std::string("OK") + kSiteMatchedByAddressNote);
-        QCOMPARE(moved.At(2).result, -1);
-        QCOMPARE(moved.At(2).status, std::string(kSiteNoBackupStatus));
-        QCOMPARE(sim.Config(2).configJson, hall); // the bytes as they were fetched
-        QCOMPARE(sim.Config(1).configJson, desk);
-        for (const SimRequest& r : sim.AuthenticatedRequests(0))
-            QVERIFY(r.page != "config_update.php");
+        RestoreAfterTheDevicesMoved(sim, queue, dir, hall, desk);
     }
 
     // A listing that names a file outside its folder is refused.

@@ -143,9 +143,11 @@ bool SetAuth(DevSimOptions& o, const std::string&, const std::string& value, std
     return true;
 }
 
-bool AddReply(DevSimOptions& o, const std::string& name, const std::string& value, std::string& error)
+// An option's "[N:]KEY=VALUE": the device number (0: every device), the key and the value; false
+// with error set when it is not of that form (form: what the option takes, for the message).
+bool SplitAssignment(const std::string& name, const std::string& value, const char* form, long& device,
+                     std::string& key, std::string& text, std::string& error)
 {
-    long device = 0;
     std::string rest;
     if (!SplitDevice(value, device, rest)) {
         error = name + ": bad device number in " + value;
@@ -153,11 +155,22 @@ bool AddReply(DevSimOptions& o, const std::string& name, const std::string& valu
     }
     const size_t eq = rest.find('=');
     if (eq == std::string::npos || eq == 0) {
-        error = "--reply takes [N:]PAGE=TEXT";
+        error = name + " takes " + form;
         return false;
     }
-    o.changes.emplace_back(device, [page = rest.substr(0, eq), text = rest.substr(eq + 1)](
-                                       SimDeviceConfig& cfg, long) { cfg.pageReplies[page] = text; });
+    key = rest.substr(0, eq);
+    text = rest.substr(eq + 1);
+    return true;
+}
+
+bool AddReply(DevSimOptions& o, const std::string& name, const std::string& value, std::string& error)
+{
+    long device = 0;
+    std::string page, text;
+    if (!SplitAssignment(name, value, "[N:]PAGE=TEXT", device, page, text, error))
+        return false;
+    o.changes.emplace_back(device,
+                           [page, text](SimDeviceConfig& cfg, long) { cfg.pageReplies[page] = text; });
     return true;
 }
 
@@ -181,7 +194,7 @@ bool SetConfig(DevSimOptions& o, const std::string& name, const std::string& val
 // A change that sets path in the device's configuration to what value makes of the device's
 // number. A configuration that is no JSON object, or has no room for path, stays as it is, said on
 // standard error.
-DevSimOptions::Change ConfigSetter(const std::string& path, std::function<Json::Value(long)> value)
+DevSimOptions::Change ConfigSetter(const std::string& path, const std::function<Json::Value(long)>& value)
 {
     return [path, value](SimDeviceConfig& cfg, long device) {
         Json::Value root;
@@ -211,18 +224,9 @@ bool CheckPath(const std::string& path, std::string& error)
 bool AddConfigSet(DevSimOptions& o, const std::string& name, const std::string& value, std::string& error)
 {
     long device = 0;
-    std::string rest;
-    if (!SplitDevice(value, device, rest)) {
-        error = name + ": bad device number in " + value;
+    std::string path, json;
+    if (!SplitAssignment(name, value, "[N:]PATH=JSON", device, path, json, error))
         return false;
-    }
-    const size_t eq = rest.find('=');
-    if (eq == std::string::npos || eq == 0) {
-        error = "--config-set takes [N:]PATH=JSON";
-        return false;
-    }
-    const std::string path = rest.substr(0, eq);
-    const std::string json = rest.substr(eq + 1);
     Json::Value parsed;
     std::string errors;
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());

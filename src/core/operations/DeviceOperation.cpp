@@ -10,6 +10,23 @@ void PrepareDevice(const SelectedDev& dev, Device& device)
     device.password = dev.password;
 }
 
+void operation_run::ClearRunStatuses(SelectedDevs::OperationLease& lease, const Inputs& run)
+{
+    const size_t count = run.inputs.size();
+    const auto runs = [&](size_t i) { return run.inputs[i] != nullptr || run.skipped[i].has_value(); };
+    for (size_t first = 0; first < count;) {
+        if (!runs(first)) {
+            ++first;
+            continue;
+        }
+        size_t last = first;
+        while (last + 1 < count && runs(last + 1))
+            ++last;
+        lease.ClearStatuses(first, last);
+        first = last + 1;
+    }
+}
+
 std::optional<int> FetchFromFirstDevice(SelectedDevs& devs, JobQueue& queue, const std::string& operation,
                                         JobFunction fetch, std::string& reply)
 {

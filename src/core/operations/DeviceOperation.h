@@ -32,29 +32,29 @@ struct OwnInput
 
 namespace operation_run {
 
+// What each device of a run gets: its input (nullptr: it is not contacted) and then its outcome
+// (nothing: it keeps its result and status).
+struct Inputs
+{
+    std::vector<const std::string*> inputs;
+    std::vector<std::optional<DeviceOutcome>> skipped;
+};
+
+// Empties the statuses of the devices a run gives an outcome (an input, or a skipped outcome), run
+// by run of neighbours, so that the views hear of few changes.
+void ClearRunStatuses(SelectedDevs::OperationLease& lease, const Inputs& run);
+
 // The run shared by the operations below, under the lease: one descriptor and job per device that
 // has an input (inputs[i], nullptr: not contacted, outcome skipped[i]), the wait, then every
 // device's outcome. The inputs stay unchanged until the last job has ended.
 template <class Desc>
 void RunJobs(SelectedDevs& devs, SelectedDevs::OperationLease& lease, JobQueue& queue,
-             const std::string& operation, const std::vector<const std::string*>& inputs,
-             const std::vector<std::optional<DeviceOutcome>>& skipped, const ReplyEvaluator& evaluate,
+             const std::string& operation, const Inputs& run, const ReplyEvaluator& evaluate,
              std::vector<std::string>* replies)
 {
     const size_t count = devs.Size();
-    // The statuses of the devices this run gives an outcome are emptied, run by run of neighbours.
-    for (size_t first = 0; first < count;) {
-        const auto runs = [&](size_t i) { return inputs[i] != nullptr || skipped[i].has_value(); };
-        if (!runs(first)) {
-            ++first;
-            continue;
-        }
-        size_t last = first;
-        while (last + 1 < count && runs(last + 1))
-            ++last;
-        lease.ClearStatuses(first, last);
-        first = last + 1;
-    }
+    const std::vector<const std::string*>& inputs = run.inputs;
+    ClearRunStatuses(lease, run);
     std::vector<Desc> descriptors(count); // made in place: the jobs point into them
     std::vector<Job*> jobs;
     jobs.reserve(count);
@@ -75,7 +75,7 @@ void RunJobs(SelectedDevs& devs, SelectedDevs::OperationLease& lease, JobQueue& 
     // The lease kept the list as it was: position i is still the device of job i.
     for (size_t i = 0; i < count; ++i) {
         const Job& job = descriptors[i].job;
-        std::optional<DeviceOutcome> outcome = skipped[i];
+        std::optional<DeviceOutcome> outcome = run.skipped[i];
         if (inputs[i])
             outcome = job.WasCancelled() ? DeviceOutcome{Job::kCancelled, kCancelledStatus}
                                          : evaluate(job.result, descriptors[i].reply, devs.At(i));
@@ -111,9 +111,9 @@ bool RunOnSelectedDevices(SelectedDevs& devs, JobQueue& queue, const std::string
     const std::optional<std::string> prepared = prepareInput();
     if (!prepared)
         return false;
-    const std::vector<const std::string*> inputs(devs.Size(), &*prepared);
-    const std::vector<std::optional<DeviceOutcome>> skipped(devs.Size());
-    operation_run::RunJobs<Desc>(devs, lease, queue, operation, inputs, skipped, evaluate, replies);
+    const operation_run::Inputs run{std::vector<const std::string*>(devs.Size(), &*prepared),
+                                    std::vector<std::optional<DeviceOutcome>>(devs.Size())};
+    operation_run::RunJobs<Desc>(devs, lease, queue, operation, run, evaluate, replies);
     return true;
 }
 
@@ -131,13 +131,12 @@ bool RunWithOwnInputs(SelectedDevs& devs, JobQueue& queue, const std::string& op
     const std::optional<std::vector<OwnInput>> prepared = prepareInputs();
     if (!prepared || prepared->size() != devs.Size())
         return false;
-    std::vector<const std::string*> inputs;
-    std::vector<std::optional<DeviceOutcome>> skipped;
+    operation_run::Inputs run;
     for (const OwnInput& own : *prepared) {
-        inputs.push_back(own.input ? &*own.input : nullptr);
-        skipped.push_back(own.skipped);
+        run.inputs.push_back(own.input ? &*own.input : nullptr);
+        run.skipped.push_back(own.skipped);
     }
-    operation_run::RunJobs<Desc>(devs, lease, queue, operation, inputs, skipped, evaluate, nullptr);
+    operation_run::RunJobs<Desc>(devs, lease, queue, operation, run, evaluate, nullptr);
     return true;
 }
 

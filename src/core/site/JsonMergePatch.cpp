@@ -21,8 +21,10 @@ struct Node
         Array,
     };
     Kind kind = Kind::Scalar;
-    std::string scalar;                                // the value's text: "60", "\"hall\"", "null", ...
-    std::vector<std::pair<std::string, Node>> members; // the key's text with its quotes
+    std::string scalar; // the value's text: "60", "\"hall\"", "null", ...
+    // An object's members: each key's text with its quotes, and its value at the same place.
+    std::vector<std::string> keys;
+    std::vector<Node> values;
     std::vector<Node> elements;
 
     bool IsNull() const { return kind == Kind::Scalar && scalar == "null"; }
@@ -43,10 +45,10 @@ public:
             node.kind = Node::Kind::Object;
             ++pos_;
             while (Next() != '}') {
-                std::string key = StringToken();
+                node.keys.push_back(StringToken());
                 Next(); // ':'
                 ++pos_;
-                node.members.emplace_back(std::move(key), Value());
+                node.values.push_back(Value());
                 if (Next() == ',')
                     ++pos_;
             }
@@ -127,12 +129,11 @@ std::optional<Node> Parse(const std::string& text)
 
 bool Same(const Node& a, const Node& b)
 {
-    if (a.kind != b.kind || a.scalar != b.scalar || a.members.size() != b.members.size() ||
+    if (a.kind != b.kind || a.scalar != b.scalar || a.keys.size() != b.keys.size() ||
         a.elements.size() != b.elements.size())
         return false;
-    for (size_t i = 0; i < a.members.size(); ++i)
-        if (KeyName(a.members[i].first) != KeyName(b.members[i].first) ||
-            !Same(a.members[i].second, b.members[i].second))
+    for (size_t i = 0; i < a.keys.size(); ++i)
+        if (KeyName(a.keys[i]) != KeyName(b.keys[i]) || !Same(a.values[i], b.values[i]))
             return false;
     for (size_t i = 0; i < a.elements.size(); ++i)
         if (!Same(a.elements[i], b.elements[i]))
@@ -147,10 +148,13 @@ Node WithoutNulls(const Node& patch)
     Node node = patch;
     if (node.kind != Node::Kind::Object)
         return node;
-    node.members.clear();
-    for (const auto& [key, value] : patch.members)
-        if (!value.IsNull())
-            node.members.emplace_back(key, WithoutNulls(value));
+    node.keys.clear();
+    node.values.clear();
+    for (size_t i = 0; i < patch.keys.size(); ++i)
+        if (!patch.values[i].IsNull()) {
+            node.keys.push_back(patch.keys[i]);
+            node.values.push_back(WithoutNulls(patch.values[i]));
+        }
     return node;
 }
 
@@ -169,20 +173,24 @@ bool Merge(Node& target, const Node& patch)
         target.kind = Node::Kind::Object;
         changed = true;
     }
-    for (const auto& [key, value] : patch.members) {
-        const std::string name = KeyName(key);
-        auto it = target.members.begin();
-        while (it != target.members.end() && KeyName(it->first) != name)
-            ++it;
+    for (size_t p = 0; p < patch.keys.size(); ++p) {
+        const std::string name = KeyName(patch.keys[p]);
+        const Node& value = patch.values[p];
+        size_t at = 0;
+        while (at < target.keys.size() && KeyName(target.keys[at]) != name)
+            ++at;
+        const bool found = at < target.keys.size();
         if (value.IsNull()) {
-            if (it != target.members.end()) {
-                target.members.erase(it);
+            if (found) {
+                target.keys.erase(target.keys.begin() + static_cast<std::ptrdiff_t>(at));
+                target.values.erase(target.values.begin() + static_cast<std::ptrdiff_t>(at));
                 changed = true;
             }
-        } else if (it != target.members.end()) {
-            changed = Merge(it->second, value) || changed;
+        } else if (found) {
+            changed = Merge(target.values[at], value) || changed;
         } else {
-            target.members.emplace_back(key, WithoutNulls(value));
+            target.keys.push_back(patch.keys[p]);
+            target.values.push_back(WithoutNulls(value));
             changed = true;
         }
     }
@@ -196,7 +204,7 @@ void Write(const Node& node, std::string& out, const std::string& indent)
         return;
     }
     const bool object = node.kind == Node::Kind::Object;
-    const size_t count = object ? node.members.size() : node.elements.size();
+    const size_t count = object ? node.keys.size() : node.elements.size();
     if (count == 0) {
         out += object ? "{}" : "[]";
         return;
@@ -206,10 +214,10 @@ void Write(const Node& node, std::string& out, const std::string& indent)
     for (size_t i = 0; i < count; ++i) {
         out += inner;
         if (object) {
-            out += node.members[i].first;
+            out += node.keys[i];
             out += " : ";
         }
-        Write(object ? node.members[i].second : node.elements[i], out, inner);
+        Write(object ? node.values[i] : node.elements[i], out, inner);
         out += i + 1 < count ? ",\n" : "\n";
     }
     out += indent;

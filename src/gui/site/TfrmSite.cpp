@@ -60,20 +60,20 @@ void TfrmSite::BuildControls()
     lvSite->verticalHeader()->setMaximumWidth(Scaled(this, 320));
     lvSite->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    backupDialog =
+    backupDialog_ =
         Named(new QFileDialog(this, QStringLiteral("Save backup in a new folder")), "backupDialog");
-    backupDialog->setAcceptMode(QFileDialog::AcceptSave);
-    backupDialog->setFileMode(QFileDialog::AnyFile);
-    backupDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
-    restoreDialog =
+    backupDialog_->setAcceptMode(QFileDialog::AcceptSave);
+    backupDialog_->setFileMode(QFileDialog::AnyFile);
+    backupDialog_->setOption(QFileDialog::DontConfirmOverwrite, true);
+    restoreDialog_ =
         Named(new QFileDialog(this, QStringLiteral("Restore backup from folder")), "restoreDialog");
-    restoreDialog->setFileMode(QFileDialog::Directory);
-    restoreDialog->setOption(QFileDialog::ShowDirsOnly, true);
-    exportDialog = Named(new QFileDialog(this, QStringLiteral("Export table")), "exportDialog");
-    exportDialog->setAcceptMode(QFileDialog::AcceptSave);
-    exportDialog->setNameFilters(
+    restoreDialog_->setFileMode(QFileDialog::Directory);
+    restoreDialog_->setOption(QFileDialog::ShowDirsOnly, true);
+    exportDialog_ = Named(new QFileDialog(this, QStringLiteral("Export table")), "exportDialog");
+    exportDialog_->setAcceptMode(QFileDialog::AcceptSave);
+    exportDialog_->setNameFilters(
         {QStringLiteral("CSV files (*.csv)"), QStringLiteral("JSON files (*.json)")});
-    exportDialog->setDefaultSuffix(QStringLiteral("csv"));
+    exportDialog_->setDefaultSuffix(QStringLiteral("csv"));
 
     auto* tableBar = new QHBoxLayout;
     tableBar->addWidget(lblSummary, 1);
@@ -157,8 +157,8 @@ void TfrmSite::btnFetchAllClick()
 void TfrmSite::btnSaveBackupClick()
 {
     BtnController btn(btnSaveBackup);
-    backupDialog->selectFile(QString::fromStdString(DefaultSiteBackupName()));
-    const std::string dir = AskPath(*backupDialog);
+    backupDialog_->selectFile(QString::fromStdString(DefaultSiteBackupName()));
+    const std::string dir = AskPath(*backupDialog_);
     if (dir.empty() || !FetchAll())
         return;
     if (const std::string error = SaveSiteBackup(dir, selectedDevs_, configs_); !error.empty())
@@ -170,7 +170,7 @@ void TfrmSite::btnSaveBackupClick()
 void TfrmSite::btnRestoreBackupClick()
 {
     BtnController btn(btnRestoreBackup);
-    const std::string dir = AskPath(*restoreDialog);
+    const std::string dir = AskPath(*restoreDialog_);
     if (dir.empty())
         return;
     std::vector<SiteRestoreItem> plan;
@@ -213,7 +213,7 @@ void TfrmSite::btnExportClick()
         Say("Fetch all first: there is no table to export yet.", false);
         return;
     }
-    const std::string path = AskPath(*exportDialog);
+    const std::string path = AskPath(*exportDialog_);
     if (path.empty())
         return;
     const std::string text =

@@ -49,9 +49,9 @@ private:
     QCheckBox* chbShowAll;
     QLabel* lblSummary;
     QTableView* lvSite;
-    QFileDialog* backupDialog;
-    QFileDialog* restoreDialog;
-    QFileDialog* exportDialog;
+    QFileDialog* backupDialog_;
+    QFileDialog* restoreDialog_;
+    QFileDialog* exportDialog_;
     SiteTableModel* model_;
 
     std::vector<SiteConfig> configs_;

@@ -51,10 +51,10 @@ TfrmSitePatch::TfrmSitePatch(SelectedDevs& devs, JobQueue& queue, MessageSink& m
     edPatch->setPlaceholderText(QStringLiteral("{\"audio\": {\"volume\": 40}}"));
     btnPreview = Named(new QPushButton(QStringLiteral("Preview"), this), "btnPreview");
     lblPreview = new QLabel(QStringLiteral("What changes on each device:"), this);
-    memoPreview = Named(new QPlainTextEdit(this), "memoPreview");
-    memoPreview->setReadOnly(true);
-    memoPreview->setFont(fixed);
-    memoPreview->setLineWrapMode(QPlainTextEdit::NoWrap);
+    redPreview = Named(new QPlainTextEdit(this), "redPreview");
+    redPreview->setReadOnly(true);
+    redPreview->setFont(fixed);
+    redPreview->setLineWrapMode(QPlainTextEdit::NoWrap);
     btnApply = Named(new QPushButton(QStringLiteral("Apply"), this), "btnApply");
     btnApply->setEnabled(false);
     btnClose = Named(new QPushButton(QStringLiteral("Close"), this), "btnClose");
@@ -67,7 +67,7 @@ TfrmSitePatch::TfrmSitePatch(SelectedDevs& devs, JobQueue& queue, MessageSink& m
     layout->addWidget(edPatch, 1);
     layout->addWidget(btnPreview, 0, Qt::AlignLeft);
     layout->addWidget(lblPreview);
-    layout->addWidget(memoPreview, 2);
+    layout->addWidget(redPreview, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnApply);
@@ -102,7 +102,7 @@ void TfrmSitePatch::btnPreviewClick()
     if (!FetchSiteConfigs(devs_, queue_, configs))
         return;
     PreviewSitePatch(configs, patch, previews);
-    memoPreview->setPlainText(PreviewText(previews));
+    redPreview->setPlainText(PreviewText(previews));
     previews_ = std::move(previews);
     btnApply->setEnabled(true);
 }

@@ -34,7 +34,7 @@ private:
 
     QPlainTextEdit* edPatch;
     QPushButton* btnPreview;
-    QPlainTextEdit* memoPreview;
+    QPlainTextEdit* redPreview;
     QLabel* lblPreview;
     QPushButton* btnApply;
     QPushButton* btnClose;

@@ -1,0 +1,116 @@
+// The Site tab as a user works it: Fetch all against simulated devices that differ, the table, Show
+// all, and a change on all through its dialog (typed patch, Preview, Apply).
+#include "devices/SelectedDevs.h"
+#include "site/TfrmSite.h"
+#include "transfer/JobQueue.h"
+
+#include "DevSim.h"
+#include "FindControl.h"
+#include "ModalAnswerer.h"
+#include "RecordingMessageSink.h"
+#include "TransferTestDirs.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+// The table as the user reads it: each row's header (its path), then its cells ("!" after a cell
+// that stands out).
+QStringList Table(const QTableView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    QStringList rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QString row = model->headerData(r, Qt::Vertical).toString() + QLatin1Char(':');
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex cell = model->index(r, c);
+            row += QLatin1Char(' ') + cell.data().toString() +
+                   (cell.data(Qt::BackgroundRole).isValid() ? QStringLiteral("!") : QString());
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestSiteScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void compareAndChangeOnAll()
+    {
+        TransferTestDirs dirs;
+        QVERIFY(dirs.Ok());
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        for (const char* config : {R"({"name":"hall","volume":60})", R"({"name":"desk","volume":60})",
+                                   R"({"name":"bar","volume":40})"}) {
+            SimDeviceConfig cfg;
+            cfg.configJson = config;
+            sim.AddDevice(cfg);
+        }
+        QVERIFY(sim.Start());
+        SelectedDevs devs;
+        for (size_t i = 0; i < 3; ++i) {
+            SelectedDev dev;
+            dev.devInfo.ip = sim.Ip(i);
+            dev.devInfo.httpPort = std::to_string(sim.HttpPort(i));
+            dev.devInfo.appVersion = i == 2 ? "2.2" : "2.1";
+            dev.password = "sesam";
+            QCOMPARE(devs.Add(dev), SelectedDevs::kDevAdded);
+        }
+        JobQueue queue;
+        RecordingMessageSink messages;
+        TfrmSite screen(devs, queue, &messages);
+        screen.resize(900, 500);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnFetchAll"), Qt::LeftButton);
+        const auto* table = Control<QTableView>(&screen, "lvSite");
+        QCOMPARE(Table(table), (QStringList{QStringLiteral("FW: 2.1 2.1 2.2!"),
+                                            QStringLiteral("name: \"hall\" \"desk\"! \"bar\"!"),
+                                            QStringLiteral("volume: 60 60 40!")}));
+        QCOMPARE(table->model()->headerData(0, Qt::Horizontal).toString(),
+                 QString::fromStdString(sim.Ip(0) + ":" + std::to_string(sim.HttpPort(0))));
+        QCOMPARE(Control<QLabel>(&screen, "lblSummary")->text(),
+                 QStringLiteral("3 of 3 devices fetched; they differ in 2 of 2 paths."));
+
+        // Change on all: the preview fetches and tells, Apply posts each device its own configuration.
+        bool previewed = false;
+        ModalAnswerer change([&](QWidget* dialog) {
+            QTest::keyClicks(Control<QPlainTextEdit>(dialog, "edPatch"), QStringLiteral("{\"volume\": 40}"));
+            auto* apply = Control<QPushButton>(dialog, "btnApply");
+            QVERIFY(!apply->isEnabled());
+            QTest::mouseClick(Control<QPushButton>(dialog, "btnPreview"), Qt::LeftButton);
+            const QString preview = Control<QPlainTextEdit>(dialog, "redPreview")->toPlainText();
+            previewed = preview.contains(QStringLiteral("1 path(s) change\n    volume: 60 -> 40")) &&
+                        preview.contains(QStringLiteral("unchanged, nothing is posted"));
+            QVERIFY2(previewed, qPrintable(preview));
+            QTest::mouseClick(apply, Qt::LeftButton);
+        });
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnChangeOnAll"), Qt::LeftButton);
+        QVERIFY(change.answered());
+        QVERIFY(previewed);
+        QCOMPARE(devs.At(0).status, std::string("OK"));
+        QCOMPARE(devs.At(2).status, std::string("OK - unchanged"));
+        QVERIFY(sim.Config(0).configJson.find("\"volume\" : 40") != std::string::npos);
+        QVERIFY(sim.Config(0).configJson.find("\"hall\"") != std::string::npos); // its own name kept
+        // The table follows: the volumes agree now; Show all brings the paths where all agree.
+        QCOMPARE(Table(table), (QStringList{QStringLiteral("FW: 2.1 2.1 2.2!"),
+                                            QStringLiteral("name: \"hall\" \"desk\"! \"bar\"!")}));
+        QTest::mouseClick(Control<QCheckBox>(&screen, "chbShowAll"), Qt::LeftButton);
+        QCOMPARE(Table(table).size(), 3);
+        QVERIFY(messages.messages.empty());
+    }
+};
+
+QTEST_MAIN(TestSiteScreen)
+#include "tst_SiteScreen.moc"
