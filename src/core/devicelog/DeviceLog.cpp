@@ -112,6 +112,26 @@ size_t DeviceLog::SecondPartStart(const char* base, size_t n)
     return n;
 }
 
+// Inline: it runs for every line of a log.
+inline void DeviceLog::EntryList::AddLine(const char* base, size_t pos, size_t len)
+{
+    const char* line = base + pos;
+    int32_t level = 0;
+    if (len > 0 && line[0] >= '0' && line[0] <= '9' && IsLogHeader(std::string_view(line, len), level)) {
+        const size_t headerLen = std::min(len, kLogMessageColumn);
+        Packed& e = Push();
+        e.start = static_cast<uint32_t>(pos + headerLen);
+        e.textLen = static_cast<uint32_t>(len - headerLen);
+        e.fullLen = e.textLen;
+        e.headerLen = static_cast<uint8_t>(headerLen);
+        e.level = level >= 0 && level <= 5 ? static_cast<int8_t>(level) : int8_t{-1};
+        e.bookmarked = 0;
+        e.unused = 0;
+    } else if (last) {
+        last->fullLen = static_cast<uint32_t>(pos + len - last->start);
+    }
+}
+
 // Cuts [from, to) into lines, each given to entries, and compacts it in place meanwhile: every CR
 // LF and every lone CR becomes one LF, so that an entry's lines lie side by side with a line feed
 // between them. Each line is moved while it is scanned for its end: the bytes are read once. Reads
@@ -163,25 +183,6 @@ void DeviceLog::ParseLine(std::string_view line)
 void DeviceLog::EntryList::AddChunk()
 {
     chunks.push_back(std::make_unique_for_overwrite<Packed[]>(kChunkSize));
-}
-
-void DeviceLog::EntryList::AddLine(const char* base, size_t pos, size_t len)
-{
-    const char* line = base + pos;
-    int32_t level = 0;
-    if (len > 0 && line[0] >= '0' && line[0] <= '9' && IsLogHeader(std::string_view(line, len), level)) {
-        const size_t headerLen = std::min(len, kLogMessageColumn);
-        Packed& e = Push();
-        e.start = static_cast<uint32_t>(pos + headerLen);
-        e.textLen = static_cast<uint32_t>(len - headerLen);
-        e.fullLen = e.textLen;
-        e.headerLen = static_cast<uint8_t>(headerLen);
-        e.level = level >= 0 && level <= 5 ? static_cast<int8_t>(level) : int8_t{-1};
-        e.bookmarked = 0;
-        e.unused = 0;
-    } else if (last) {
-        last->fullLen = static_cast<uint32_t>(pos + len - last->start);
-    }
 }
 
 void DeviceLog::EntryList::Append(const EntryList& more)

@@ -21,9 +21,14 @@ namespace {
 // the candidates.
 struct Continuation
 {
+    static constexpr uint32_t kNoKey = UINT32_MAX;
+
     uint32_t entry = 0;
     uint32_t start = 0;
     uint32_t length = 0;
+    // In the window: where the text that the finder kept for these bytes begins (the first entry
+    // with them), so that taking it out again needs no byte comparison while that text is kept.
+    uint32_t keyStart = kNoKey;
     uint64_t hash = 0;
 };
 
@@ -76,7 +81,8 @@ private:
     bool Same(const Continuation& a, const Continuation& b) const
     {
         return a.hash == b.hash && a.length == b.length &&
-               (a.start == b.start || std::memcmp(buffer_ + a.start, buffer_ + b.start, a.length) == 0);
+               (a.start == b.start || a.start == b.keyStart ||
+                std::memcmp(buffer_ + a.start, buffer_ + b.start, a.length) == 0);
     }
 
     const char* buffer_;
@@ -154,16 +160,18 @@ size_t FindRetransmissions(DeviceLog& log)
     const char* buffer = log.Buffer();
     auto latest = std::make_unique<LatestByText>(buffer);
     auto window = std::make_unique<ContinuationWindow>();
-    for (const Continuation& c : candidates) {
-        window->PushBack(c);
+    for (Continuation c : candidates) {
         Continuation& slot = latest->Find(c);
         if (latest->Used(slot)) {
             log.SetBookmarked(slot.entry, true);
             log.SetBookmarked(c.entry, true);
             slot.entry = c.entry;
+            c.keyStart = slot.start;
         } else {
+            c.keyStart = c.start;
             latest->Put(slot, c);
         }
+        window->PushBack(c);
         if (window->Size() > kRetransmissionWindow)
             latest->Erase(window->PopFront());
     }
