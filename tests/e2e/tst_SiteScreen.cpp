@@ -99,8 +99,8 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(&screen, "btnChangeOnAll"), Qt::LeftButton);
         QVERIFY(change.answered());
         QVERIFY(previewed);
-        QCOMPARE(devs.At(0).status, std::string("OK"));
-        QCOMPARE(devs.At(2).status, std::string("OK - unchanged"));
+        QCOMPARE(QString::fromStdString(devs.At(0).status), QStringLiteral("OK"));
+        QCOMPARE(QString::fromStdString(devs.At(2).status), QStringLiteral("OK - unchanged"));
         QVERIFY(sim.Config(0).configJson.find("\"volume\" : 40") != std::string::npos);
         QVERIFY(sim.Config(0).configJson.find("\"hall\"") != std::string::npos); // its own name kept
         // The table follows: the volumes agree now; Show all brings the paths where all agree.

@@ -16,7 +16,8 @@ class SiteTableModel final : public QAbstractTableModel
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // The comparison stays the caller's and must outlive its use here (until the next Show).
+    // The comparison stays the caller's: it must outlive its use here, until the next Show (nullptr
+    // shows nothing).
     void Show(const SiteComparison* comparison, std::vector<std::string> labels, std::vector<bool> tookPart,
               bool all);
 

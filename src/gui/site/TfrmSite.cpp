@@ -33,7 +33,11 @@ TfrmSite::TfrmSite(SelectedDevs& selectedDevs, JobQueue& queue, MessageSink* mes
     ConnectControls();
 }
 
-TfrmSite::~TfrmSite() = default;
+TfrmSite::~TfrmSite()
+{
+    // The model points into the comparison, which goes before the table does.
+    model_->Show(nullptr, {}, {}, false);
+}
 
 void TfrmSite::BuildControls()
 {
@@ -101,6 +105,12 @@ bool TfrmSite::FetchAll()
     if (!FetchSiteConfigs(selectedDevs_, queue_, configs))
         return false;
     configs_ = std::move(configs);
+    Compare();
+    return true;
+}
+
+void TfrmSite::Compare()
+{
     labels_.clear();
     firmware_.clear();
     for (const SelectedDev& dev : selectedDevs_.Entries()) {
@@ -110,9 +120,9 @@ bool TfrmSite::FetchAll()
     std::vector<SiteComparison::DeviceConfig> devices;
     for (size_t i = 0; i < configs_.size(); ++i)
         devices.push_back({firmware_[i], configs_[i].fetched, configs_[i].text});
+    model_->Show(nullptr, {}, {}, false); // it points into the comparison that goes now
     comparison_ = std::make_unique<SiteComparison>(devices);
     ShowTable();
-    return true;
 }
 
 void TfrmSite::ShowTable()
@@ -203,8 +213,19 @@ void TfrmSite::btnChangeOnAllClick()
 {
     BtnController btn(btnChangeOnAll);
     TfrmSitePatch dialog(selectedDevs_, queue_, messages_, this);
-    if (dialog.exec() == QDialog::Accepted)
-        FetchAll(); // the table as the devices are now
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The table as the devices are now, without fetching again: that would replace the results
+    // the list shows with the fetch's. A device that did not take its configuration is unknown.
+    const std::vector<SitePatchPreview>& previews = dialog.Previews();
+    configs_.assign(previews.size(), SiteConfig());
+    for (size_t i = 0; i < previews.size() && i < selectedDevs_.Size(); ++i) {
+        configs_[i].address = previews[i].address;
+        configs_[i].port = previews[i].port;
+        configs_[i].fetched = previews[i].merged && selectedDevs_.At(i).result == SelectedDev::kResultOk;
+        configs_[i].text = previews[i].text;
+    }
+    Compare();
 }
 
 void TfrmSite::btnExportClick()

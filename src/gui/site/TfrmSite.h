@@ -30,6 +30,8 @@ private:
     void ConnectControls();
     // Fetches every configuration and shows the table; false when the fetch did not start.
     bool FetchAll();
+    // The table of configs_ as they are now, with the devices' labels and firmware from the list.
+    void Compare();
     void ShowTable();
     void Say(const std::string& text, bool error);
     // The folder or file the dialog was left with; empty when cancelled.

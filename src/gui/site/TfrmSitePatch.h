@@ -22,6 +22,9 @@ class TfrmSitePatch final : public QDialog
 public:
     TfrmSitePatch(SelectedDevs& devs, JobQueue& queue, MessageSink& messages, QWidget* parent = nullptr);
 
+    // What the last preview found, and after Apply what the devices were given.
+    const std::vector<SitePatchPreview>& Previews() const { return previews_; }
+
 private:
     void btnPreviewClick();
     void btnApplyClick();
