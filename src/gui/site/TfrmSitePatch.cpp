@@ -49,6 +49,7 @@ TfrmSitePatch::TfrmSitePatch(SelectedDevs& devs, JobQueue& queue, MessageSink& m
     edPatch = Named(new QPlainTextEdit(this), "edPatch");
     edPatch->setFont(fixed);
     edPatch->setPlaceholderText(QStringLiteral("{\"audio\": {\"volume\": 40}}"));
+    edPatch->setTabChangesFocus(true); // a patch needs no tab characters; Tab goes on to Preview
     btnPreview = Named(new QPushButton(QStringLiteral("Preview"), this), "btnPreview");
     lblPreview = new QLabel(QStringLiteral("What changes on each device:"), this);
     redPreview = Named(new QPlainTextEdit(this), "redPreview");
