@@ -6,12 +6,14 @@
 
 #include "common/TextEncoding.h"
 #include "devices/SelectedDevs.h"
+#include "operations/DeviceOperation.h"
 #include "site/SiteBackup.h"
 #include "site/SiteComparison.h"
 #include "site/SiteFetch.h"
 #include "site/SitePatch.h"
 #include "site/SiteTable.h"
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -66,6 +68,21 @@ void PrintTable(const SiteRun& run, bool all, std::ostream& out)
         }
         out << '\n';
     }
+}
+
+// Ctrl+C during a fetch that a post would follow starts no further device: when any device's
+// fetch was cancelled, nothing is posted and every device is told so.
+bool CancelledDuringFetch(SelectedDevs& devs)
+{
+    const auto& entries = devs.Entries();
+    if (std::none_of(entries.begin(), entries.end(),
+                     [](const SelectedDev& dev) { return dev.status == kCancelledStatus; }))
+        return false;
+    SelectedDevs::OperationLease lease(devs);
+    for (size_t i = 0; i < devs.Size(); ++i)
+        if (devs.At(i).result == SelectedDev::kResultOk)
+            lease.SetOutcome(i, Job::kCancelled, kCancelledStatus);
+    return true;
 }
 
 int RefuseDryRunFormats(const CliOptions& options, std::ostream& err)
@@ -173,6 +190,8 @@ CliPreparedRun PrepareConfigPatch(const CliOptions& options, const CliEnvironmen
         if (!Fetch(*run, devs, queue))
             return false;
         PreviewSitePatch(run->configs, patch, run->patch);
+        if (!dryRun && CancelledDuringFetch(devs))
+            return true;
         std::string error;
         if (dryRun || ApplySitePatch(devs, queue, run->patch, error))
             return true;

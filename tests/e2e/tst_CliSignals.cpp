@@ -240,6 +240,44 @@ private slots:
         QVERIFY(tmp.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
     }
 
+    // config-patch fetches, then posts: Ctrl+C in the fetch starts no post at all, and every
+    // device says it was cancelled.
+    void interruptDuringSiteFetchPostsNothing()
+    {
+        constexpr int kDevices = 24, kRunning = 16;
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        for (int i = 0; i < kDevices; ++i) {
+            SimDeviceConfig config;
+            config.httpFault = SimHttpFault::SlowAnswer;
+            config.delayMs = 2000;
+            sim.AddDevice(config);
+        }
+        QVERIFY(sim.Start());
+        CliCopy cli;
+        QFile patch(cli.dir.filePath(QStringLiteral("patch.json")));
+        QVERIFY(patch.open(QIODevice::WriteOnly) && patch.write("{\"audio\": {\"volume\": 41}}") > 0);
+        patch.close();
+        QStringList args{QStringLiteral("config-patch"), patch.fileName()};
+        QStringList expected;
+        for (int i = 0; i < kDevices; ++i) {
+            args << QStringLiteral("--device") << Address(sim, static_cast<size_t>(i));
+            expected << Address(sim, static_cast<size_t>(i)) + QStringLiteral("\t-1\tERROR - cancelled");
+        }
+        QVERIFY(cli.Start(args));
+        QTRY_COMPARE_WITH_TIMEOUT(Children(cli.process.processId(), "curl").size(), kRunning, 30000);
+
+        cli.Signal(SIGINT, true);
+        QVERIFY(cli.process.waitForFinished(60000));
+        QCOMPARE(cli.process.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(cli.process.readAllStandardOutput())
+                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 expected);
+        for (int i = 0; i < kDevices; ++i)
+            for (const SimRequest& r : sim.Requests(static_cast<size_t>(i)))
+                QVERIFY(r.page != "config_update.php");
+    }
+
     // The passwords stay with the tool: a running curl's environment holds none of them, and the
     // body with the password digests has no name in tmp/, neither while it is sent nor after the
     // tool was killed (kill -9 removes nothing).
