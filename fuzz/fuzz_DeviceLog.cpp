@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
     }
 
-    // Line by line, the same lines give the same entries.
+    // Line by line, the same lines give the same entries and retransmissions.
     DeviceLog byLine;
     size_t start = 0;
     for (size_t i = 0; i <= raw.size(); ++i) {
@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (byLine.Size() != log.Size())
         std::abort();
+    FindRetransmissions(byLine);
     for (size_t i = 0; i < log.Size(); ++i)
-        if (byLine.FullText(i) != log.FullText(i))
+        if (byLine.FullText(i) != log.FullText(i) || byLine.Bookmarked(i) != log.Bookmarked(i))
             std::abort();
     return 0;
 }

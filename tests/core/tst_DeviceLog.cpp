@@ -56,6 +56,12 @@ std::string Header(int level, int n)
     return text;
 }
 
+// A header line as ParseLine takes it: without its line break.
+QByteArray Line(const std::string& header)
+{
+    return QByteArray::fromStdString(header.substr(0, header.size() - 1));
+}
+
 // The first entry in which a and b differ (fields, texts and bookmarks), or -1 when they hold the
 // same entries.
 long long FirstDifference(const DeviceLog& a, const DeviceLog& b)
@@ -301,6 +307,7 @@ private slots:
     void retransmissions_data()
     {
         QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QByteArrayList>("added"); // lines given one by one after the load
         QTest::addColumn<Rows>("bookmarked");
 
         const std::string same = "   Call-ID: 1a2b\n   CSeq: 2\n";
@@ -313,33 +320,50 @@ private slots:
         };
         QTest::newRow("same continuation, different headers")
             << QByteArray::fromStdString(Header(0, 1) + same + Header(3, 2) + Header(0, 3) + same)
-            << Rows{0, 2};
+            << QByteArrayList{} << Rows{0, 2};
         QTest::newRow("level 1 is not hashed")
-            << QByteArray::fromStdString(Header(0, 1) + same + Header(1, 2) + same) << Rows{};
+            << QByteArray::fromStdString(Header(0, 1) + same + Header(1, 2) + same) << QByteArrayList{}
+            << Rows{};
         QTest::newRow("no continuation lines")
-            << QByteArray::fromStdString(Header(0, 1) + Header(0, 1)) << Rows{};
+            << QByteArray::fromStdString(Header(0, 1) + Header(0, 1)) << QByteArrayList{} << Rows{};
         QTest::newRow("three in a row")
             << QByteArray::fromStdString(Header(0, 1) + same + Header(0, 2) + same + Header(0, 3) + same)
-            << Rows{0, 1, 2};
+            << QByteArrayList{} << Rows{0, 1, 2};
         QTest::newRow("trailing blank differs")
-            << QByteArray::fromStdString(Header(0, 1) + "a b\n" + Header(0, 2) + "a b \n") << Rows{};
+            << QByteArray::fromStdString(Header(0, 1) + "a b\n" + Header(0, 2) + "a b \n") << QByteArrayList{}
+            << Rows{};
         QTest::newRow("999 between") << QByteArray::fromStdString(Header(0, 1) + same + fillers(999) +
                                                                   Header(0, 2) + same)
-                                     << Rows{0, 1000};
+                                     << QByteArrayList{} << Rows{0, 1000};
         QTest::newRow("1000 between")
-            << QByteArray::fromStdString(Header(0, 1) + same + fillers(1000) + Header(0, 2) + same) << Rows{};
+            << QByteArray::fromStdString(Header(0, 1) + same + fillers(1000) + Header(0, 2) + same)
+            << QByteArrayList{} << Rows{};
         // X at hashed positions 1 and 500: leaving the window at 1001, position 1 takes key X with it.
         QTest::newRow("a key leaves with its oldest digest")
             << QByteArray::fromStdString(Header(0, 1) + same + fillers(498) + Header(0, 2) + same +
                                          fillers(699, 5000) + Header(0, 3) + same)
-            << Rows{0, 499};
+            << QByteArrayList{} << Rows{0, 499};
+        // Only the log's last entry can grow after a load.
+        QTest::newRow("a line after the load ends a match")
+            << QByteArray::fromStdString(Header(0, 1) + same + Header(0, 2) + same)
+            << QByteArrayList{"   more"} << Rows{};
+        QTest::newRow("a line after the load makes a match")
+            << QByteArray::fromStdString(Header(0, 1) + same + Header(0, 2) + "   Call-ID: 1a2b\n")
+            << QByteArrayList{"   CSeq: 2"} << Rows{0, 1};
+        QTest::newRow("entries given one by one after the load")
+            << QByteArray::fromStdString(Header(0, 1) + same)
+            << QByteArrayList{Line(Header(0, 2)), "   Call-ID: 1a2b", "   CSeq: 2", Line(Header(3, 3))}
+            << Rows{0, 1};
     }
     void retransmissions()
     {
         QFETCH(QByteArray, raw);
+        QFETCH(QByteArrayList, added);
         QFETCH(Rows, bookmarked);
         DeviceLog log;
         log.Load(raw.toStdString());
+        for (const QByteArray& line : added)
+            log.ParseLine(line.toStdString());
         FindRetransmissions(log);
         QCOMPARE(Bookmarked(log), bookmarked);
         // Running it again changes nothing; bookmarks set before stay.
@@ -349,8 +373,8 @@ private slots:
         FindRetransmissions(log);
         QCOMPARE(Bookmarked(log), bookmarked);
     }
-    // Large logs are cut into lines in two parts at once and their continuation texts hashed in two
-    // halves: the entries and bookmarks are those of the same lines given one by one. Each entry
+    // Large logs are cut into lines in two parts at once, each listing its continuation texts: the
+    // entries and bookmarks are those of the same lines given one by one. Each entry
     // has its own continuation text, but for pairs planted near the start, across the middle, and
     // one pair too far apart; the line breaks take turns (CR LF, LF, CR).
     void largeLog_data()
@@ -389,6 +413,8 @@ private slots:
 
         FindRetransmissions(log);
         QCOMPARE(Bookmarked(log), (Rows{10, 20, kMiddle - 5, kMiddle + 5}));
+        FindRetransmissions(byLine);
+        QCOMPARE(Bookmarked(byLine), Bookmarked(log));
         // Lines added after a load go on from its last line.
         log.ParseLine("   more");
         byLine.ParseLine("   more");

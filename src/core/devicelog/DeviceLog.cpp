@@ -8,6 +8,9 @@
 #include <cstring>
 #include <future>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -119,6 +122,7 @@ inline void DeviceLog::EntryList::AddLine(const char* base, size_t pos, size_t l
     int32_t level = 0;
     if (len > 0 && line[0] >= '0' && line[0] <= '9' && IsLogHeader(std::string_view(line, len), level)) {
         const size_t headerLen = std::min(len, kLogMessageColumn);
+        FinishLast(base);
         Packed& e = Push();
         e.start = static_cast<uint32_t>(pos + headerLen);
         e.textLen = static_cast<uint32_t>(len - headerLen);
@@ -128,8 +132,17 @@ inline void DeviceLog::EntryList::AddLine(const char* base, size_t pos, size_t l
         e.bookmarked = 0;
         e.unused = 0;
     } else if (last) {
+        if (last->fullLen == last->textLen && last->level == 0)
+            continuedLevel0.push_back({static_cast<uint32_t>(count - 1), last->start + last->textLen, 0, 0});
         last->fullLen = static_cast<uint32_t>(pos + len - last->start);
     }
+}
+
+void DeviceLog::EntryList::HashLast(const char* base)
+{
+    Continued& c = continuedLevel0.back();
+    c.length = last->fullLen - last->textLen;
+    c.hash = XXH3_64bits(base + c.start, c.length);
 }
 
 // Cuts [from, to) into lines, each given to entries, and compacts it in place meanwhile: every CR
@@ -161,6 +174,7 @@ DeviceLog::CutResult DeviceLog::CutLines(char* base, size_t from, size_t to, Ent
         base[write++] = '\n'; // may be base[end] itself
         read = end + (crLf ? 2 : 1);
     }
+    entries.FinishLast(base);
     cut.end = write;
     return cut;
 }
@@ -187,8 +201,23 @@ void DeviceLog::EntryList::AddChunk()
 
 void DeviceLog::EntryList::Append(const EntryList& more)
 {
-    for (size_t i = 0; i < more.count; ++i)
-        Push() = more.At(i);
+    const size_t offset = count;
+    for (size_t first = 0; first < more.count;) { // a run at a time: as far as both chunks go
+        if ((count & (kChunkSize - 1)) == 0)
+            AddChunk();
+        const size_t room = kChunkSize - (count & (kChunkSize - 1));
+        const size_t left = kChunkSize - (first & (kChunkSize - 1));
+        const size_t n = std::min({more.count - first, room, left});
+        Packed* to = &At(count);
+        std::memcpy(to, &more.At(first), n * sizeof(Packed));
+        count += n;
+        first += n;
+        last = to + n - 1;
+    }
+    for (Continued c : more.continuedLevel0) {
+        c.entry += static_cast<uint32_t>(offset);
+        continuedLevel0.push_back(c);
+    }
 }
 
 std::string_view DeviceLog::Text(size_t i) const

@@ -78,6 +78,19 @@ public:
     }
     const Packed& At(size_t i) const { return entries_.At(i); }
     Packed& At(size_t i) { return entries_.At(i); }
+    // A level-0 entry that has continuation lines: where its continuation text (fullText from its
+    // first line feed on) lies, and that text's hash (XXH3), taken while the text was in the cache.
+    struct Continued
+    {
+        uint32_t entry;
+        uint32_t start;
+        uint32_t length; // as of the entry's last line; see ContinuedLevel0
+        uint64_t hash;
+    };
+    // The level-0 entries with continuation lines, in log order: the retransmission finder's
+    // candidates, listed while the lines are cut so that it needs to walk neither the entries nor
+    // their texts. Only the log's last entry can have grown since it was listed (ParseLine).
+    const std::vector<Continued>& ContinuedLevel0() const { return entries_.continuedLevel0; }
     const char* Buffer() const { return buffer_.data(); }
     size_t BufferSize() const { return buffer_.size(); }
 
@@ -88,6 +101,7 @@ private:
         std::vector<std::unique_ptr<Packed[]>> chunks;
         size_t count = 0;
         Packed* last = nullptr; // the entry that continuation lines extend
+        std::vector<Continued> continuedLevel0;
 
         const Packed& At(size_t i) const { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
         Packed& At(size_t i) { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
@@ -102,6 +116,15 @@ private:
         void AddChunk();
         // The line at [pos, pos + len) of base: a new entry or a continuation of the last one.
         void AddLine(const char* base, size_t pos, size_t len);
+        // Records the last entry's continuation text when it is a level-0 entry's; inline, for it
+        // runs for every entry.
+        void FinishLast(const char* base)
+        {
+            if (last != nullptr && last->level == 0 && last->fullLen != last->textLen)
+                HashLast(base);
+        }
+        void HashLast(const char* base);
+        // Appends every entry of more, and its continuation records.
         void Append(const EntryList& more);
     };
     // Where the lines of a part of the buffer went.

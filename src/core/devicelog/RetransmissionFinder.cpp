@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -17,7 +16,7 @@
 namespace {
 
 // A level-0 entry's continuation text (fullText from its first line feed on): where it lies in the
-// log's buffer, and its hash once computed. Texts are told apart by their bytes; the hash only finds
+// log's buffer, and its hash. Texts are told apart by their bytes; the hash only finds
 // the candidates.
 struct Continuation
 {
@@ -114,53 +113,21 @@ private:
     size_t size_ = 0;
 };
 
-// The level-0 entries from first to before end that have a continuation line, in log order, with
-// their texts' hashes. The texts lie far apart in a buffer much larger than the caches: the entries
-// are listed first, so that each text is asked from memory a few entries before it is hashed.
-std::vector<Continuation> HashedCandidates(const DeviceLog& log, size_t first, size_t end)
-{
-    std::vector<Continuation> candidates;
-    log.ForEach(first, end, [&](size_t i, const DeviceLog::Packed& e) {
-        // fullText's first line feed ends its first line: the continuation begins there.
-        if (e.level == 0 && e.fullLen != e.textLen)
-            candidates.push_back({static_cast<uint32_t>(i), e.start + e.textLen, e.fullLen - e.textLen, 0});
-    });
-    const char* buffer = log.Buffer();
-    constexpr size_t kAhead = 16;
-    for (size_t k = 0; k < std::min(kAhead, candidates.size()); ++k)
-        __builtin_prefetch(buffer + candidates[k].start);
-    for (size_t k = 0; k < candidates.size(); ++k) {
-        if (k + kAhead < candidates.size())
-            __builtin_prefetch(buffer + candidates[k + kAhead].start);
-        Continuation& c = candidates[k];
-        c.hash = XXH3_64bits(buffer + c.start, c.length);
-    }
-    return candidates;
-}
-
-// The candidates of the whole log; a large log's second half is listed by a second thread.
-std::vector<Continuation> HashedCandidates(const DeviceLog& log)
-{
-    constexpr size_t kSmallest = 1u << 18; // entries; below this, a second thread would not pay
-    const size_t n = log.Size();
-    if (n < kSmallest)
-        return HashedCandidates(log, 0, n);
-    auto second = std::async(std::launch::async, [&] { return HashedCandidates(log, n / 2, n); });
-    std::vector<Continuation> candidates = HashedCandidates(log, 0, n / 2);
-    const std::vector<Continuation> more = second.get();
-    candidates.insert(candidates.end(), more.begin(), more.end());
-    return candidates;
-}
-
 } // namespace
 
 size_t FindRetransmissions(DeviceLog& log)
 {
-    const std::vector<Continuation> candidates = HashedCandidates(log);
+    const std::vector<DeviceLog::Continued>& candidates = log.ContinuedLevel0();
     const char* buffer = log.Buffer();
     auto latest = std::make_unique<LatestByText>(buffer);
     auto window = std::make_unique<ContinuationWindow>();
-    for (Continuation c : candidates) {
+    for (const DeviceLog::Continued& listed : candidates) {
+        Continuation c{listed.entry, listed.start, listed.length, Continuation::kNoKey, listed.hash};
+        if (c.entry + size_t{1} == log.Size()) { // the last entry may have grown since it was listed
+            const DeviceLog::Packed& e = log.At(c.entry);
+            c.length = e.fullLen - e.textLen;
+            c.hash = XXH3_64bits(buffer + c.start, c.length);
+        }
         Continuation& slot = latest->Find(c);
         if (latest->Used(slot)) {
             log.SetBookmarked(slot.entry, true);
