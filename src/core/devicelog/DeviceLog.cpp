@@ -18,7 +18,8 @@
 void DeviceLog::Clear()
 {
     std::string().swap(buffer_);
-    entries_ = EntryList();
+    first_ = EntryList();
+    second_ = EntryList();
     hasLines_ = false;
     lastLineEnd_ = 0;
 }
@@ -81,15 +82,13 @@ void DeviceLog::Load(std::string text)
     // the two. Each part is compacted within its own bytes; the second part's entries then follow the
     // first's.
     const size_t second = SecondPartStart(base, n);
-    EntryList secondEntries;
     std::future<CutResult> secondCut;
     if (second < n)
-        secondCut = std::async(std::launch::async, [&] { return CutLines(base, second, n, secondEntries); });
-    CutResult cut = CutLines(base, 0, second, entries_);
+        secondCut = std::async(std::launch::async, [&] { return CutLines(base, second, n, second_); });
+    CutResult cut = CutLines(base, 0, second, first_);
     if (secondCut.valid()) {
         std::fill(base + cut.end, base + second, '\n');
         cut = secondCut.get();
-        entries_.Append(secondEntries);
     }
     hasLines_ = cut.hasLines;
     lastLineEnd_ = cut.lastLineEnd;
@@ -189,7 +188,7 @@ void DeviceLog::ParseLine(std::string_view line)
     if (pos + line.size() > kMaxBytes)
         return;
     buffer_.append(line);
-    entries_.AddLine(buffer_.data(), pos, line.size());
+    Tail().AddLine(buffer_.data(), pos, line.size());
     hasLines_ = true;
     lastLineEnd_ = buffer_.size();
 }
@@ -197,27 +196,6 @@ void DeviceLog::ParseLine(std::string_view line)
 void DeviceLog::EntryList::AddChunk()
 {
     chunks.push_back(std::make_unique_for_overwrite<Packed[]>(kChunkSize));
-}
-
-void DeviceLog::EntryList::Append(const EntryList& more)
-{
-    const size_t offset = count;
-    for (size_t first = 0; first < more.count;) { // a run at a time: as far as both chunks go
-        if ((count & (kChunkSize - 1)) == 0)
-            AddChunk();
-        const size_t room = kChunkSize - (count & (kChunkSize - 1));
-        const size_t left = kChunkSize - (first & (kChunkSize - 1));
-        const size_t n = std::min({more.count - first, room, left});
-        Packed* to = &At(count);
-        std::memcpy(to, &more.At(first), n * sizeof(Packed));
-        count += n;
-        first += n;
-        last = to + n - 1;
-    }
-    for (Continued c : more.continuedLevel0) {
-        c.entry += static_cast<uint32_t>(offset);
-        continuedLevel0.push_back(c);
-    }
 }
 
 std::string_view DeviceLog::Text(size_t i) const

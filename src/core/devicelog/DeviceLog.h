@@ -36,8 +36,8 @@ public:
     // continues the last entry, and a continuation line before the first header line is dropped.
     void ParseLine(std::string_view line);
 
-    size_t Size() const { return entries_.count; }
-    bool Empty() const { return entries_.count == 0; }
+    size_t Size() const { return first_.count + second_.count; }
+    bool Empty() const { return Size() == 0; }
 
     // The entry's fields; its texts stay valid until the next Load, Clear or ParseLine.
     DeviceLogEntry Entry(size_t i) const;
@@ -64,38 +64,48 @@ public:
     static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
 
     // Calls f(index, packed) for every entry in order.
-    template <class F> void ForEach(F&& f) const { ForEach(0, entries_.count, f); }
+    template <class F> void ForEach(F&& f) const { ForEach(0, Size(), f); }
     // The same for the entries from first to before end.
     template <class F> void ForEach(size_t first, size_t end, F&& f) const
     {
-        size_t i = first;
-        while (i < end) {
-            const Packed* chunk = entries_.chunks[i >> kChunkBits].get();
-            const size_t stop = std::min(end, (i | (kChunkSize - 1)) + 1);
-            for (size_t k = i & (kChunkSize - 1); i < stop; ++k, ++i)
-                f(i, chunk[k]);
-        }
+        const size_t split = first_.count;
+        if (first < split)
+            first_.ForEach(first, std::min(end, split), 0, f);
+        if (end > split)
+            second_.ForEach(std::max(first, split) - split, end - split, split, f);
     }
-    const Packed& At(size_t i) const { return entries_.At(i); }
-    Packed& At(size_t i) { return entries_.At(i); }
+    const Packed& At(size_t i) const
+    {
+        return i < first_.count ? first_.At(i) : second_.At(i - first_.count);
+    }
+    Packed& At(size_t i) { return i < first_.count ? first_.At(i) : second_.At(i - first_.count); }
     // A level-0 entry that has continuation lines: where its continuation text (fullText from its
     // first line feed on) lies, and that text's hash (XXH3), taken while the text was in the cache.
     struct Continued
     {
         uint32_t entry;
         uint32_t start;
-        uint32_t length; // as of the entry's last line; see ContinuedLevel0
+        uint32_t length; // as of the entry's last line: only the log's last entry can grow (ParseLine)
         uint64_t hash;
     };
-    // The level-0 entries with continuation lines, in log order: the retransmission finder's
-    // candidates, listed while the lines are cut so that it needs to walk neither the entries nor
-    // their texts. Only the log's last entry can have grown since it was listed (ParseLine).
-    const std::vector<Continued>& ContinuedLevel0() const { return entries_.continuedLevel0; }
+    // Calls f(continued) for the level-0 entries with continuation lines, in log order: the
+    // retransmission finder's candidates, listed while the lines are cut so that it needs to walk
+    // neither the entries nor their texts.
+    template <class F> void ForEachContinuedLevel0(F&& f) const
+    {
+        for (const Continued& c : first_.continuedLevel0)
+            f(c);
+        for (Continued c : second_.continuedLevel0) {
+            c.entry += static_cast<uint32_t>(first_.count);
+            f(c);
+        }
+    }
     const char* Buffer() const { return buffer_.data(); }
     size_t BufferSize() const { return buffer_.size(); }
 
 private:
-    // Entries in the order they were made.
+    // A run of entries in the order they were made; indexes and continuation records count from
+    // the run's first entry.
     struct EntryList
     {
         std::vector<std::unique_ptr<Packed[]>> chunks;
@@ -105,6 +115,17 @@ private:
 
         const Packed& At(size_t i) const { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
         Packed& At(size_t i) { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
+        // Calls f(offset + index, packed) for the run's entries from first to before end.
+        template <class F> void ForEach(size_t first, size_t end, size_t offset, F&& f) const
+        {
+            size_t i = first;
+            while (i < end) {
+                const Packed* chunk = chunks[i >> kChunkBits].get();
+                const size_t stop = std::min(end, (i | (kChunkSize - 1)) + 1);
+                for (size_t k = i & (kChunkSize - 1); i < stop; ++k, ++i)
+                    f(offset + i, chunk[k]);
+            }
+        }
         Packed& Push()
         {
             if ((count & (kChunkSize - 1)) == 0)
@@ -124,8 +145,6 @@ private:
                 HashLast(base);
         }
         void HashLast(const char* base);
-        // Appends every entry of more, and its continuation records.
-        void Append(const EntryList& more);
     };
     // Where the lines of a part of the buffer went.
     struct CutResult
@@ -137,8 +156,14 @@ private:
     static CutResult CutLines(char* base, size_t from, size_t to, EntryList& entries);
     static size_t SecondPartStart(const char* base, size_t n);
 
+    // The run that holds the log's last entry, which lines added later extend.
+    EntryList& Tail() { return second_.count != 0 ? second_ : first_; }
+
     std::string buffer_;
-    EntryList entries_;
+    // The entries: the first run's, then the second's. A large log is cut in two parts at once, one
+    // run each, so that neither has to wait for the other's count or be copied after it.
+    EntryList first_;
+    EntryList second_;
     bool hasLines_ = false;
     size_t lastLineEnd_ = 0;
 };

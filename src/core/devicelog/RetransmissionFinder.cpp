@@ -117,11 +117,12 @@ private:
 
 size_t FindRetransmissions(DeviceLog& log)
 {
-    const std::vector<DeviceLog::Continued>& candidates = log.ContinuedLevel0();
     const char* buffer = log.Buffer();
     auto latest = std::make_unique<LatestByText>(buffer);
     auto window = std::make_unique<ContinuationWindow>();
-    for (const DeviceLog::Continued& listed : candidates) {
+    size_t looked = 0;
+    log.ForEachContinuedLevel0([&](const DeviceLog::Continued& listed) {
+        ++looked;
         Continuation c{listed.entry, listed.start, listed.length, Continuation::kNoKey, listed.hash};
         if (c.entry + size_t{1} == log.Size()) { // the last entry may have grown since it was listed
             const DeviceLog::Packed& e = log.At(c.entry);
@@ -141,6 +142,6 @@ size_t FindRetransmissions(DeviceLog& log)
         window->PushBack(c);
         if (window->Size() > kRetransmissionWindow)
             latest->Erase(window->PopFront());
-    }
-    return candidates.size();
+    });
+    return looked;
 }
