@@ -1,6 +1,7 @@
 #include "site/ConfigLeaves.h"
 
 #include "jsondoc/JsonPath.h"
+#include "jsondoc/PlainJsonReader.h"
 
 #include <json/reader.h>
 #include <json/value.h>
@@ -148,6 +149,61 @@ void Walk(const Json::Value& value, std::string& path, std::string& cell, const 
     }
 }
 
+// A leaf as Compact writes what jsoncpp reads from the same text.
+void WritePlainLeaf(const PlainJsonReader::Node& node, std::string& cell)
+{
+    switch (node.kind) {
+    case PlainJsonReader::Kind::Integer:
+        cell.assign(node.text == "-0" ? std::string_view("0") : node.text);
+        break;
+    case PlainJsonReader::Kind::Real: {
+        double value = 0;
+        std::from_chars(node.text.data(), node.text.data() + node.text.size(), value);
+        cell = Json::valueToString(value, 17, Json::PrecisionType::significantDigits);
+        break;
+    }
+    case PlainJsonReader::Kind::String:
+        if (node.escaped) {
+            const std::string value = PlainJsonReader::Unescaped(node.text);
+            cell.clear();
+            AppendQuoted(cell, value.data(), value.data() + value.size());
+        } else {
+            cell.assign(node.text); // nothing in it that the writer escapes
+        }
+        break;
+    case PlainJsonReader::Kind::Object:
+        cell = "{}";
+        break;
+    case PlainJsonReader::Kind::Array:
+        cell = "[]";
+        break;
+    default: // null, true, false
+        cell.assign(node.text);
+    }
+}
+
+void WalkPlain(const PlainJsonReader& json, const PlainJsonReader::Node& node, std::string& path,
+               std::string& cell, const ConfigCellVisitor& visit)
+{
+    const bool array = node.kind == PlainJsonReader::Kind::Array;
+    if ((!array && node.kind != PlainJsonReader::Kind::Object) || node.first == node.last) {
+        WritePlainLeaf(node, cell);
+        visit(path, cell, true);
+        return;
+    }
+    visit(path, array ? kFilledArray : kFilledObject, false);
+    const size_t length = path.size();
+    for (uint32_t i = node.first; i < node.last; ++i) {
+        const PlainJsonReader::Node& child = json.At(json.Children()[i]);
+        if (array)
+            AppendJsonPathElement(path, i - node.first);
+        else
+            AppendJsonPathMember(path, child.name);
+        WalkPlain(json, child, path, cell, visit);
+        path.resize(length);
+    }
+}
+
 bool IsFilledContainer(const std::string& cell)
 {
     return cell == kFilledObject || cell == kFilledArray;
@@ -157,13 +213,19 @@ bool IsFilledContainer(const std::string& cell)
 
 bool WalkConfigCells(std::string_view text, const ConfigCellVisitor& visit)
 {
+    std::string path;
+    std::string cell;
+    // Devices write plain JSON: the quick reader takes it, jsoncpp reads everything else.
+    PlainJsonReader plain;
+    if (plain.Read(text)) {
+        WalkPlain(plain, plain.Root(), path, cell, visit);
+        return true;
+    }
     Json::Value value;
     std::string errors;
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
         return false;
-    std::string path;
-    std::string cell;
     Walk(value, path, cell, visit);
     return true;
 }
