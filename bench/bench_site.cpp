@@ -53,9 +53,8 @@
 namespace {
 
 constexpr size_t kDevices = 200;
-constexpr size_t kFetchedZones = 560;  // about 200 KB of indented text, 7,848 leaves
-constexpr size_t kTableZones = 1428;   // with the 8 leaves of "device": 20,000 paths
-constexpr size_t kLeavesPerZone = 14;
+constexpr size_t kFetchedZones = 560; // about 200 KB of indented text, 7,848 leaves
+constexpr size_t kTableZones = 1428;  // with the 8 leaves of "device": 20,000 paths
 const std::string kPassword = "bench-pw";
 
 struct Endpoint
@@ -64,8 +63,8 @@ struct Endpoint
     int port = 0;
 };
 
-std::vector<Endpoint> g_fetched; // devices 0..199: the 200 KB configurations
-std::vector<Endpoint> g_table;   // devices 200..399: the 20,000-path configurations
+std::vector<Endpoint> g_fetched;  // devices 0..199: the 200 KB configurations
+std::vector<Endpoint> g_table;    // devices 200..399: the 20,000-path configurations
 std::vector<std::string> g_texts; // what the first 200 serve
 std::string g_appDir;
 
@@ -89,9 +88,12 @@ size_t Variant(size_t leaf, size_t device)
 std::string ConfigText(size_t device, size_t zones, bool indented)
 {
     const std::string nl = indented ? "\n" : "";
-    const auto pad = [indented](int depth) { return indented ? std::string(size_t(depth) * 3, ' ') : std::string(); };
+    const auto pad = [indented](int depth) {
+        return indented ? std::string(size_t(depth) * 3, ' ') : std::string();
+    };
     const std::string colon = indented ? " : " : ":";
-    std::string out = "{" + nl + pad(1) + "\"audio\"" + colon + "{" + nl + pad(2) + "\"zones\"" + colon + "[" + nl;
+    std::string out =
+        "{" + nl + pad(1) + "\"audio\"" + colon + "{" + nl + pad(2) + "\"zones\"" + colon + "[" + nl;
     size_t leaf = 0;
     const auto field = [&](int depth, const char* key, const std::string& value, bool last) {
         out += pad(depth) + "\"" + key + "\"" + colon + value + (last ? "" : ",") + nl;
@@ -116,8 +118,8 @@ std::string ConfigText(size_t device, size_t zones, bool indented)
         const size_t morning = 8 + v();
         const size_t noon = 12 + v();
         const size_t evening = 18 + v();
-        out += pad(4) + "\"schedule\"" + colon + "[ " + std::to_string(morning) + ", " + std::to_string(noon) +
-               ", " + std::to_string(evening) + " ]," + nl;
+        out += pad(4) + "\"schedule\"" + colon + "[ " + std::to_string(morning) + ", " +
+               std::to_string(noon) + ", " + std::to_string(evening) + " ]," + nl;
         field(4, "source", "\"input " + std::to_string(z % 4 + v()) + "\"", false);
         field(4, "volume", std::to_string(40 + z % 40 + v()), true);
         out += pad(3) + "}" + (z + 1 < zones ? "," : "") + nl;
@@ -149,7 +151,8 @@ pid_t StartDeviceProcess(int hold[2], int report[2])
     for (size_t i = 0; i < 2 * kDevices; ++i) {
         SimDeviceConfig cfg;
         cfg.password = kPassword;
-        cfg.configJson = i < kDevices ? ConfigText(i, kFetchedZones, true) : ConfigText(i, kTableZones, false);
+        cfg.configJson =
+            i < kDevices ? ConfigText(i, kFetchedZones, true) : ConfigText(i, kTableZones, false);
         sim.AddDevice(cfg);
     }
     std::string lines;
@@ -201,10 +204,11 @@ bool FetchThroughXargs()
     std::ofstream(config) << "user = \"" << kDefaultWebUser << ":" << kPassword << "\"\n";
     std::string lines;
     for (size_t i = 0; i < g_fetched.size(); ++i)
-        lines += "-q -s -g --proto =http --connect-timeout 10 --speed-limit 100 --speed-time 60 --max-time 300 "
-                 "--max-filesize 67108864 --noproxy * http://" +
-                 g_fetched[i].ip + ":" + std::to_string(g_fetched[i].port) + "/config.php -o " + dir + "reply" +
-                 std::to_string(i) + " --anyauth -K " + config + "\n";
+        lines +=
+            "-q -s -g --proto =http --connect-timeout 10 --speed-limit 100 --speed-time 60 --max-time 300 "
+            "--max-filesize 67108864 --noproxy * http://" +
+            g_fetched[i].ip + ":" + std::to_string(g_fetched[i].port) + "/config.php -o " + dir + "reply" +
+            std::to_string(i) + " --anyauth -K " + config + "\n";
     return RunProcess({"/usr/bin/xargs", "-P16", "-L1", GetCurlPath()}, lines) == 0;
 }
 
@@ -245,6 +249,7 @@ void FetchAll_goal1_1xXargsCurl(benchmark::State& state)
 std::vector<SiteComparison::DeviceConfig> DeviceConfigs(const std::vector<std::string>& texts)
 {
     std::vector<SiteComparison::DeviceConfig> devices;
+    devices.reserve(texts.size());
     for (const std::string& text : texts)
         devices.push_back({"2.1", true, text});
     return devices;
@@ -376,7 +381,7 @@ void GuiScrollStep_goal16ms(benchmark::State& state)
 // A click on a device's header, as the mouse gives it; each round another device.
 void ClickHeader(QHeaderView* header, int column)
 {
-    const QPointF at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+    const QPointF at(header->sectionViewportPosition(column) + 5, header->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(header->viewport(), &press);

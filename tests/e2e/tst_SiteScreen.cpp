@@ -134,8 +134,9 @@ private slots:
         QVERIFY(dirs.Ok());
         DevSim sim;
         sim.SetDiscoveryEnabled(false);
-        for (const char* config : {R"({"alpha":10,"beta":2,"gamma":"b"})", R"({"alpha":9,"beta":3,"delta":1})",
-                                   R"({"alpha":1,"beta":2,"gamma":"a"})"}) {
+        for (const char* config :
+             {R"({"alpha":10,"beta":2,"gamma":"b"})", R"({"alpha":9,"beta":3,"delta":1})",
+              R"({"alpha":1,"beta":2,"gamma":"a"})"}) {
             SimDeviceConfig cfg;
             cfg.configJson = config;
             sim.AddDevice(cfg);

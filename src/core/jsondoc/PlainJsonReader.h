@@ -27,10 +27,10 @@ public:
     struct Node
     {
         Kind kind = Kind::Null;
-        bool escaped = false;   // a string with backslash escapes
-        std::string_view name;  // a member's name (no escapes in it)
-        std::string_view text;  // a scalar as written (a string with its quotes)
-        uint32_t first = 0;     // a container's members or elements: Children()[first, last)
+        bool escaped = false;  // a string with backslash escapes
+        std::string_view name; // a member's name (no escapes in it)
+        std::string_view text; // a scalar as written (a string with its quotes)
+        uint32_t first = 0;    // a container's members or elements: Children()[first, last)
         uint32_t last = 0;
     };
 

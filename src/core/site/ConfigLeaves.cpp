@@ -233,11 +233,12 @@ bool WalkConfigCells(std::string_view text, const ConfigCellVisitor& visit)
 bool ReadConfigLeaves(const std::string& text, ConfigLeaves& leaves)
 {
     ConfigLeaves read;
-    const bool json = WalkConfigCells(text, [&read](const std::string& path, const std::string& cell, bool leaf) {
-        read.cells.emplace(path, cell);
-        if (leaf)
-            read.leafOrder.push_back(path);
-    });
+    const bool json =
+        WalkConfigCells(text, [&read](const std::string& path, const std::string& cell, bool leaf) {
+            read.cells.emplace(path, cell);
+            if (leaf)
+                read.leafOrder.push_back(path);
+        });
     if (json)
         leaves = std::move(read);
     return json;

@@ -91,8 +91,8 @@ SiteComparison::SiteComparison(const std::vector<DeviceConfig>& devices) : devic
         if (!devices[d].fetched)
             continue;
         paths.next = 0;
-        const bool json =
-            WalkConfigCells(devices[d].text, [&paths, d](const std::string& path, const std::string& cell, bool leaf) {
+        const bool json = WalkConfigCells(
+            devices[d].text, [&paths, d](const std::string& path, const std::string& cell, bool leaf) {
                 paths.At(path, leaf).cells.Set(d, cell);
             });
         if (!json)

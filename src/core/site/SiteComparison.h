@@ -58,7 +58,10 @@ public:
         explicit Cells(size_t devices = 0) : number_(devices, 0) {}
 
         size_t size() const { return number_.size(); }
-        Cell operator[](size_t device) const { return {Value(device) != nullptr, Text(device), Uncommon(device)}; }
+        Cell operator[](size_t device) const
+        {
+            return {Value(device) != nullptr, Text(device), Uncommon(device)};
+        }
         Iterator begin() const { return {*this, 0}; }
         Iterator end() const { return {*this, size()}; }
         // The device's value, or nullptr where it has none.

@@ -145,9 +145,11 @@ void SiteTableModel::ArrangeByColumn(size_t column)
         keys[i] = KeyOf(column < shown_[i]->cells.size() ? shown_[i]->cells.Value(column) : nullptr);
     // Equal values keep the comparison's order in both directions.
     if (sortOrder_ == Qt::AscendingOrder)
-        std::stable_sort(order_.begin() + 1, order_.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        std::stable_sort(order_.begin() + 1, order_.end(),
+                         [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
     else
-        std::stable_sort(order_.begin() + 1, order_.end(), [&keys](uint32_t a, uint32_t b) { return keys[b] < keys[a]; });
+        std::stable_sort(order_.begin() + 1, order_.end(),
+                         [&keys](uint32_t a, uint32_t b) { return keys[b] < keys[a]; });
 }
 
 void SiteTableModel::ArrangeByPath()

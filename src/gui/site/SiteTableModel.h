@@ -27,7 +27,10 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // By path, array elements by their number ("zones[2]" before "zones[10]").
     void SortByPath(Qt::SortOrder order);
-    bool SortedByPathAscending() const { return sortColumn_ == kPathColumn && sortOrder_ == Qt::AscendingOrder; }
+    bool SortedByPathAscending() const
+    {
+        return sortColumn_ == kPathColumn && sortOrder_ == Qt::AscendingOrder;
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
