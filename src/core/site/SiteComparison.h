@@ -71,11 +71,7 @@ public:
             return n == 0 ? nullptr : &values_[n - 1];
         }
         bool Uncommon(size_t device) const { return (number_[device] & kUncommonBit) != 0; }
-        // The row's distinct values, in the order the devices first had them.
-        const std::vector<std::string>& Values() const { return values_; }
-        // The device's value as a number: 0 where it has none, else 1 + its place in Values().
-        uint32_t Number(size_t device) const { return number_[device] & ~kUncommonBit; }
-
+        // While the comparison is made: the device's value, kept once per row.
         void Set(size_t device, std::string_view value);
         // Marks the cells that differ from the most common one; whether the devices differ at all.
         bool MarkUncommon(const std::vector<bool>& tookPart);
