@@ -53,6 +53,17 @@ void AppendUtf8(std::string& out, unsigned codePoint)
 
 bool PlainJsonReader::Read(std::string_view text)
 {
+    return Parse(text, true);
+}
+
+bool PlainJsonReader::Check(std::string_view text)
+{
+    return Parse(text, false);
+}
+
+bool PlainJsonReader::Parse(std::string_view text, bool keep)
+{
+    keep_ = keep;
     text_ = text;
     pos_ = 0;
     nodes_.clear();
@@ -77,8 +88,10 @@ bool PlainJsonReader::Value(int depth, uint32_t& node)
     SkipSpace();
     if (pos_ >= text_.size())
         return false;
-    node = static_cast<uint32_t>(nodes_.size());
-    nodes_.emplace_back();
+    // A check writes every node into the one it keeps.
+    node = keep_ ? static_cast<uint32_t>(nodes_.size()) : 0;
+    if (keep_ || nodes_.empty())
+        nodes_.emplace_back();
     switch (text_[pos_]) {
     case '{':
         return Container(depth + 1, true, node);
@@ -133,7 +146,8 @@ bool PlainJsonReader::Container(int depth, bool object, uint32_t node)
             if (!Value(depth, child))
                 return false;
             nodes_[child].name = object ? name.substr(1, name.size() - 2) : std::string_view();
-            pending_.push_back(child);
+            if (keep_)
+                pending_.push_back(child);
             SkipSpace();
             if (pos_ >= text_.size())
                 return false;
@@ -144,6 +158,8 @@ bool PlainJsonReader::Container(int depth, bool object, uint32_t node)
                 return false;
         }
     }
+    if (!keep_)
+        return true;
     const auto begin = pending_.begin() + static_cast<std::ptrdiff_t>(mark);
     if (object) {
         const auto byName = [this](uint32_t a, uint32_t b) { return nodes_[a].name < nodes_[b].name; };

@@ -36,6 +36,9 @@ public:
 
     // Reads text, which must outlive the nodes; false when declined.
     bool Read(std::string_view text);
+    // Whether Read would take text, apart from repeated member names (which jsoncpp's readers take
+    // as well), keeping nothing: quicker.
+    bool Check(std::string_view text);
 
     const Node& Root() const { return nodes_.front(); }
     const Node& At(uint32_t node) const { return nodes_[node]; }
@@ -49,6 +52,7 @@ public:
 private:
     static constexpr int kMaxDepth = 500; // jsoncpp refuses deeper nesting (1000) itself
 
+    bool Parse(std::string_view text, bool keep);
     bool Value(int depth, uint32_t& node);
     bool Container(int depth, bool object, uint32_t node);
     bool String(std::string_view& span, bool& escaped);
@@ -56,6 +60,7 @@ private:
     bool Literal(std::string_view word, Kind kind, uint32_t node);
     void SkipSpace();
 
+    bool keep_ = true; // false: a check
     std::string_view text_;
     size_t pos_ = 0;
     std::vector<Node> nodes_;

@@ -24,7 +24,7 @@ DeviceOutcome EvaluateSiteReply(int jobResult, const std::string& reply)
         return {jobResult, "ERROR"};
     // Devices write plain JSON, which the quick reader takes alone; anything else the full reader
     // judges (a fetch of a whole site would spend most of its time there).
-    if (PlainJsonReader().Read(reply))
+    if (PlainJsonReader().Check(reply))
         return {0, "OK"};
     Json::Value value;
     std::string errors;
