@@ -78,9 +78,12 @@ bool PlainJsonReader::Parse(std::string_view text, bool keep)
 
 void PlainJsonReader::SkipSpace()
 {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
-        ++pos_;
+    // Locals: the compiler keeps them in registers across the loop (indented texts are half spaces).
+    const char* p = text_.data() + pos_;
+    const char* const end = text_.data() + text_.size();
+    while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+        ++p;
+    pos_ = static_cast<size_t>(p - text_.data());
 }
 
 bool PlainJsonReader::Value(int depth, uint32_t& node)
@@ -179,14 +182,20 @@ bool PlainJsonReader::String(std::string_view& span, bool& escaped)
 {
     const size_t start = pos_++;
     while (pos_ < text_.size()) {
-        const char c = text_[pos_];
+        // The plain run up to the next quote, backslash or control character.
+        const char* p = text_.data() + pos_;
+        const char* const end = text_.data() + text_.size();
+        while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20)
+            ++p;
+        pos_ = static_cast<size_t>(p - text_.data());
+        if (p == end)
+            return false;
+        const char c = *p;
         if (c == '"') {
             ++pos_;
             span = text_.substr(start, pos_ - start);
             return true;
         }
-        if (static_cast<unsigned char>(c) < 0x20)
-            return false;
         if (c == '\\') {
             escaped = true;
             if (pos_ + 1 >= text_.size())
@@ -204,7 +213,7 @@ bool PlainJsonReader::String(std::string_view& span, bool& escaped)
             pos_ += 2;
             continue;
         }
-        ++pos_;
+        return false; // a control character
     }
     return false;
 }
