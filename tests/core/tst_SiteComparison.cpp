@@ -64,6 +64,20 @@ private slots:
         QTest::newRow("a device that failed takes no part")
             << QList<Config>{Fetched(R"({"a":1})"), Config{"", false, ""}, Fetched(R"({"a":2})", "")} << false
             << QByteArrayList{"FW: 2.1 - -*", "a: 1 - 2*"};
+        QTest::newRow("values as compact JSON, however the text writes them")
+            << QList<Config>{Fetched(
+                                 R"({"s":"a\u00e9\/\n\u0001","r":1.10,"z":-0,"e":100.0,"b":[ ],"o":{ }})"),
+                             Fetched("{\"s\":\"a\xc3\xa9/\\n\\u0001\", \"r\":1.1, \"z\":0, \"e\":1e2, "
+                                     "\"b\":[], \"o\":{}}\n"
+                                     "// a comment, as hand-edited files have")}
+            << true
+            << QByteArrayList{"FW: 2.1 2.1",
+                              "b: [] []",
+                              "e: 100.0 100.0",
+                              "o: {} {}",
+                              "r: 1.1000000000000001 1.1000000000000001",
+                              "s: \"a\xc3\xa9/\\n\\u0001\" \"a\xc3\xa9/\\n\\u0001\"",
+                              "z: 0 0"};
         QTest::newRow("names that need quoting")
             << QList<Config>{Fetched(R"({"a.b":1,"":2})"), Fetched(R"({"a.b":3,"":2})")} << false
             << QByteArrayList{"FW: 2.1 2.1", R"(["a.b"]: 1 3*)"};

@@ -10,12 +10,18 @@
 #include "RecordingMessageSink.h"
 #include "TransferTestDirs.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +41,15 @@ QStringList Table(const QTableView* view)
         rows << row;
     }
     return rows;
+}
+
+// The rows' paths from the top, separated by spaces.
+QString Paths(const QTableView* view)
+{
+    QStringList paths;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        paths << view->model()->headerData(r, Qt::Vertical).toString();
+    return paths.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -108,6 +123,63 @@ private slots:
                                             QStringLiteral("name: \"hall\" \"desk\"! \"bar\"!")}));
         QTest::mouseClick(Control<QCheckBox>(&screen, "chbShowAll"), Qt::LeftButton);
         QCOMPARE(Table(table).size(), 3);
+        QVERIFY(messages.messages.empty());
+    }
+
+    // A click on a device's header sorts by its values (a missing value first, numbers by value),
+    // the next one the other way; the corner above the paths sorts by path. FW stays on top.
+    void sortsByHeaderClicks()
+    {
+        TransferTestDirs dirs;
+        QVERIFY(dirs.Ok());
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        for (const char* config :
+             {R"({"alpha":10,"beta":2,"gamma":"b"})", R"({"alpha":9,"beta":3,"delta":1})",
+              R"({"alpha":1,"beta":2,"gamma":"a"})"}) {
+            SimDeviceConfig cfg;
+            cfg.configJson = config;
+            sim.AddDevice(cfg);
+        }
+        QVERIFY(sim.Start());
+        SelectedDevs devs;
+        for (size_t i = 0; i < 3; ++i) {
+            SelectedDev dev;
+            dev.devInfo.ip = sim.Ip(i);
+            dev.devInfo.httpPort = std::to_string(sim.HttpPort(i));
+            dev.devInfo.appVersion = "2.1";
+            dev.password = "sesam";
+            QCOMPARE(devs.Add(dev), SelectedDevs::kDevAdded);
+        }
+        JobQueue queue;
+        RecordingMessageSink messages;
+        TfrmSite screen(devs, queue, &messages);
+        screen.resize(900, 500);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTest::mouseClick(Control<QPushButton>(&screen, "btnFetchAll"), Qt::LeftButton);
+        auto* table = Control<QTableView>(&screen, "lvSite");
+        QCOMPARE(Paths(table), QStringLiteral("FW alpha beta gamma delta"));
+
+        QHeaderView* header = table->horizontalHeader();
+        const auto clickHeader = [header](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        auto* corner = Control<QAbstractButton>(&screen, "btnSortByPath");
+        const std::vector<std::pair<std::function<void()>, QString>> steps = {
+            {[&] { clickHeader(0); }, QStringLiteral("FW delta beta alpha gamma")},
+            {[&] { clickHeader(0); }, QStringLiteral("FW gamma alpha beta delta")},
+            {[&] { clickHeader(1); }, QStringLiteral("FW gamma delta beta alpha")},
+            {[&] { QTest::mouseClick(corner, Qt::LeftButton); }, QStringLiteral("FW alpha beta delta gamma")},
+            {[&] { QTest::mouseClick(corner, Qt::LeftButton); }, QStringLiteral("FW gamma delta beta alpha")},
+        };
+        for (const auto& [click, paths] : steps) {
+            click();
+            QCOMPARE(Paths(table), paths);
+        }
+        // The cells go with their paths.
+        QCOMPARE(Table(table).at(1), QStringLiteral("gamma: \"b\" -! \"a\"!"));
         QVERIFY(messages.messages.empty());
     }
 };

@@ -4,14 +4,16 @@
 #include <json/writer.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace {
 
-bool PlainName(const std::string& name)
+bool PlainName(std::string_view name)
 {
     if (name.empty())
         return false;
@@ -104,16 +106,40 @@ std::optional<std::vector<Step>> ReadSteps(std::string_view path)
 
 std::string JsonPathMember(const std::string& parentPath, const std::string& name)
 {
-    if (PlainName(name))
-        return parentPath.empty() ? name : parentPath + "." + name;
-    Json::StreamWriterBuilder builder;
-    builder["emitUTF8"] = true;
-    return parentPath + "[" + Json::writeString(builder, Json::Value(name)) + "]";
+    std::string path = parentPath;
+    AppendJsonPathMember(path, name);
+    return path;
 }
 
 std::string JsonPathElement(const std::string& parentPath, size_t index)
 {
-    return parentPath + "[" + std::to_string(index) + "]";
+    std::string path = parentPath;
+    AppendJsonPathElement(path, index);
+    return path;
+}
+
+void AppendJsonPathMember(std::string& path, std::string_view name)
+{
+    if (PlainName(name)) {
+        if (!path.empty())
+            path += '.';
+        path += name;
+        return;
+    }
+    Json::StreamWriterBuilder builder;
+    builder["emitUTF8"] = true;
+    path += '[';
+    path += Json::writeString(builder, Json::Value(name.data(), name.data() + name.size()));
+    path += ']';
+}
+
+void AppendJsonPathElement(std::string& path, size_t index)
+{
+    char digits[24];
+    char* end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+    path += '[';
+    path.append(digits, end);
+    path += ']';
 }
 
 JsonPathSet SetJsonPath(Json::Value& root, std::string_view path, const Json::Value& value)

@@ -11,6 +11,10 @@
 // "]", '"' or a control character is written as ["name"], the name a JSON string.
 std::string JsonPathMember(const std::string& parentPath, const std::string& name);
 std::string JsonPathElement(const std::string& parentPath, size_t index);
+// The same steps appended to a path in place: walks over large documents build each path in one
+// buffer instead of a new string per value.
+void AppendJsonPathMember(std::string& path, std::string_view name);
+void AppendJsonPathElement(std::string& path, size_t index);
 
 enum class JsonPathSet
 {

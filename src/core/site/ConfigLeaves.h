@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +25,15 @@ struct ConfigLeaves
 
 // Reads a configuration text; false when it is not JSON.
 bool ReadConfigLeaves(const std::string& text, ConfigLeaves& leaves);
+
+// Each cell of a configuration as a walk over it meets it: a filled container (leaf false) before
+// what it holds. Path and cell are buffers that the next call reuses.
+using ConfigCellVisitor = std::function<void(const std::string& path, const std::string& cell, bool leaf)>;
+
+// Reads a configuration text and hands every cell of it to visit, in the order of leafOrder, without
+// keeping them: a comparison of many large configurations holds one parsed text at a time. False
+// (and nothing visited) when the text is not JSON.
+bool WalkConfigCells(std::string_view text, const ConfigCellVisitor& visit);
 
 // One value a change touches: what was there before and after (nullptr: nothing).
 struct PathChange

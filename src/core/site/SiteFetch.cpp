@@ -1,6 +1,7 @@
 #include "site/SiteFetch.h"
 
 #include "jsondoc/JsonTree.h"
+#include "jsondoc/PlainJsonReader.h"
 #include "operations/DeviceOperation.h"
 
 #include <ctime>
@@ -21,6 +22,10 @@ DeviceOutcome EvaluateSiteReply(int jobResult, const std::string& reply)
 {
     if (jobResult != kTransferOk)
         return {jobResult, "ERROR"};
+    // Devices write plain JSON, which the quick reader takes alone; anything else the full reader
+    // judges (a fetch of a whole site would spend most of its time there).
+    if (PlainJsonReader().Check(reply))
+        return {0, "OK"};
     Json::Value value;
     std::string errors;
     if (JsonTree::ParseJson(reply, value, errors) != JsonTree::ParseResult::Parsed)

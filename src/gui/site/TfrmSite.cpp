@@ -11,6 +11,7 @@
 #include "site/SiteTableModel.h"
 #include "site/TfrmSitePatch.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -63,6 +64,16 @@ void TfrmSite::BuildControls()
     // The paths are the rows' headers: they stay while the device columns scroll.
     lvSite->verticalHeader()->setMaximumWidth(Scaled(this, 320));
     lvSite->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A click on a device's header sorts by its values; the table starts in the comparison's order.
+    lvSite->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    lvSite->setSortingEnabled(true);
+    // The corner above the paths sorts by path (selecting all stays on Ctrl+A).
+    btnSortByPath = lvSite->findChild<QAbstractButton*>();
+    if (btnSortByPath) {
+        Named(btnSortByPath, "btnSortByPath");
+        btnSortByPath->disconnect(lvSite);
+        btnSortByPath->setToolTip(QStringLiteral("Sort by path"));
+    }
 
     backupDialog_ =
         Named(new QFileDialog(this, QStringLiteral("Save backup in a new folder")), "backupDialog");
@@ -97,6 +108,8 @@ void TfrmSite::ConnectControls()
     connect(btnChangeOnAll, &QPushButton::clicked, this, &TfrmSite::btnChangeOnAllClick);
     connect(btnExport, &QPushButton::clicked, this, &TfrmSite::btnExportClick);
     connect(chbShowAll, &QCheckBox::toggled, this, &TfrmSite::ShowTable);
+    if (btnSortByPath)
+        connect(btnSortByPath, &QAbstractButton::clicked, this, &TfrmSite::btnSortByPathClick);
 }
 
 bool TfrmSite::FetchAll()
@@ -162,6 +175,13 @@ void TfrmSite::btnFetchAllClick()
 {
     BtnController btn(btnFetchAll);
     FetchAll();
+}
+
+void TfrmSite::btnSortByPathClick()
+{
+    const Qt::SortOrder order = model_->SortedByPathAscending() ? Qt::DescendingOrder : Qt::AscendingOrder;
+    lvSite->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // no device's arrow
+    model_->SortByPath(order);
 }
 
 void TfrmSite::btnSaveBackupClick()

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QCheckBox;
 class QFileDialog;
 class QLabel;
@@ -42,6 +43,7 @@ private:
     void btnRestoreBackupClick();
     void btnChangeOnAllClick();
     void btnExportClick();
+    void btnSortByPathClick();
 
     QPushButton* btnFetchAll;
     QPushButton* btnSaveBackup;
@@ -51,6 +53,7 @@ private:
     QCheckBox* chbShowAll;
     QLabel* lblSummary;
     QTableView* lvSite;
+    QAbstractButton* btnSortByPath; // the table's corner
     QFileDialog* backupDialog_;
     QFileDialog* restoreDialog_;
     QFileDialog* exportDialog_;
