@@ -1,6 +1,10 @@
 // The Site tab as a user works it: Fetch all against simulated devices that differ, the table, Show
 // all, and a change on all through its dialog (typed patch, Preview, Apply).
+#include "app/TfrmMain.h"
 #include "devices/SelectedDevs.h"
+#include "discovery/TfrmDiscovery.h"
+#include "paths/Paths.h"
+#include "settings/Settings.h"
 #include "site/TfrmSite.h"
 #include "transfer/JobQueue.h"
 
@@ -16,6 +20,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -180,6 +186,74 @@ private slots:
         }
         // The cells go with their paths.
         QCOMPARE(Table(table).at(1), QStringLiteral("gamma: \"b\" -! \"a\"!"));
+        QVERIFY(messages.messages.empty());
+    }
+
+    // A site of 100 devices in the main window at the size of a first start: the device columns
+    // scroll while the paths stay in view, whole; each device's header shows whole. With
+    // LANSCOUT_SITE_SHOT set, the tab is saved there as a picture to look at.
+    void hundredDevicesAtDefaultSize()
+    {
+        TransferTestDirs dirs;
+        QVERIFY(dirs.Ok());
+        constexpr size_t kDevices = 100;
+        DevSim sim;
+        sim.SetDiscoveryEnabled(false);
+        for (size_t i = 0; i < kDevices; ++i) {
+            SimDeviceConfig cfg;
+            const std::string volume = i % 7 == 3 ? "40" : "60";
+            cfg.configJson = "{\"audio\":{\"zones\":[{\"name\":\"hall\",\"volume\":" + volume +
+                             "}]},\"network\":{\"hostname\":\"receiver-" + std::to_string(i) + "\"}}";
+            sim.AddDevice(cfg);
+        }
+        QVERIFY(sim.Start());
+        Settings settings;
+        SelectedDevs devs;
+        RecordingMessageSink messages;
+        devs.SetMessageSink(&messages);
+        for (size_t i = 0; i < kDevices; ++i) {
+            SelectedDev dev;
+            dev.devInfo.ip = sim.Ip(i);
+            dev.devInfo.httpPort = std::to_string(sim.HttpPort(i));
+            dev.devInfo.appVersion = "2.1";
+            dev.password = "sesam";
+            QCOMPARE(devs.Add(dev), SelectedDevs::kDevAdded);
+        }
+        TfrmMain w(settings, devs, GetExeSiblingPath(".cfg"), &messages);
+        w.CreateScreens();
+        Child<TfrmDiscovery>(&w)->discoveryPort = 9; // nothing answers in the test's namespace
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* pages = Control<QTabWidget>(&w, "pages");
+        auto* site = Child<TfrmSite>(&w);
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(site) || pages->widget(i) == site)
+                pages->setCurrentIndex(i);
+        QVERIFY(site->isVisible());
+        QTest::mouseClick(Control<QPushButton>(site, "btnFetchAll"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(Control<QLabel>(site, "lblSummary")->text(),
+                                  QStringLiteral("100 of 100 devices fetched; they differ in 2 of 3 paths."),
+                                  60000);
+
+        auto* table = Control<QTableView>(site, "lvSite");
+        const QHeaderView* paths = table->verticalHeader();
+        const QString widest = QStringLiteral("audio.zones[0].volume");
+        QCOMPARE(table->model()->headerData(1, Qt::Vertical).toString(), widest);
+        QVERIFY(paths->isVisible());
+        QVERIFY(paths->fontMetrics().horizontalAdvance(widest) < paths->width());
+        const QHeaderView* devices = table->horizontalHeader();
+        const QString label = table->model()->headerData(kDevices - 1, Qt::Horizontal).toString();
+        QVERIFY(devices->fontMetrics().horizontalAdvance(label) < devices->sectionSize(kDevices - 1));
+        // Scrolled to the last device, the paths are still where they were.
+        QScrollBar* across = table->horizontalScrollBar();
+        QVERIFY(across->maximum() > 0);
+        const QPoint pathsAt = paths->mapTo(site, QPoint(0, 0));
+        across->setValue(across->maximum());
+        QCOMPARE(paths->mapTo(site, QPoint(0, 0)), pathsAt);
+        QVERIFY(devices->visualIndexAt(table->viewport()->width() - 1) == int(kDevices) - 1);
+        const QString shot = qEnvironmentVariable("LANSCOUT_SITE_SHOT");
+        if (!shot.isEmpty())
+            w.grab().save(shot);
         QVERIFY(messages.messages.empty());
     }
 };
