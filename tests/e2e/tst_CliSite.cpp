@@ -78,6 +78,9 @@ private slots:
         sim.SetBaseIp("127.0.4.2");
         sim.AddDevice(SimDeviceConfig());
         sim.AddDevice(SimDeviceConfig());
+        SimDeviceConfig third; // one more like the hall, for a value that two devices share
+        third.configJson = kHall;
+        sim.AddDevice(third);
         QVERIFY2(sim.Start(), sim.LastError().c_str());
     }
 
@@ -89,8 +92,8 @@ private slots:
         QCOMPARE(run.code, 1); // one target failed
         QCOMPARE(run.out, QStringLiteral("path\t%1\t%2\t127.0.0.1:9\n"
                                          "FW\t-\t-\t\n"
-                                         "audio.volume\t60\t40*\t\n"
-                                         "name\t\"hall\"\t\"desk\"*\t\n")
+                                         "audio.volume\t60\t40\t\n"
+                                         "name\t\"hall\"\t\"desk\"\t\n")
                               .arg(Target(0), Target(1)));
         QCOMPARE(run.err,
                  QStringLiteral("Failed to fetch config.php: 127.0.0.1:9: could not connect (curl 7)\n"));
@@ -101,6 +104,14 @@ private slots:
             all.out,
             QStringLiteral("path,%1\r\nFW,\r\naudio.bass,2\r\naudio.volume,60\r\nname,\"\"\"hall\"\"\"\r\n")
                 .arg(Target(0)));
+        // "*" after a value that differs from one more common than every other.
+        const CliRun three =
+            Cli(QStringList{QStringLiteral("config-diff"), QStringLiteral("--device"), Target(0),
+                            QStringLiteral("--device"), Target(1), QStringLiteral("--device"), Target(2)});
+        QCOMPARE(three.code, 0);
+        QCOMPARE(three.out, QStringLiteral("path\t%1\t%2\t%3\nFW\t-\t-\t-\n"
+                                           "audio.volume\t60\t40*\t60\nname\t\"hall\"\t\"desk\"*\t\"hall\"\n")
+                                .arg(Target(0), Target(1), Target(2)));
     }
 
     void patch()

@@ -97,7 +97,7 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(&screen, "btnFetchAll"), Qt::LeftButton);
         const auto* table = Control<QTableView>(&screen, "lvSite");
         QCOMPARE(Table(table), (QStringList{QStringLiteral("FW: 2.1 2.1 2.2!"),
-                                            QStringLiteral("name: \"hall\" \"desk\"! \"bar\"!"),
+                                            QStringLiteral("name: \"hall\" \"desk\" \"bar\""),
                                             QStringLiteral("volume: 60 60 40!")}));
         QCOMPARE(table->model()->headerData(0, Qt::Horizontal).toString(),
                  QString::fromStdString(sim.Ip(0) + ":" + std::to_string(sim.HttpPort(0))));
@@ -126,7 +126,7 @@ private slots:
         QVERIFY(sim.Config(0).configJson.find("\"hall\"") != std::string::npos); // its own name kept
         // The table follows: the volumes agree now; Show all brings the paths where all agree.
         QCOMPARE(Table(table), (QStringList{QStringLiteral("FW: 2.1 2.1 2.2!"),
-                                            QStringLiteral("name: \"hall\" \"desk\"! \"bar\"!")}));
+                                            QStringLiteral("name: \"hall\" \"desk\" \"bar\"")}));
         QTest::mouseClick(Control<QCheckBox>(&screen, "chbShowAll"), Qt::LeftButton);
         QCOMPARE(Table(table).size(), 3);
         QVERIFY(messages.messages.empty());
@@ -185,7 +185,7 @@ private slots:
             QCOMPARE(Paths(table), paths);
         }
         // The cells go with their paths.
-        QCOMPARE(Table(table).at(1), QStringLiteral("gamma: \"b\" -! \"a\"!"));
+        QCOMPARE(Table(table).at(1), QStringLiteral("gamma: \"b\" - \"a\""));
         QVERIFY(messages.messages.empty());
     }
 

@@ -54,10 +54,13 @@ void SiteComparison::Cells::Set(size_t device, std::string_view value)
 
 bool SiteComparison::Cells::MarkUncommon(const std::vector<bool>& tookPart)
 {
-    // On a tie the value seen first is the common one; a missing cell counts as a value of its own.
+    // A missing cell counts as a value of its own. Where no value is more common than every other
+    // (each device its own name, two devices that differ), nothing stands out: marking all but an
+    // arbitrary one would point at devices that are no more wrong than the rest.
     std::vector<size_t> counts(values_.size() + 1, 0);
     size_t kinds = 0;
     size_t best = 0;
+    bool tie = false;
     uint32_t common = 0;
     for (size_t d = 0; d < number_.size(); ++d) {
         if (!tookPart[d])
@@ -67,9 +70,12 @@ bool SiteComparison::Cells::MarkUncommon(const std::vector<bool>& tookPart)
         if (n > best) {
             best = n;
             common = number_[d];
+            tie = false;
+        } else if (n == best && number_[d] != common) {
+            tie = true;
         }
     }
-    for (size_t d = 0; d < number_.size(); ++d)
+    for (size_t d = 0; d < number_.size() && !tie; ++d)
         if (tookPart[d] && number_[d] != common)
             number_[d] |= kUncommonBit;
     return kinds > 1;

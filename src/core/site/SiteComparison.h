@@ -29,7 +29,8 @@ public:
     {
         bool present = false;
         const std::string& value;
-        // Differs from the row's most common cell (of the devices that took part).
+        // Differs from the row's most common cell (of the devices that took part); where no cell
+        // is more common than every other, none is marked.
         bool uncommon = false;
     };
 
