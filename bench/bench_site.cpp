@@ -11,7 +11,7 @@
 // one sort by a device's header and one by the corner's path sort (goal < 16 ms each).
 // The devices run in a child process of their own, so that what they serve does not count as the
 // tool's memory. Run inside scripts/netns.sh (loopback only).
-#include "DevSim.h"
+#include "DeviceProcess.h"
 #include "devices/SelectedDevs.h"
 #include "paths/Paths.h"
 #include "site/SiteComparison.h"
@@ -56,12 +56,6 @@ constexpr size_t kDevices = 200;
 constexpr size_t kFetchedZones = 560; // about 200 KB of indented text, 7,848 leaves
 constexpr size_t kTableZones = 1428;  // with the 8 leaves of "device": 20,000 paths
 const std::string kPassword = "bench-pw";
-
-struct Endpoint
-{
-    std::string ip;
-    int port = 0;
-};
 
 std::vector<Endpoint> g_fetched;  // devices 0..199: the 200 KB configurations
 std::vector<Endpoint> g_table;    // devices 200..399: the 20,000-path configurations
@@ -135,52 +129,6 @@ std::string ConfigText(size_t device, size_t zones, bool indented)
     field(2, "timezone", "\"Europe/Berlin\"", true);
     out += pad(1) + "}" + nl + "}" + nl;
     return out;
-}
-
-// The simulated devices, in a child process; the parent reads "ip port" lines until "end". The
-// child serves until the parent closes its end of hold.
-pid_t StartDeviceProcess(int hold[2], int report[2])
-{
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    close(hold[1]);
-    close(report[0]);
-    DevSim sim;
-    sim.SetDiscoveryEnabled(false);
-    for (size_t i = 0; i < 2 * kDevices; ++i) {
-        SimDeviceConfig cfg;
-        cfg.password = kPassword;
-        cfg.configJson =
-            i < kDevices ? ConfigText(i, kFetchedZones, true) : ConfigText(i, kTableZones, false);
-        sim.AddDevice(cfg);
-    }
-    std::string lines;
-    if (sim.Start())
-        for (size_t i = 0; i < 2 * kDevices; ++i)
-            lines += sim.Ip(i) + " " + std::to_string(sim.HttpPort(i)) + "\n";
-    lines += "end\n";
-    if (write(report[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
-        _exit(1);
-    close(report[1]);
-    char c;
-    while (read(hold[0], &c, 1) > 0) {
-    }
-    sim.Stop();
-    _exit(0);
-}
-
-bool ReadDevices(int fd)
-{
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-        text.append(buf, static_cast<size_t>(n));
-    std::istringstream in(text);
-    Endpoint e;
-    while (in >> e.ip && e.ip != "end" && in >> e.port)
-        (g_fetched.size() < kDevices ? g_fetched : g_table).push_back(e);
-    return g_fetched.size() == kDevices && g_table.size() == kDevices;
 }
 
 void AddDevices(SelectedDevs& devs, const std::vector<Endpoint>& endpoints)
@@ -435,15 +383,18 @@ static void QuietOffscreen(QtMsgType type, const QMessageLogContext&, const QStr
 int main(int argc, char** argv)
 {
     // The device process is forked first, before this process has threads.
-    int hold[2];
-    int report[2];
-    if (pipe(hold) != 0 || pipe(report) != 0)
-        return 1;
-    const pid_t devices = StartDeviceProcess(hold, report);
-    close(hold[0]);
-    close(report[1]);
-    const bool started = devices > 0 && ReadDevices(report[0]);
-    close(report[0]);
+    DeviceProcess devices;
+    const bool started = devices.Start(2 * kDevices, [](size_t i) {
+        SimDeviceConfig cfg;
+        cfg.password = kPassword;
+        cfg.configJson =
+            i < kDevices ? ConfigText(i, kFetchedZones, true) : ConfigText(i, kTableZones, false);
+        return cfg;
+    });
+    g_fetched.assign(devices.Devices().begin(),
+                     devices.Devices().begin() + std::min(kDevices, devices.Devices().size()));
+    if (started)
+        g_table.assign(devices.Devices().begin() + kDevices, devices.Devices().end());
 
     int rc = 1;
     if (started) {
@@ -467,8 +418,5 @@ int main(int argc, char** argv)
     } else {
         std::fprintf(stderr, "the simulated devices did not start\n");
     }
-    close(hold[1]); // the device process ends
-    if (devices > 0)
-        waitpid(devices, nullptr, 0);
     return rc;
 }

@@ -2,7 +2,7 @@
 // job queue against xargs -P16 curl --form over the same uploads, and the tool's peak memory while
 // its uploads run. The devices run in a child process of their own, so that what they receive does
 // not count as the tool's memory. Run inside scripts/netns.sh (loopback only).
-#include "DevSim.h"
+#include "DeviceProcess.h"
 #include "devices/SelectedDevs.h"
 #include "operations/MaintenanceOperations.h"
 #include "paths/Paths.h"
@@ -31,12 +31,6 @@ constexpr int kDevices = 16;
 constexpr size_t kArchiveBytes = size_t{200} << 20;
 const std::string kPassword = "bench-pw";
 
-struct Endpoint
-{
-    std::string ip;
-    int port = 0;
-};
-
 std::vector<Endpoint> g_devices;
 std::string g_appDir;
 std::string g_archive;
@@ -64,51 +58,6 @@ bool ResetPeakRss()
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
     return static_cast<bool>(clear.flush());
-}
-
-// The simulated devices, in a child process; the parent reads "ip port" lines until "end". The
-// child serves until the parent closes its end of hold.
-pid_t StartDeviceProcess(int hold[2], int report[2])
-{
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    close(hold[1]);
-    close(report[0]);
-    DevSim sim;
-    sim.SetDiscoveryEnabled(false);
-    for (int i = 0; i < kDevices; ++i) {
-        SimDeviceConfig cfg;
-        cfg.password = kPassword;
-        cfg.keepUploads = false;
-        sim.AddDevice(cfg);
-    }
-    std::string lines;
-    if (sim.Start())
-        for (int i = 0; i < kDevices; ++i)
-            lines += sim.Ip(i) + " " + std::to_string(sim.HttpPort(i)) + "\n";
-    lines += "end\n";
-    if (write(report[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
-        _exit(1);
-    close(report[1]);
-    char c;
-    while (read(hold[0], &c, 1) > 0) {
-    }
-    sim.Stop();
-    _exit(0);
-}
-
-bool ReadDevices(int fd)
-{
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-        text.append(buf, static_cast<size_t>(n));
-    std::istringstream in(text);
-    Endpoint e;
-    while (in >> e.ip && e.ip != "end" && in >> e.port)
-        g_devices.push_back(e);
-    return g_devices.size() == kDevices;
 }
 
 bool UpgradeThroughQueue(JobQueue& queue)
@@ -205,15 +154,14 @@ bool WriteArchive(const std::string& path)
 int main(int argc, char** argv)
 {
     // The device process is forked first, before this process has threads.
-    int hold[2];
-    int report[2];
-    if (pipe(hold) != 0 || pipe(report) != 0)
-        return 1;
-    const pid_t devices = StartDeviceProcess(hold, report);
-    close(hold[0]);
-    close(report[1]);
-    const bool started = devices > 0 && ReadDevices(report[0]);
-    close(report[0]);
+    DeviceProcess devices;
+    const bool started = devices.Start(kDevices, [](size_t) {
+        SimDeviceConfig cfg;
+        cfg.password = kPassword;
+        cfg.keepUploads = false;
+        return cfg;
+    });
+    g_devices = devices.Devices();
 
     int rc = 1;
     if (started) {
@@ -233,8 +181,5 @@ int main(int argc, char** argv)
     } else {
         std::fprintf(stderr, "the simulated devices did not start\n");
     }
-    close(hold[1]); // the device process ends
-    if (devices > 0)
-        waitpid(devices, nullptr, 0);
     return rc;
 }
