@@ -14,6 +14,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 void DeviceLog::Clear()
 {
@@ -65,6 +68,27 @@ size_t MoveToBreak(char* base, size_t pos, size_t shift, size_t n)
         base[pos - shift] = base[pos];
     return pos;
 }
+
+#ifdef __x86_64__
+// The same 32 bytes at a time, for processors that have AVX2 (most lines then end in one step);
+// a block may only be stored that far back.
+__attribute__((target("avx2"))) inline size_t MoveToBreakAvx2(char* base, size_t pos, size_t shift, size_t n)
+{
+    if (shift < 32)
+        return MoveToBreak(base, pos, shift, n);
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    for (; pos + 32 <= n; pos += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + pos));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + pos - shift), v);
+        const unsigned mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf))));
+        if (mask != 0)
+            return pos + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    return MoveToBreak(base, pos, shift, n);
+}
+#endif
 
 } // namespace
 
@@ -148,7 +172,9 @@ void DeviceLog::EntryList::HashLast(const char* base)
 // LF and every lone CR becomes one LF, so that an entry's lines lie side by side with a line feed
 // between them. Each line is moved while it is scanned for its end: the bytes are read once. Reads
 // and writes nothing outside [from, to).
-DeviceLog::CutResult DeviceLog::CutLines(char* base, size_t from, size_t to, EntryList& entries)
+template <bool kAvx2>
+[[gnu::always_inline]] inline DeviceLog::CutResult DeviceLog::CutLinesWith(char* base, size_t from, size_t to,
+                                                                           EntryList& entries)
 {
     CutResult cut;
     size_t read = from, write = from;
@@ -156,7 +182,7 @@ DeviceLog::CutResult DeviceLog::CutLines(char* base, size_t from, size_t to, Ent
         const size_t shift = read - write;
         size_t end;
         if (shift >= 16) {
-            end = MoveToBreak(base, read, shift, to);
+            end = kAvx2 ? MoveToBreakAvx2(base, read, shift, to) : MoveToBreak(base, read, shift, to);
         } else {
             end = NextBreak(base, read, to); // line feeds only so far: nothing or little to move
             if (shift != 0)
@@ -176,6 +202,24 @@ DeviceLog::CutResult DeviceLog::CutLines(char* base, size_t from, size_t to, Ent
     entries.FinishLast(base);
     cut.end = write;
     return cut;
+}
+
+#ifdef __x86_64__
+__attribute__((target("avx2"))) DeviceLog::CutResult DeviceLog::CutLinesAvx2(char* base, size_t from,
+                                                                             size_t to, EntryList& entries)
+{
+    return CutLinesWith<true>(base, from, to, entries);
+}
+#endif
+
+DeviceLog::CutResult DeviceLog::CutLines(char* base, size_t from, size_t to, EntryList& entries)
+{
+#ifdef __x86_64__
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return CutLinesAvx2(base, from, to, entries);
+#endif
+    return CutLinesWith<false>(base, from, to, entries);
 }
 
 void DeviceLog::ParseLine(std::string_view line)

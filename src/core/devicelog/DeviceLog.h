@@ -154,6 +154,9 @@ private:
         bool hasLines = false;
     };
     static CutResult CutLines(char* base, size_t from, size_t to, EntryList& entries);
+    template <bool kAvx2>
+    static CutResult CutLinesWith(char* base, size_t from, size_t to, EntryList& entries);
+    static CutResult CutLinesAvx2(char* base, size_t from, size_t to, EntryList& entries);
     static size_t SecondPartStart(const char* base, size_t n);
 
     // The run that holds the log's last entry, which lines added later extend.
