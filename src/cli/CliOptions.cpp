@@ -306,8 +306,9 @@ const CommandSpec kCommands[] = {
      "one line per value path (audio.zones[2].volume) where the devices differ (all paths\n"
      "with --all), tab-separated, each value as compact JSON (\"60\" and 60 differ), - where a\n"
      "device lacks the path, {...} or [...] where it has an object or array there, and a\n"
-     "* after a value that differs from the most common one. A device whose fetch failed\n"
-     "has an empty column and is told on standard error.\n",
+     "* after a value that differs from the most common one (none where no value is more\n"
+     "common than every other). A device whose fetch failed has an empty column and is\n"
+     "told on standard error.\n",
      nullptr,
      "Exit codes: 0 every device was fetched, 1 any fetch failed, 2 usage error (also a\n"
      "device list that is empty or holds a bad port).\n"},

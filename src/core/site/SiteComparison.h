@@ -74,7 +74,8 @@ public:
         bool Uncommon(size_t device) const { return (number_[device] & kUncommonBit) != 0; }
         // While the comparison is made: the device's value, kept once per row.
         void Set(size_t device, std::string_view value);
-        // Marks the cells that differ from the most common one; whether the devices differ at all.
+        // Marks the cells that differ from the most common one (none where no value is more common
+        // than every other); whether the devices differ at all.
         bool MarkUncommon(const std::vector<bool>& tookPart);
 
     private:

@@ -10,8 +10,8 @@
 
 // The site comparison as a table: a row per shown path (the path is the row's header, so it stays
 // in view while the device columns scroll), a column per device (its address and port as header).
-// A value that differs from the most common one stands out; a missing value shows as "-"; a
-// device that took no part has empty cells. The rows sort by a device's values or by path; the
+// A value that differs from one more common than every other stands out; a missing value shows as
+// "-"; a device that took no part has empty cells. The rows sort by a device's values or by path; the
 // firmware row stays first.
 class SiteTableModel final : public QAbstractTableModel
 {
