@@ -16,8 +16,8 @@
 namespace {
 
 // A level-0 entry's continuation text (fullText from its first line feed on): where it lies in the
-// log's buffer, and its hash. Texts are told apart by their bytes; the hash only finds
-// the candidates.
+// log's buffer, and its hash. Texts are told apart by their bytes; the hash only finds the
+// candidates.
 struct Continuation
 {
     static constexpr uint32_t kNoKey = UINT32_MAX;
