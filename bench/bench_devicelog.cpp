@@ -9,6 +9,7 @@
 // LoadedMemory reports the peak resident memory of loading (text, entries and visible list) over
 // the size of the raw text (goal <= 1.5). The GUI figures (one scroll step, one selection change
 // with its text view) are milliseconds with the whole log loaded (goal < 16 ms each).
+#include "OffscreenWindows.h"
 #include "devicelog/DeviceLog.h"
 #include "devicelog/LogFilter.h"
 #include "devicelog/RetransmissionFinder.h"
@@ -411,18 +412,9 @@ BENCHMARK(GuiLoadLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GuiScrollStep_goal16ms)->Unit(benchmark::kMillisecond);
 BENCHMARK(GuiSelectionChange_goal16ms)->Unit(benchmark::kMillisecond);
 
-// The offscreen platform warns on every window it shows; that is noise between the figures.
-static void QuietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (!message.contains(QStringLiteral("propagateSizeHints")))
-        std::fprintf(stderr, "%d: %s\n", int(type), qPrintable(message));
-}
-
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietOffscreen);
+    UseOffscreenWindows();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -19,6 +19,7 @@
 //   FindNextNoMatch / ParseOnly     "Find Next" over the whole tree without a match    at most 1
 //   ExpandAllRoot / ParseOnly       "Expand all" on the root, with the paint           at most 2
 //   TypeOneChar                     one key typed into the whole text, with the paint  at most 16 ms
+#include "OffscreenWindows.h"
 #include "common/TextEncoding.h"
 #include "jsondoc/JsonTree.h"
 #include "jsoneditor/JsonTextView.h"
@@ -522,18 +523,9 @@ BENCHMARK(FindNextNoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpandAllRoot)->Unit(benchmark::kMillisecond);
 BENCHMARK(TypeOneChar)->Unit(benchmark::kMillisecond);
 
-// The offscreen platform warns on every window it shows; that is noise between the figures.
-void QuietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (!message.contains(QStringLiteral("propagateSizeHints")))
-        std::fprintf(stderr, "%d: %s\n", int(type), qPrintable(message));
-}
-
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietOffscreen);
+    UseOffscreenWindows();
     TimingApplication app(argc, argv);
     Config(); // made once, outside every measurement
     benchmark::Initialize(&argc, argv);

@@ -12,6 +12,7 @@
 // The devices run in a child process of their own, so that what they serve does not count as the
 // tool's memory. Run inside scripts/netns.sh (loopback only).
 #include "DeviceProcess.h"
+#include "OffscreenWindows.h"
 #include "devices/SelectedDevs.h"
 #include "paths/Paths.h"
 #include "site/SiteComparison.h"
@@ -373,13 +374,6 @@ BENCHMARK(GuiScrollStep_goal16ms)->Unit(benchmark::kMillisecond);
 BENCHMARK(GuiSortStep_goal16ms)->Unit(benchmark::kMillisecond);
 BENCHMARK(GuiSortByPathStep_goal16ms)->Unit(benchmark::kMillisecond);
 
-// The offscreen platform warns on every window it shows; that is noise between the figures.
-static void QuietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (!message.contains(QStringLiteral("propagateSizeHints")))
-        std::fprintf(stderr, "%d: %s\n", int(type), qPrintable(message));
-}
-
 int main(int argc, char** argv)
 {
     // The device process is forked first, before this process has threads.
@@ -398,9 +392,7 @@ int main(int argc, char** argv)
 
     int rc = 1;
     if (started) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler(QuietOffscreen);
+        UseOffscreenWindows();
         QApplication app(argc, argv); // the operations wait in the event loop, as on the GUI thread
         QTemporaryDir dir;
         g_appDir = dir.path().toStdString() + "/";

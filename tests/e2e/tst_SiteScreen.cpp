@@ -49,6 +49,30 @@ QStringList Table(const QTableView* view)
     return rows;
 }
 
+// Simulated devices that serve `configs`, each selected with the firmware version `firmware(i)`.
+bool SelectSimulated(DevSim& sim, SelectedDevs& devs, const std::vector<std::string>& configs,
+                     const std::function<std::string(size_t)>& firmware)
+{
+    sim.SetDiscoveryEnabled(false);
+    for (const std::string& config : configs) {
+        SimDeviceConfig cfg;
+        cfg.configJson = config;
+        sim.AddDevice(cfg);
+    }
+    if (!sim.Start())
+        return false;
+    for (size_t i = 0; i < configs.size(); ++i) {
+        SelectedDev dev;
+        dev.devInfo.ip = sim.Ip(i);
+        dev.devInfo.httpPort = std::to_string(sim.HttpPort(i));
+        dev.devInfo.appVersion = firmware(i);
+        dev.password = "sesam";
+        if (devs.Add(dev) != SelectedDevs::kDevAdded)
+            return false;
+    }
+    return true;
+}
+
 // The rows' paths from the top, separated by spaces.
 QString Paths(const QTableView* view)
 {
@@ -70,23 +94,11 @@ private slots:
         TransferTestDirs dirs;
         QVERIFY(dirs.Ok());
         DevSim sim;
-        sim.SetDiscoveryEnabled(false);
-        for (const char* config : {R"({"name":"hall","volume":60})", R"({"name":"desk","volume":60})",
-                                   R"({"name":"bar","volume":40})"}) {
-            SimDeviceConfig cfg;
-            cfg.configJson = config;
-            sim.AddDevice(cfg);
-        }
-        QVERIFY(sim.Start());
         SelectedDevs devs;
-        for (size_t i = 0; i < 3; ++i) {
-            SelectedDev dev;
-            dev.devInfo.ip = sim.Ip(i);
-            dev.devInfo.httpPort = std::to_string(sim.HttpPort(i));
-            dev.devInfo.appVersion = i == 2 ? "2.2" : "2.1";
-            dev.password = "sesam";
-            QCOMPARE(devs.Add(dev), SelectedDevs::kDevAdded);
-        }
+        QVERIFY(SelectSimulated(sim, devs,
+                                {R"({"name":"hall","volume":60})", R"({"name":"desk","volume":60})",
+                                 R"({"name":"bar","volume":40})"},
+                                [](size_t i) { return i == 2 ? "2.2" : "2.1"; }));
         JobQueue queue;
         RecordingMessageSink messages;
         TfrmSite screen(devs, queue, &messages);
@@ -139,24 +151,11 @@ private slots:
         TransferTestDirs dirs;
         QVERIFY(dirs.Ok());
         DevSim sim;
-        sim.SetDiscoveryEnabled(false);
-        for (const char* config :
-             {R"({"alpha":10,"beta":2,"gamma":"b"})", R"({"alpha":9,"beta":3,"delta":1})",
-              R"({"alpha":1,"beta":2,"gamma":"a"})"}) {
-            SimDeviceConfig cfg;
-            cfg.configJson = config;
-            sim.AddDevice(cfg);
-        }
-        QVERIFY(sim.Start());
         SelectedDevs devs;
-        for (size_t i = 0; i < 3; ++i) {
-            SelectedDev dev;
-            dev.devInfo.ip = sim.Ip(i);
-            dev.devInfo.httpPort = std::to_string(sim.HttpPort(i));
-            dev.devInfo.appVersion = "2.1";
-            dev.password = "sesam";
-            QCOMPARE(devs.Add(dev), SelectedDevs::kDevAdded);
-        }
+        QVERIFY(SelectSimulated(sim, devs,
+                                {R"({"alpha":10,"beta":2,"gamma":"b"})", R"({"alpha":9,"beta":3,"delta":1})",
+                                 R"({"alpha":1,"beta":2,"gamma":"a"})"},
+                                [](size_t) { return "2.1"; }));
         JobQueue queue;
         RecordingMessageSink messages;
         TfrmSite screen(devs, queue, &messages);
@@ -197,28 +196,18 @@ private slots:
         TransferTestDirs dirs;
         QVERIFY(dirs.Ok());
         constexpr size_t kDevices = 100;
-        DevSim sim;
-        sim.SetDiscoveryEnabled(false);
+        std::vector<std::string> configs;
         for (size_t i = 0; i < kDevices; ++i) {
-            SimDeviceConfig cfg;
             const std::string volume = i % 7 == 3 ? "40" : "60";
-            cfg.configJson = "{\"audio\":{\"zones\":[{\"name\":\"hall\",\"volume\":" + volume +
-                             "}]},\"network\":{\"hostname\":\"receiver-" + std::to_string(i) + "\"}}";
-            sim.AddDevice(cfg);
+            configs.push_back("{\"audio\":{\"zones\":[{\"name\":\"hall\",\"volume\":" + volume +
+                              "}]},\"network\":{\"hostname\":\"receiver-" + std::to_string(i) + "\"}}");
         }
-        QVERIFY(sim.Start());
+        DevSim sim;
         Settings settings;
         SelectedDevs devs;
         RecordingMessageSink messages;
         devs.SetMessageSink(&messages);
-        for (size_t i = 0; i < kDevices; ++i) {
-            SelectedDev dev;
-            dev.devInfo.ip = sim.Ip(i);
-            dev.devInfo.httpPort = std::to_string(sim.HttpPort(i));
-            dev.devInfo.appVersion = "2.1";
-            dev.password = "sesam";
-            QCOMPARE(devs.Add(dev), SelectedDevs::kDevAdded);
-        }
+        QVERIFY(SelectSimulated(sim, devs, configs, [](size_t) { return "2.1"; }));
         TfrmMain w(settings, devs, GetExeSiblingPath(".cfg"), &messages);
         w.CreateScreens();
         Child<TfrmDiscovery>(&w)->discoveryPort = 9; // nothing answers in the test's namespace
