@@ -237,7 +237,11 @@ private slots:
         QScrollBar* across = table->horizontalScrollBar();
         QVERIFY(across->maximum() > 0);
         const QPoint pathsAt = paths->mapTo(site, QPoint(0, 0));
-        across->setValue(across->maximum());
+        // As a user gets there: a click on the first device's cell, then End.
+        const QRect first = table->visualRect(table->model()->index(0, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+        QTest::keyClick(table, Qt::Key_End);
+        QCOMPARE(across->value(), across->maximum());
         QCOMPARE(paths->mapTo(site, QPoint(0, 0)), pathsAt);
         QVERIFY(devices->visualIndexAt(table->viewport()->width() - 1) == int(kDevices) - 1);
         const QString shot = qEnvironmentVariable("LANSCOUT_SITE_SHOT");
