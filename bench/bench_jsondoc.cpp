@@ -6,7 +6,7 @@
 //   ShowTextTabFully / TextDocumentBuild
 //                                   the Text tab's whole fill against a bare QTextDocument
 //                                   taking the same text in one insert, without a view: the
-//                                   least a QPlainTextEdit's document costs to take it in
+//                                   least a QPlainTextEdit would cost to take it in
 // TextToTreeInPlace (a re-parse into the tree it made) is there for its own figure.
 // The editor's goals, end to end through its widgets (offscreen), against ParseOnly:
 //   ShowTextTab / ParseOnly         first showing of the Text tab after SetJson       at most 1.5
@@ -30,7 +30,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -322,9 +321,9 @@ QTabWidget* Tabs(const TfrmJsonEditor& editor)
 }
 
 // The text view with the whole text in it: a key press makes the editor put in the rest.
-QPlainTextEdit* FilledTextView(const TfrmJsonEditor& editor)
+JsonTextView* FilledTextView(const TfrmJsonEditor& editor)
 {
-    auto* view = Find<QPlainTextEdit>(editor, "redJson");
+    auto* view = Find<JsonTextView>(editor, "redJson");
     QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
     QApplication::sendEvent(view, &shift);
     return view;
@@ -365,7 +364,7 @@ void ShowTextTab(benchmark::State& state)
 
         Tabs(*editor)->setCurrentIndex(0);
         // The widget as it is shown, without waiting for the rest of the text.
-        editor->findChild<QPlainTextEdit*>()->viewport()->repaint();
+        Find<JsonTextView>(*editor, "redJson")->viewport()->repaint();
 
         state.PauseTiming();
         editor.reset();
@@ -399,13 +398,13 @@ void ShowTextTabFully(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto editor = ShownEditor(1);
-        auto* view = Find<QPlainTextEdit>(*editor, "redJson");
+        auto* view = Find<JsonTextView>(*editor, "redJson");
         state.ResumeTiming();
 
         Tabs(*editor)->setCurrentIndex(0);
         view->viewport()->repaint();
         App()->StartTiming();
-        while (view->document()->blockCount() <= lines)
+        while (view->LineCount() <= lines)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         App()->StopTiming();
         longest = std::max(longest, App()->LongestMs());
@@ -426,18 +425,16 @@ void ShowTextTabFully(benchmark::State& state)
 void TextEditToTree(benchmark::State& state)
 {
     auto editor = ShownEditor(0);
-    QPlainTextEdit* view = FilledTextView(*editor);
-    const int at = static_cast<int>(view->document()->toRawText().indexOf(
-                       QStringLiteral("\"volume\" : "), view->document()->characterCount() / 2)) +
-                   11;
+    JsonTextView* view = FilledTextView(*editor);
+    const QString text = view->PlainText();
+    const qsizetype at = text.indexOf(QStringLiteral("\"volume\" : "), text.size() / 2) + 11;
     for (auto _ : state) {
         state.PauseTiming();
         Tabs(*editor)->setCurrentIndex(0);
-        QTextCursor cursor(view->document());
-        cursor.setPosition(at);
-        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        cursor.insertText(cursor.selectedText() == QStringLiteral("7") ? QStringLiteral("8")
-                                                                       : QStringLiteral("7"));
+        view->Select(at, at + 1);
+        const QString digit = view->SelectedText() == QStringLiteral("7") ? QStringLiteral("8") : QStringLiteral("7");
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, digit);
+        QApplication::sendEvent(view, &press);
         QApplication::processEvents();
         state.ResumeTiming();
 
@@ -487,11 +484,9 @@ void ExpandAllRoot(benchmark::State& state)
 void TypeOneChar(benchmark::State& state)
 {
     auto editor = ShownEditor(0);
-    QPlainTextEdit* view = FilledTextView(*editor);
-    QTextCursor cursor(view->document());
-    cursor.setPosition(view->document()->characterCount() / 2);
-    view->setTextCursor(cursor);
-    view->centerCursor();
+    JsonTextView* view = FilledTextView(*editor);
+    view->SetCursorPosition(view->PlainText().size() / 2);
+    view->CenterCursor();
     QApplication::processEvents();
     bool remove = false;
     for (auto _ : state) {

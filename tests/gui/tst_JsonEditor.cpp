@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -396,9 +395,7 @@ private slots:
         QCOMPARE(Sent(editor), bytes);
 
         // Type at the end of the last string: the typed character goes out as UTF-8.
-        QTextCursor cursor = TextView(editor)->textCursor();
-        cursor.setPosition(int(shown.lastIndexOf(QLatin1Char('"'))));
-        TextView(editor)->setTextCursor(cursor);
+        TextView(editor)->SetCursorPosition(int(shown.lastIndexOf(QLatin1Char('"'))));
         // As a keyboard types it (QTest::keyClicks knows only ASCII).
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Adiaeresis, Qt::NoModifier, QString::fromUtf8("\u00e4"));
         QApplication::sendEvent(TextView(editor), &press);
@@ -468,9 +465,7 @@ private slots:
         QCOMPARE(view->StrayByteAt(at), (unsigned char)(0xe9));
         QCOMPARE(view->StrayByteAt(at - 1), (unsigned char)(0));
         view->setFocus();
-        QTextCursor cursor = view->textCursor();
-        cursor.setPosition(at + 1);
-        view->setTextCursor(cursor);
+        view->SetCursorPosition(at + 1);
         QTest::keyClicks(view, QStringLiteral("s")); // typed right after it
         QTest::keyClick(view, Qt::Key_Left);
         QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier); // select it
@@ -483,9 +478,7 @@ private slots:
         QCOMPARE(view->ShownText(), QString::fromUtf8("{\"dev\": \"caf\u00e9s\u00e9\u00e9\"}"));
         QCOMPARE(Sent(t.editor), std::string("{\"dev\": \"caf\xe9s\xe9\xc3\xa9\"}"));
         // Deleted and brought back by Undo, it is the byte again.
-        cursor.setPosition(at);
-        cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
-        view->setTextCursor(cursor);
+        view->Select(at, at + 1);
         QTest::keyClick(view, Qt::Key_Delete);
         QCOMPARE(Sent(t.editor), std::string("{\"dev\": \"cafs\xe9\xc3\xa9\"}"));
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
@@ -524,22 +517,22 @@ private slots:
         ShownEditor e(bytes);
         TfrmJsonEditor& editor = e.editor;
         ShowTab(editor, kTextTab);
-        auto* view = editor.findChild<QPlainTextEdit*>();
-        QVERIFY(view->document()->blockCount() < 20000);
+        JsonTextView* view = TextView(editor);
+        QVERIFY(view->LineCount() < 20000);
         QCOMPARE(Sent(editor), bytes);
-        QTRY_COMPARE(view->document()->blockCount(), 20003);
+        QTRY_COMPARE(view->LineCount(), 20003);
         QCOMPARE(Sent(editor), bytes);
         QVERIFY(!editor.TextModified());
 
         editor.SetTreeModified();
         ShowTab(editor, kTreeTab);
         ShowTab(editor, kTextTab);
-        QVERIFY(view->document()->blockCount() < 20000);
-        view->moveCursor(QTextCursor::Start);
+        QVERIFY(view->LineCount() < 20000);
+        view->SetCursorPosition(0);
         QTest::keyClick(view, Qt::Key_Space);
-        QVERIFY(view->document()->blockCount() > 20000);
+        QVERIFY(view->LineCount() > 20000);
         QCOMPARE(Sent(editor), " " + editor.Tree().StyledText());
-        QVERIFY(TextView(editor)->document()->isUndoAvailable());
+        QVERIFY(TextView(editor)->CanUndo());
     }
 
     // A large text goes in slice by slice with every byte as it was, whatever stands at the ends of
@@ -571,9 +564,9 @@ private slots:
         TfrmJsonEditor& editor = e.editor;
         ShowTab(editor, kTextTab);
         JsonTextView* view = TextView(editor);
-        QVERIFY(view->document()->blockCount() < lines);
+        QVERIFY(view->LineCount() < lines);
         QCOMPARE(Sent(editor), bytes);
-        QTRY_COMPARE(view->document()->blockCount(), lines + 1);
+        QTRY_COMPARE(view->LineCount(), lines + 1);
         QCOMPARE(Sent(editor), bytes);
         QString decoded = DecodeText(bytes);
         decoded.replace(QStringLiteral("\r\n"), QChar(QChar::ParagraphSeparator));
@@ -583,7 +576,7 @@ private slots:
 
         QTest::keyClick(view->verticalScrollBar(), Qt::Key_End);
         const QPoint bottomLeft(5, view->viewport()->height() - 1);
-        QCOMPARE(view->cursorForPosition(bottomLeft).blockNumber(), lines);
+        QCOMPARE(view->LineAt(bottomLeft), lines);
     }
 
     // Enter and Shift+Enter both give a plain line break in the text handed out.
@@ -593,9 +586,7 @@ private slots:
             TfrmJsonEditor editor;
             QVERIFY(editor.SetJson(R"({"a":1,"b":2})"));
             ShowTab(editor, kTextTab);
-            QTextCursor cursor = TextView(editor)->textCursor();
-            cursor.setPosition(7);
-            TextView(editor)->setTextCursor(cursor);
+            TextView(editor)->SetCursorPosition(7);
             QTest::keyClick(TextView(editor), Qt::Key_Return, modifier);
             QCOMPARE(Sent(editor), std::string("{\"a\":1,\n\"b\":2}"));
             ShowTab(editor, kTreeTab);
@@ -624,7 +615,7 @@ private slots:
 
         // To Text with nothing changed: the handed-over text stays as it was.
         ShowTab(editor, kTextTab);
-        QCOMPARE(TextView(editor)->toPlainText(), QString::fromStdString(kDoc));
+        QCOMPARE(TextView(editor)->PlainText(), QString::fromStdString(kDoc));
         QVERIFY(!editor.TextModified());
 
         // Back to Tree with nothing typed: no parse, nothing changes.
@@ -635,13 +626,11 @@ private slots:
         EditVolume(editor, 7);
         ShowTab(editor, kTextTab);
         QVERIFY(!editor.TreeModified() && !editor.TextModified());
-        QVERIFY(TextView(editor)->toPlainText().contains(QStringLiteral("\"volume\" : 7,")));
+        QVERIFY(TextView(editor)->PlainText().contains(QStringLiteral("\"volume\" : 7,")));
 
         // Typing on Text is parsed into the same nodes on the way to Tree, and every later switch
         // parses again until the text is rewritten from the tree.
-        QTextCursor cursor = TextView(editor)->textCursor();
-        cursor.setPosition(TextView(editor)->toPlainText().indexOf(QStringLiteral("7,")));
-        TextView(editor)->setTextCursor(cursor);
+        TextView(editor)->SetCursorPosition(TextView(editor)->PlainText().indexOf(QStringLiteral("7,")));
         QTest::keyClick(TextView(editor), Qt::Key_Delete);
         QTest::keyClicks(TextView(editor), QStringLiteral("9"));
         QVERIFY(editor.TextModified());
@@ -674,7 +663,7 @@ private slots:
         QCOMPARE(editor.Model()->rowCount(), 0);
 
         ShowTab(editor, kTextTab);
-        QCOMPARE(TextView(editor)->toPlainText(), QString());
+        QCOMPARE(TextView(editor)->PlainText(), QString());
         ShowTab(editor, kTreeTab);
         QVERIFY(editor.Tree().Empty());
         QVERIFY(sink.messages.empty());
@@ -1090,7 +1079,7 @@ private slots:
             break;
         case AppendAndValidate: {
             ShowTab(editor, kTextTab);
-            TextView(editor)->moveCursor(QTextCursor::End);
+            QTest::keyClick(TextView(editor), Qt::Key_End, Qt::ControlModifier);
             const QStringList lines = input.split(QLatin1Char('\n'));
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 if (i > 0)
@@ -1165,7 +1154,7 @@ private slots:
         QVERIFY(Disabled(MenuTexts(TextView(editor))).indexOf("Undo (off)") < 0);
         QVERIFY(ChooseFromTextMenu(editor, "Undo"));
         QCOMPARE(QString::fromStdString(Sent(editor)), QStringLiteral("[1] // tail"));
-        TextView(editor)->moveCursor(QTextCursor::Start);
+        TextView(editor)->SetCursorPosition(0);
         QTest::keyClicks(TextView(editor), QStringLiteral("["));
         QVERIFY(ChooseFromTextMenu(editor, "Validate (only) text"));
         QVERIFY(e.sink.messages.back().text.starts_with("Failed to parse configuration.\n"));
@@ -1239,10 +1228,10 @@ private slots:
         TextView(editor)->setFocus();
         QTest::keyClick(TextView(editor), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(again.answered());
-        QCOMPARE(TextView(editor)->textCursor().selectionStart(), 22);
-        QCOMPARE(TextView(editor)->textCursor().selectedText(), QStringLiteral("volume"));
+        QCOMPARE(TextView(editor)->SelectionStart(), 22);
+        QCOMPARE(TextView(editor)->SelectedText(), QStringLiteral("volume"));
         QTest::keyClick(TextView(editor), Qt::Key_F3);
-        QCOMPARE(TextView(editor)->textCursor().selectionStart(), 22);
+        QCOMPARE(TextView(editor)->SelectionStart(), 22);
         QVERIFY(e.sink.messages.empty());
     }
 };

@@ -1,10 +1,10 @@
 #include "jsoneditor/JsonEditorMenus.h"
 
 #include "common/NamedControl.h"
+#include "jsoneditor/JsonTextView.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QWidget>
 
 namespace {
@@ -103,10 +103,10 @@ void JsonEditorMenus::UpdateTreeMenu(bool selected, bool clipboard)
     actPasteAsChild->setEnabled(selected && clipboard);
 }
 
-void JsonEditorMenus::UpdateTextMenu(const QPlainTextEdit& view, bool clipboard)
+void JsonEditorMenus::UpdateTextMenu(const JsonTextView& view, bool clipboard)
 {
-    const bool selection = view.textCursor().hasSelection();
-    actUndoJson->setEnabled(view.document()->isUndoAvailable());
+    const bool selection = view.HasSelection();
+    actUndoJson->setEnabled(view.CanUndo());
     actCutJson->setEnabled(selection);
     actCopyJson->setEnabled(selection);
     actDeleteJson->setEnabled(selection);

@@ -2,7 +2,7 @@
 
 class QAction;
 class QMenu;
-class QPlainTextEdit;
+class JsonTextView;
 class QWidget;
 
 // The JSON editor's actions and its two context menus, the tree's and the text's, as the user sees
@@ -17,7 +17,7 @@ public:
     // text.
     void UpdateTreeMenu(bool selected, bool clipboard);
     // The text items as when the menu opens, by the view's selection and undo history.
-    void UpdateTextMenu(const QPlainTextEdit& view, bool clipboard);
+    void UpdateTextMenu(const JsonTextView& view, bool clipboard);
 
 private:
     friend class TfrmJsonEditor;

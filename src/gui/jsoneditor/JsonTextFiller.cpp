@@ -71,7 +71,6 @@ void JsonTextFiller::Fill()
     ScopedBool filling(filling_);
     view_->SetDecodedText(first);
     if (InFill()) {
-        view_->document()->setUndoRedoEnabled(false);
         sinceScrollBars_.start();
         tmrFill.start();
     } else {
@@ -137,7 +136,6 @@ void JsonTextFiller::Stop()
     tmrFill.stop();
     fillText_ = std::string();
     fillPos_ = 0;
-    view_->document()->setUndoRedoEnabled(true);
 }
 
 bool JsonTextFiller::eventFilter(QObject* watched, QEvent* event)

@@ -2,184 +2,274 @@
 
 #include "common/TextEncoding.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QSignalBlocker>
-#include <QTextBlock>
-#include <QTextDocumentFragment>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-constexpr int kStrayByteObject = QTextFormat::UserObject + 1;
-constexpr int kStrayByteProperty = QTextFormat::UserProperty + 1;
 // Copied text as its bytes, so that a paste into the view keeps stray bytes.
 const QString kBytesMimeType = QStringLiteral("application/x-lanscout-text-bytes");
+constexpr int kMargin = 4;       // around the text, as a text document has
+constexpr int kTabColumns = 8;   // a tab reaches the next multiple of 8 columns
+constexpr int kScrollStepMs = 50; // a drag beyond the view's edge scrolls it this often
+// Laid-out lines kept beyond a screenful before the cache starts over.
+constexpr size_t kKeptLayouts = 400;
 
-QTextCharFormat StrayByteFormat(unsigned char byte)
+QString AsShown(const QString& line)
 {
-    QTextCharFormat format;
-    format.setObjectType(kStrayByteObject);
-    format.setProperty(kStrayByteProperty, int(byte));
-    return format;
+    QString shown = line;
+    for (QChar& c : shown)
+        if (const unsigned char byte = StrayByteOf(c))
+            c = QChar(static_cast<char16_t>(byte));
+    return shown;
 }
 
-unsigned char StrayByteOfFormat(const QTextFormat& format)
+bool AcceptableInput(const QKeyEvent* event)
 {
-    return format.objectType() == kStrayByteObject
-               ? static_cast<unsigned char>(format.intProperty(kStrayByteProperty))
-               : 0;
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    // Ctrl alone makes a command; Ctrl with Alt is AltGr on some keyboards.
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier))
+        return false;
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control && c != QLatin1Char('\t');
+    });
 }
 
-bool HasStrayBytes(QStringView text)
+struct KeyMove
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return StrayByteOf(c) != 0; });
-}
+    QKeySequence::StandardKey key;
+    int move;
+    bool select;
+};
 
 } // namespace
 
-JsonTextView::JsonTextView(QWidget* parent) : QPlainTextEdit(parent)
+JsonTextView::JsonTextView(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    document()->documentLayout()->registerHandler(kStrayByteObject, this);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    FontChanged();
 }
 
-void JsonTextView::InsertDecoded(QTextCursor& cursor, QStringView text)
-{
-    const QTextCharFormat plain;
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const unsigned char byte = StrayByteOf(text[i]);
-        if (!byte)
-            continue;
-        if (i > run)
-            cursor.insertText(text.mid(run, i - run).toString(), plain);
-        cursor.insertText(QString(QChar::ObjectReplacementCharacter), StrayByteFormat(byte));
-        run = i + 1;
-    }
-    if (run < text.size())
-        cursor.insertText(text.mid(run).toString(), plain);
-}
+JsonTextView::~JsonTextView() = default;
+
+// ---- Content ------------------------------------------------------------------------------------
 
 void JsonTextView::SetDecodedText(const QString& text)
 {
-    if (!HasStrayBytes(text)) {
-        setPlainText(text);
-        return;
-    }
-    setPlainText(QString());
-    const bool undo = document()->isUndoRedoEnabled();
-    document()->setUndoRedoEnabled(false);
-    QTextCursor cursor(document());
-    InsertDecoded(cursor, text);
-    document()->setUndoRedoEnabled(undo);
-    moveCursor(QTextCursor::Start);
+    buffer_.SetText(text);
+    layouts_.clear();
+    widest_ = 0;
+    cursor_ = anchor_ = {};
+    wantedX_ = -1;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    UpdateScrollBars();
+    viewport()->update();
+    emit textChanged();
 }
 
 void JsonTextView::AppendDecodedSlices(const std::function<QString()>& nextSlice)
 {
-    QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    const bool endShown = EndShown();
-    {
-        // Each append would make the view lay out the last screenful of lines for its scroll bars
-        // and redraw itself whole, though the lines shown stay as they are.
-        const QSignalBlocker quiet(layout);
-        QTextCursor cursor(document());
-        cursor.movePosition(QTextCursor::End);
-        for (QString slice = nextSlice(); !slice.isEmpty(); slice = nextSlice()) {
-            if (HasStrayBytes(slice))
-                InsertDecoded(cursor, slice);
-            else
-                cursor.insertText(slice);
-        }
-    }
+    const int lastLine = LineCount() - 1;
+    const bool endShown = lastLine < verticalScrollBar()->value() + VisibleLines() + 1;
+    for (QString slice = nextSlice(); !slice.isEmpty(); slice = nextSlice())
+        buffer_.Append(slice);
+    layouts_.erase(lastLine);
     if (endShown)
         viewport()->update();
+    emit textChanged();
 }
 
 void JsonTextView::UpdateScrollBars()
 {
-    // The layout's own signal, which it held back while text was appended: the view adjusts its
-    // scroll bars to it.
-    QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    emit layout->documentSizeChanged(layout->documentSize());
-}
-
-bool JsonTextView::EndShown() const
-{
-    const QRectF last = blockBoundingGeometry(document()->lastBlock()).translated(contentOffset());
-    return last.top() <= viewport()->height();
-}
-
-template <class StrayChar> QString JsonTextView::ContentWith(StrayChar strayChar) const
-{
-    QString text = document()->toRawText();
-    if (!text.contains(QChar::ObjectReplacementCharacter))
-        return text;
-    // Document positions are positions in the raw text.
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const unsigned char byte = StrayByteOfFormat(fragment.charFormat());
-            if (!byte)
-                continue;
-            for (int i = fragment.position(); i < fragment.position() + fragment.length(); ++i)
-                if (text[i] == QChar::ObjectReplacementCharacter)
-                    text[i] = strayChar(byte);
-        }
-    }
-    return text;
+    const int shown = VisibleLines();
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, std::max(0, LineCount() - shown));
+    vertical->setPageStep(shown);
+    vertical->setSingleStep(1);
+    const QFontMetricsF metrics(font());
+    const int estimate = static_cast<int>(std::ceil(buffer_.LongestLine() * metrics.horizontalAdvance(QLatin1Char('0'))));
+    const int width = std::max(estimate, widest_) + 2 * kMargin + 2;
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, std::max(0, width - viewport()->width()));
+    horizontal->setPageStep(viewport()->width());
+    horizontal->setSingleStep(static_cast<int>(metrics.horizontalAdvance(QLatin1Char('0'))) * 2);
 }
 
 QString JsonTextView::DecodedText() const
 {
-    return ContentWith(
-        [](unsigned char byte) { return QChar(static_cast<char16_t>(kStrayByteBase + byte)); });
+    return buffer_.Text(QChar::ParagraphSeparator);
 }
 
 QString JsonTextView::ShownText() const
 {
-    return ContentWith([](unsigned char byte) { return QChar(static_cast<char16_t>(byte)); });
+    return AsShown(DecodedText());
 }
 
-unsigned char JsonTextView::StrayByteAt(int position) const
+QString JsonTextView::PlainText() const
 {
-    if (document()->characterAt(position) != QChar::ObjectReplacementCharacter)
-        return 0;
-    const QTextBlock block = document()->findBlock(position);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (fragment.contains(position))
-            return StrayByteOfFormat(fragment.charFormat());
+    return buffer_.Text(QLatin1Char('\n'));
+}
+
+unsigned char JsonTextView::StrayByteAt(qsizetype position) const
+{
+    const TextPos pos = buffer_.PosAt(position);
+    const QString& line = buffer_.Line(pos.line);
+    return pos.column < line.size() ? StrayByteOf(line[pos.column]) : 0;
+}
+
+int JsonTextView::LineAt(QPoint point) const
+{
+    return PosAtPoint(point).line;
+}
+
+qsizetype JsonTextView::CursorPosition() const
+{
+    return buffer_.Offset(cursor_);
+}
+
+qsizetype JsonTextView::SelectionStart() const
+{
+    return buffer_.Offset(std::min(anchor_, cursor_));
+}
+
+qsizetype JsonTextView::SelectionEnd() const
+{
+    return buffer_.Offset(std::max(anchor_, cursor_));
+}
+
+QString JsonTextView::SelectedText() const
+{
+    return buffer_.TextBetween(anchor_, cursor_, QChar::ParagraphSeparator);
+}
+
+void JsonTextView::Select(qsizetype anchor, qsizetype position)
+{
+    anchor_ = buffer_.PosAt(anchor);
+    MoveCaret(buffer_.PosAt(position), true);
+}
+
+void JsonTextView::CenterCursor()
+{
+    verticalScrollBar()->setValue(cursor_.line - VisibleLines() / 2);
+}
+
+// ---- Edits --------------------------------------------------------------------------------------
+
+void JsonTextView::TextEdited(TextPos from, TextPos to, int linesBefore)
+{
+    // Only the lines of the edit need laying out again, unless lines came or went.
+    if (LineCount() == linesBefore) {
+        for (int line = from.line; line <= to.line; ++line)
+            layouts_.erase(line);
+    } else {
+        layouts_.clear();
     }
-    return 0;
+    UpdateScrollBars();
+    EnsureCaretVisible();
+    RestartBlink();
+    viewport()->update();
+    emit textChanged();
 }
 
-QSizeF JsonTextView::intrinsicSize(QTextDocument* doc, int, const QTextFormat& format)
+void JsonTextView::ReplaceSelection(QStringView text, TextBuffer::EditKind kind)
 {
-    const QFontMetricsF metrics(doc->defaultFont());
-    const QChar shown(static_cast<char16_t>(StrayByteOfFormat(format)));
-    // As high as the font's ascent: the character stands on the base line like the text around it.
-    return {metrics.horizontalAdvance(shown), metrics.ascent()};
+    const int lines = LineCount();
+    const TextPos from = std::min(anchor_, cursor_);
+    const TextPos to = std::max(anchor_, cursor_);
+    if (from == to && text.isEmpty())
+        return;
+    cursor_ = anchor_ = buffer_.Replace(from, to, text, kind);
+    wantedX_ = -1;
+    TextEdited(from, std::max(to, cursor_), lines);
 }
 
-void JsonTextView::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,
-                              const QTextFormat& format)
+void JsonTextView::DeleteAround(bool forward, bool word)
 {
-    // Marked so that it is told apart from a typed character: the link colour, dotted underline.
-    const QColor colour = palette().color(QPalette::Link);
-    painter->save();
-    painter->setFont(doc->defaultFont());
-    painter->setPen(colour);
-    const QChar shown(static_cast<char16_t>(StrayByteOfFormat(format)));
-    painter->drawText(QPointF(rect.left(), rect.bottom()), QString(shown));
-    QPen underline(colour, 1, Qt::DotLine);
-    painter->setPen(underline);
-    const qreal y = rect.bottom() + 1.5;
-    painter->drawLine(QPointF(rect.left(), y), QPointF(rect.right(), y));
-    painter->restore();
+    using Kind = TextBuffer::EditKind;
+    if (HasSelection()) {
+        ReplaceSelection(QStringView(), Kind::Other);
+        return;
+    }
+    const Move move = forward ? (word ? Move::WordRight : Move::Right) : (word ? Move::WordLeft : Move::Left);
+    anchor_ = Moved(cursor_, move);
+    ReplaceSelection(QStringView(), word ? Kind::Other : (forward ? Kind::Deleting : Kind::Backspace));
+}
+
+void JsonTextView::Undo()
+{
+    if (!buffer_.CanUndo())
+        return;
+    const int lines = LineCount();
+    cursor_ = anchor_ = buffer_.Undo();
+    layouts_.clear();
+    TextEdited(cursor_, cursor_, lines);
+}
+
+void JsonTextView::Redo()
+{
+    if (!buffer_.CanRedo())
+        return;
+    const int lines = LineCount();
+    cursor_ = anchor_ = buffer_.Redo();
+    layouts_.clear();
+    TextEdited(cursor_, cursor_, lines);
+}
+
+void JsonTextView::Copy()
+{
+    if (HasSelection())
+        QGuiApplication::clipboard()->setMimeData(
+            MimeDataOf(EncodeText(SelectedText(), LineBreaks::FromTextView)));
+}
+
+void JsonTextView::Cut()
+{
+    Copy();
+    DeleteSelection();
+}
+
+void JsonTextView::Paste()
+{
+    InsertMime(QGuiApplication::clipboard()->mimeData());
+}
+
+void JsonTextView::InsertMime(const QMimeData* mime)
+{
+    if (!mime)
+        return;
+    if (mime->hasFormat(kBytesMimeType))
+        ReplaceSelection(DecodeText(BytesOf(mime)), TextBuffer::EditKind::Other);
+    else if (mime->hasText())
+        ReplaceSelection(mime->text(), TextBuffer::EditKind::Other);
+}
+
+void JsonTextView::DeleteSelection()
+{
+    ReplaceSelection(QStringView(), TextBuffer::EditKind::Other);
+}
+
+void JsonTextView::SelectAll()
+{
+    anchor_ = {};
+    MoveCaret(buffer_.End(), true);
 }
 
 QMimeData* JsonTextView::MimeDataOf(const std::string& bytes)
@@ -199,28 +289,487 @@ std::string JsonTextView::BytesOf(const QMimeData* mime)
     return EncodeText(mime->text());
 }
 
-QMimeData* JsonTextView::createMimeDataFromSelection() const
+// ---- Caret and selection ------------------------------------------------------------------------
+
+TextPos JsonTextView::Moved(TextPos from, Move move)
 {
-    const QTextCursor cursor = textCursor();
-    const int start = cursor.selectionStart();
-    return MimeDataOf(
-        EncodeText(DecodedText().mid(start, cursor.selectionEnd() - start), LineBreaks::FromTextView));
+    const QString& line = buffer_.Line(from.line);
+    switch (move) {
+    case Move::Left:
+        if (from.column > 0)
+            return {from.line, LayoutOf(from.line).previousCursorPosition(from.column)};
+        return from.line > 0 ? TextPos{from.line - 1, static_cast<int>(buffer_.Line(from.line - 1).size())} : from;
+    case Move::Right:
+        if (from.column < line.size())
+            return {from.line, LayoutOf(from.line).nextCursorPosition(from.column)};
+        return from.line + 1 < LineCount() ? TextPos{from.line + 1, 0} : from;
+    case Move::WordLeft:
+        if (from.column > 0)
+            return {from.line, LayoutOf(from.line).previousCursorPosition(from.column, QTextLayout::SkipWords)};
+        return Moved(from, Move::Left);
+    case Move::WordRight:
+        if (from.column < line.size())
+            return {from.line, LayoutOf(from.line).nextCursorPosition(from.column, QTextLayout::SkipWords)};
+        return Moved(from, Move::Right);
+    case Move::Up:
+    case Move::Down:
+    case Move::PageUp:
+    case Move::PageDown: {
+        const int lines = move == Move::Up || move == Move::Down ? 1 : std::max(1, VisibleLines() - 1);
+        const int to = move == Move::Up || move == Move::PageUp ? from.line - lines : from.line + lines;
+        if (to < 0)
+            return {};
+        if (to >= LineCount())
+            return buffer_.End();
+        const qreal x = wantedX_ >= 0 ? wantedX_ : CaretX(from);
+        const QTextLayout& layout = LayoutOf(to);
+        return {to, layout.lineCount() ? layout.lineAt(0).xToCursor(x) : 0};
+    }
+    case Move::LineStart:
+        return {from.line, 0};
+    case Move::LineEnd:
+        return {from.line, static_cast<int>(line.size())};
+    case Move::Start:
+        return {};
+    case Move::End:
+        return buffer_.End();
+    }
+    return from;
 }
 
-void JsonTextView::insertFromMimeData(const QMimeData* source)
+void JsonTextView::MoveCaret(TextPos to, bool select, bool keepColumn)
 {
-    if (!source->hasFormat(kBytesMimeType)) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
-    }
-    QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    InsertDecoded(cursor, DecodeText(BytesOf(source)));
-    cursor.endEditBlock();
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    const bool had = HasSelection();
+    if (keepColumn && wantedX_ < 0)
+        wantedX_ = CaretX(cursor_);
+    if (!keepColumn)
+        wantedX_ = -1;
+    cursor_ = buffer_.Clamp(to);
+    if (!select)
+        anchor_ = cursor_;
+    buffer_.CloseUndoStep();
+    EnsureCaretVisible();
+    RestartBlink();
+    viewport()->update();
+    if (had || HasSelection())
+        SelectionChanged();
 }
+
+void JsonTextView::SelectionChanged()
+{
+    // X11 and Wayland: the selection is what a middle click pastes elsewhere.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (HasSelection() && clipboard->supportsSelection())
+        clipboard->setMimeData(MimeDataOf(EncodeText(SelectedText(), LineBreaks::FromTextView)),
+                               QClipboard::Selection);
+}
+
+void JsonTextView::EnsureCaretVisible()
+{
+    const int shown = std::max(1, VisibleLines());
+    QScrollBar* vertical = verticalScrollBar();
+    if (cursor_.line < vertical->value())
+        vertical->setValue(cursor_.line);
+    else if (cursor_.line >= vertical->value() + shown)
+        vertical->setValue(cursor_.line - shown + 1);
+    const int x = static_cast<int>(CaretX(cursor_));
+    const int width = viewport()->width();
+    QScrollBar* horizontal = horizontalScrollBar();
+    if (x - kMargin < horizontal->value())
+        horizontal->setValue(std::max(0, x - width / 3));
+    else if (x + kMargin > horizontal->value() + width) {
+        if (horizontal->maximum() < x + kMargin - width)
+            horizontal->setMaximum(x + kMargin - width + width / 3);
+        horizontal->setValue(x + kMargin - width + width / 3);
+    }
+}
+
+void JsonTextView::RestartBlink()
+{
+    caretShown_ = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        blink_.start(flash / 2, this);
+    else
+        blink_.stop();
+}
+
+TextPos JsonTextView::PosAtPoint(QPoint point) const
+{
+    const int line = std::clamp(verticalScrollBar()->value() + (point.y() - kMargin) / LineHeight(), 0,
+                                LineCount() - 1);
+    const QTextLayout& layout = LayoutOf(line);
+    const qreal x = point.x() - kMargin + horizontalScrollBar()->value();
+    return {line, layout.lineCount() ? layout.lineAt(0).xToCursor(x) : 0};
+}
+
+qreal JsonTextView::CaretX(TextPos pos) const
+{
+    const QTextLayout& layout = LayoutOf(pos.line);
+    return (layout.lineCount() ? layout.lineAt(0).cursorToX(pos.column) : 0) + kMargin;
+}
+
+// ---- Keys, mouse, input method ------------------------------------------------------------------
+
+// Handles the key if it is one of the view's (and does it if `run`); a shortcut of the window
+// must not take a key that the view would type or use.
+bool JsonTextView::HandleKey(QKeyEvent* event, bool run)
+{
+    static const KeyMove kMoves[] = {
+        {QKeySequence::MoveToNextChar, int(Move::Right), false},
+        {QKeySequence::SelectNextChar, int(Move::Right), true},
+        {QKeySequence::MoveToPreviousChar, int(Move::Left), false},
+        {QKeySequence::SelectPreviousChar, int(Move::Left), true},
+        {QKeySequence::MoveToNextWord, int(Move::WordRight), false},
+        {QKeySequence::SelectNextWord, int(Move::WordRight), true},
+        {QKeySequence::MoveToPreviousWord, int(Move::WordLeft), false},
+        {QKeySequence::SelectPreviousWord, int(Move::WordLeft), true},
+        {QKeySequence::MoveToNextLine, int(Move::Down), false},
+        {QKeySequence::SelectNextLine, int(Move::Down), true},
+        {QKeySequence::MoveToPreviousLine, int(Move::Up), false},
+        {QKeySequence::SelectPreviousLine, int(Move::Up), true},
+        {QKeySequence::MoveToNextPage, int(Move::PageDown), false},
+        {QKeySequence::SelectNextPage, int(Move::PageDown), true},
+        {QKeySequence::MoveToPreviousPage, int(Move::PageUp), false},
+        {QKeySequence::SelectPreviousPage, int(Move::PageUp), true},
+        {QKeySequence::MoveToStartOfLine, int(Move::LineStart), false},
+        {QKeySequence::SelectStartOfLine, int(Move::LineStart), true},
+        {QKeySequence::MoveToEndOfLine, int(Move::LineEnd), false},
+        {QKeySequence::SelectEndOfLine, int(Move::LineEnd), true},
+        {QKeySequence::MoveToStartOfDocument, int(Move::Start), false},
+        {QKeySequence::SelectStartOfDocument, int(Move::Start), true},
+        {QKeySequence::MoveToEndOfDocument, int(Move::End), false},
+        {QKeySequence::SelectEndOfDocument, int(Move::End), true},
+    };
+    for (const KeyMove& m : kMoves) {
+        if (!event->matches(m.key))
+            continue;
+        if (run) {
+            const auto move = static_cast<Move>(m.move);
+            const bool vertical = move == Move::Up || move == Move::Down || move == Move::PageUp ||
+                                  move == Move::PageDown;
+            TextPos to = Moved(cursor_, move);
+            // An arrow without Shift leaves a selection at the side it points to.
+            if (!m.select && HasSelection() && move == Move::Left)
+                to = std::min(anchor_, cursor_);
+            else if (!m.select && HasSelection() && move == Move::Right)
+                to = std::max(anchor_, cursor_);
+            if (vertical) {
+                const int first = verticalScrollBar()->value();
+                if (move == Move::PageDown || move == Move::PageUp)
+                    verticalScrollBar()->setValue(first + (to.line - cursor_.line));
+            }
+            MoveCaret(to, m.select, vertical);
+        }
+        return true;
+    }
+    using Action = void (JsonTextView::*)();
+    static const std::pair<QKeySequence::StandardKey, Action> kCommands[] = {
+        {QKeySequence::Undo, &JsonTextView::Undo},   {QKeySequence::Redo, &JsonTextView::Redo},
+        {QKeySequence::Cut, &JsonTextView::Cut},     {QKeySequence::Copy, &JsonTextView::Copy},
+        {QKeySequence::Paste, &JsonTextView::Paste}, {QKeySequence::SelectAll, &JsonTextView::SelectAll},
+    };
+    for (const auto& [key, action] : kCommands) {
+        if (event->matches(key)) {
+            if (run)
+                (this->*action)();
+            return true;
+        }
+    }
+    const bool word = event->matches(QKeySequence::DeleteStartOfWord) || event->matches(QKeySequence::DeleteEndOfWord);
+    const bool forward = event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord);
+    const bool backspace = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    if (word || forward || backspace) {
+        if (run)
+            DeleteAround(forward, word);
+        return true;
+    }
+    if (event->matches(QKeySequence::InsertParagraphSeparator) || event->matches(QKeySequence::InsertLineSeparator)) {
+        if (run)
+            ReplaceSelection(u"\n", TextBuffer::EditKind::Other);
+        return true;
+    }
+    if (AcceptableInput(event)) {
+        if (run)
+            ReplaceSelection(event->text(), TextBuffer::EditKind::Typing);
+        return true;
+    }
+    return false;
+}
+
+bool JsonTextView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && HandleKey(static_cast<QKeyEvent*>(event), false)) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool JsonTextView::focusNextPrevChild(bool)
+{
+    // Tab types a tab, as in any text editor.
+    return false;
+}
+
+void JsonTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (HandleKey(event, true))
+        event->accept();
+    else
+        QAbstractScrollArea::keyPressEvent(event);
+}
+
+void JsonTextView::mousePressEvent(QMouseEvent* event)
+{
+    const TextPos at = PosAtPoint(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) {
+        selecting_ = true;
+        lastMouse_ = event->position().toPoint();
+        MoveCaret(at, event->modifiers() & Qt::ShiftModifier);
+    } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        MoveCaret(at, false);
+        InsertMime(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
+    } else if (event->button() == Qt::RightButton && !HasSelection()) {
+        MoveCaret(at, false);
+    }
+}
+
+void JsonTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    lastMouse_ = event->position().toPoint();
+    if (viewport()->rect().contains(lastMouse_))
+        autoScroll_.stop();
+    else if (!autoScroll_.isActive())
+        autoScroll_.start(kScrollStepMs, this);
+    MoveCaret(PosAtPoint(lastMouse_), true);
+}
+
+void JsonTextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        selecting_ = false;
+        autoScroll_.stop();
+    }
+}
+
+void JsonTextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The word under the pointer (or the one character there that is no word's).
+    const TextPos at = PosAtPoint(event->position().toPoint());
+    const QString& line = buffer_.Line(at.line);
+    const auto inWord = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    int start = at.column;
+    int end = at.column;
+    while (start > 0 && inWord(line[start - 1]))
+        --start;
+    while (end < line.size() && inWord(line[end]))
+        ++end;
+    if (start == end && end < line.size())
+        ++end;
+    anchor_ = {at.line, start};
+    MoveCaret({at.line, end}, true);
+}
+
+void JsonTextView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty())
+        ReplaceSelection(event->commitString(), TextBuffer::EditKind::Typing);
+    event->accept();
+}
+
+QVariant JsonTextView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle: {
+        const int y = (cursor_.line - verticalScrollBar()->value()) * LineHeight() + kMargin;
+        const int x = static_cast<int>(CaretX(cursor_)) - horizontalScrollBar()->value();
+        return QRect(x, y, 1, LineHeight());
+    }
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return cursor_.column;
+    case Qt::ImAnchorPosition:
+        return anchor_.line == cursor_.line ? anchor_.column : cursor_.column;
+    case Qt::ImSurroundingText:
+        return AsShown(buffer_.Line(cursor_.line));
+    case Qt::ImCurrentSelection:
+        return AsShown(SelectedText());
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void JsonTextView::focusInEvent(QFocusEvent* event)
+{
+    RestartBlink();
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void JsonTextView::focusOutEvent(QFocusEvent* event)
+{
+    blink_.stop();
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void JsonTextView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == blink_.timerId()) {
+        caretShown_ = !caretShown_;
+        viewport()->update();
+    } else if (event->timerId() == autoScroll_.timerId()) {
+        // The drag went past an edge: the view follows it a line (or a step) at a time.
+        const QRect area = viewport()->rect();
+        QScrollBar* vertical = verticalScrollBar();
+        QScrollBar* horizontal = horizontalScrollBar();
+        if (lastMouse_.y() < area.top())
+            vertical->setValue(vertical->value() - 1);
+        else if (lastMouse_.y() > area.bottom())
+            vertical->setValue(vertical->value() + 1);
+        if (lastMouse_.x() < area.left())
+            horizontal->setValue(horizontal->value() - horizontal->singleStep());
+        else if (lastMouse_.x() > area.right())
+            horizontal->setValue(horizontal->value() + horizontal->singleStep());
+        MoveCaret(PosAtPoint(lastMouse_), true);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+// ---- Layout and painting ------------------------------------------------------------------------
+
+const QTextLayout& JsonTextView::LayoutOf(int line) const
+{
+    auto found = layouts_.find(line);
+    if (found != layouts_.end())
+        return *found->second;
+    if (layouts_.size() > kKeptLayouts)
+        layouts_.clear();
+    const QString& text = buffer_.Line(line);
+    auto layout = std::make_unique<QTextLayout>(AsShown(text), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')) * kTabColumns);
+    layout->setTextOption(option);
+    // Stray bytes are marked so that they are told apart from typed characters: the link colour,
+    // dotted underline.
+    QList<QTextLayout::FormatRange> formats;
+    for (int i = 0; i < text.size(); ++i) {
+        if (!StrayByteOf(text[i]))
+            continue;
+        if (!formats.isEmpty() && formats.back().start + formats.back().length == i) {
+            ++formats.back().length;
+            continue;
+        }
+        QTextLayout::FormatRange range;
+        range.start = i;
+        range.length = 1;
+        range.format.setForeground(palette().color(QPalette::Link));
+        range.format.setUnderlineStyle(QTextCharFormat::DotLine);
+        range.format.setUnderlineColor(palette().color(QPalette::Link));
+        formats.append(range);
+    }
+    layout->setFormats(formats);
+    layout->beginLayout();
+    QTextLine textLine = layout->createLine();
+    if (textLine.isValid())
+        textLine.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    auto* self = const_cast<JsonTextView*>(this);
+    const int width = static_cast<int>(std::ceil(layout->maximumWidth()));
+    if (width > self->widest_) {
+        self->widest_ = width;
+        QMetaObject::invokeMethod(self, &JsonTextView::UpdateScrollBars, Qt::QueuedConnection);
+    }
+    return *layouts_.emplace(line, std::move(layout)).first->second;
+}
+
+int JsonTextView::LineHeight() const
+{
+    return std::max(1, QFontMetrics(font()).lineSpacing());
+}
+
+int JsonTextView::VisibleLines() const
+{
+    return std::max(1, (viewport()->height() - kMargin) / LineHeight());
+}
+
+void JsonTextView::FontChanged()
+{
+    layouts_.clear();
+    widest_ = 0;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void JsonTextView::PaintLine(QPainter& painter, int line, QPointF at, TextPos selFrom, TextPos selTo) const
+{
+    const QTextLayout& layout = LayoutOf(line);
+    QList<QTextLayout::FormatRange> selection;
+    if (selFrom != selTo && selFrom.line <= line && line <= selTo.line) {
+        const int start = line == selFrom.line ? selFrom.column : 0;
+        const int end = line == selTo.line ? selTo.column : static_cast<int>(buffer_.Line(line).size());
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = end - start;
+        range.format.setBackground(palette().brush(QPalette::Highlight));
+        range.format.setForeground(palette().brush(QPalette::HighlightedText));
+        selection.append(range);
+        if (line < selTo.line) {
+            // The selected line break: a space's width after the line.
+            const qreal x = at.x() + (layout.lineCount() ? layout.lineAt(0).naturalTextWidth() : 0);
+            painter.fillRect(QRectF(x, at.y(), QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')), LineHeight()),
+                             palette().brush(QPalette::Highlight));
+        }
+    }
+    layout.draw(&painter, at, selection);
+    if (line == cursor_.line && caretShown_ && hasFocus())
+        layout.drawCursor(&painter, at, cursor_.column, 1);
+}
+
+void JsonTextView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const int first = verticalScrollBar()->value();
+    const int height = LineHeight();
+    const int top = std::max(0, (event->rect().top() - kMargin) / height);
+    const int bottom = (event->rect().bottom() - kMargin) / height;
+    const TextPos selFrom = std::min(anchor_, cursor_);
+    const TextPos selTo = std::max(anchor_, cursor_);
+    const qreal x = kMargin - horizontalScrollBar()->value();
+    for (int row = top; row <= bottom && first + row < LineCount(); ++row)
+        PaintLine(painter, first + row, QPointF(x, kMargin + row * height), selFrom, selTo);
+}
+
+void JsonTextView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void JsonTextView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        FontChanged();
+}
+
+void JsonTextView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+// ---- Encoding of edited one-line fields ---------------------------------------------------------
 
 std::string EncodeEditedText(std::string_view original, QStringView edited)
 {

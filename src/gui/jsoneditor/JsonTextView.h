@@ -1,23 +1,32 @@
 #pragma once
 
-#include <QPlainTextEdit>
-#include <QTextObjectInterface>
+#include "jsondoc/TextBuffer.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
-// The editor's text view. A byte of the document that is not part of a UTF-8 sequence (a stray
-// byte, see TextEncoding.h) is held as one object character that shows the byte's Latin-1
-// character, marked, and goes back out as the same byte; what the user types is ordinary text and
-// goes out as UTF-8. Cut, copy and paste inside the view keep stray bytes as they are; other
-// programs get their Latin-1 characters.
-class JsonTextView final : public QPlainTextEdit, public QTextObjectInterface
+class QMimeData;
+class QTextLayout;
+
+// The editor's text view. It keeps the text as its lines (TextBuffer) and lays out only the lines
+// it shows, so that a configuration of megabytes is in the view as soon as it is decoded.
+// A byte of the document that is not part of a UTF-8 sequence (a stray byte, see TextEncoding.h)
+// is held as its private-use character, shows as the byte's Latin-1 character, marked, and goes
+// back out as the same byte; what the user types is ordinary text and goes out as UTF-8. Cut,
+// copy and paste inside the view keep stray bytes as they are; other programs get their Latin-1
+// characters. Positions are offsets into the text with one character per line break.
+class JsonTextView final : public QAbstractScrollArea
 {
     Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
 public:
     explicit JsonTextView(QWidget* parent = nullptr);
+    ~JsonTextView() override;
 
     // Replaces the content with a decoded text (stray bytes as their private-use characters, as
     // DecodeText gives them) and clears the undo history.
@@ -27,12 +36,38 @@ public:
     void AppendDecodedSlices(const std::function<QString()>& nextSlice);
     // Brings the scroll bars up to the text appended so far.
     void UpdateScrollBars();
-    // The content as DecodeText would give it for the bytes it stands for.
+    // The content as DecodeText would give it for the bytes it stands for, lines ending in U+2029.
     QString DecodedText() const;
     // The content as shown: stray bytes as their Latin-1 characters.
     QString ShownText() const;
+    // The content with '\n' between lines (stray bytes as their private-use characters).
+    QString PlainText() const;
     // The stray byte that the character at `position` stands for; 0 for an ordinary character.
-    unsigned char StrayByteAt(int position) const;
+    unsigned char StrayByteAt(qsizetype position) const;
+    int LineCount() const { return buffer_.LineCount(); }
+    // The line shown at a point of the viewport.
+    int LineAt(QPoint point) const;
+
+    qsizetype CursorPosition() const;
+    qsizetype SelectionStart() const;
+    qsizetype SelectionEnd() const;
+    bool HasSelection() const { return anchor_ != cursor_; }
+    // The selection as DecodedText has it.
+    QString SelectedText() const;
+    // Selects from `anchor` to `position` (the caret) and scrolls the caret into view.
+    void Select(qsizetype anchor, qsizetype position);
+    void SetCursorPosition(qsizetype position) { Select(position, position); }
+    // Scrolls the caret's line to the middle of the view.
+    void CenterCursor();
+
+    bool CanUndo() const { return buffer_.CanUndo(); }
+    void Undo();
+    void Redo();
+    void Cut();
+    void Copy();
+    void Paste();
+    void DeleteSelection();
+    void SelectAll();
 
     // Clipboard data for a text of bytes: its characters as shown for other programs, and the
     // bytes themselves for this program.
@@ -40,21 +75,76 @@ public:
     // The bytes of clipboard data: as put there by MimeDataOf, else its text as UTF-8.
     static std::string BytesOf(const QMimeData* mime);
 
-    // The drawing of a stray byte.
-    QSizeF intrinsicSize(QTextDocument* doc, int posInDocument, const QTextFormat& format) override;
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int posInDocument,
-                    const QTextFormat& format) override;
+signals:
+    void textChanged();
 
 protected:
-    QMimeData* createMimeDataFromSelection() const override;
-    void insertFromMimeData(const QMimeData* source) override;
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
-    void InsertDecoded(QTextCursor& cursor, QStringView text);
-    // True when the last line of the content is within the viewport.
-    bool EndShown() const;
-    // The content with each stray byte as `strayChar(byte)`.
-    template <class StrayChar> QString ContentWith(StrayChar strayChar) const;
+    enum class Move
+    {
+        Left,
+        Right,
+        WordLeft,
+        WordRight,
+        Up,
+        Down,
+        LineStart,
+        LineEnd,
+        PageUp,
+        PageDown,
+        Start,
+        End,
+    };
+
+    // Edits
+    void ReplaceSelection(QStringView text, TextBuffer::EditKind kind);
+    void DeleteAround(bool forward, bool word);
+    void TextEdited(TextPos from, TextPos to, int linesBefore);
+    void InsertMime(const QMimeData* mime);
+    // Caret
+    TextPos Moved(TextPos from, Move move);
+    void MoveCaret(TextPos to, bool select, bool keepColumn = false);
+    void SelectionChanged();
+    void EnsureCaretVisible();
+    void RestartBlink();
+    TextPos PosAtPoint(QPoint point) const;
+    bool HandleKey(QKeyEvent* event, bool run);
+    // Layout of the shown lines
+    const QTextLayout& LayoutOf(int line) const;
+    int LineHeight() const;
+    int VisibleLines() const;
+    qreal CaretX(TextPos pos) const;
+    void FontChanged();
+    void PaintLine(QPainter& painter, int line, QPointF at, TextPos selFrom, TextPos selTo) const;
+
+    TextBuffer buffer_;
+    TextPos cursor_;
+    TextPos anchor_;
+    qreal wantedX_ = -1; // where Up and Down aim, as the caret moves between lines
+    bool caretShown_ = true;
+    bool selecting_ = false; // a mouse drag selects
+    QPoint lastMouse_;
+    QBasicTimer blink_;
+    QBasicTimer autoScroll_;
+    int widest_ = 0; // widest line laid out so far
+    mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> layouts_;
 };
 
 // The bytes of a one-line field that showed `original` (stray bytes as their Latin-1 characters)

@@ -66,8 +66,6 @@ void TfrmJsonEditor::BuildTextTab()
     tsText = new QWidget;
     redJson = Named(new JsonTextView(tsText), "redJson");
     redJson->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // Lines are not wrapped: a wrapped view lays out every line of a long document to know its height.
-    redJson->setLineWrapMode(QPlainTextEdit::NoWrap);
     redJson->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redJson->setContextMenuPolicy(Qt::CustomContextMenu);
     // The selection stays as visible as with focus (a search result, for instance).
@@ -115,7 +113,7 @@ void TfrmJsonEditor::BuildTreeTab()
 void TfrmJsonEditor::ConnectViews()
 {
     connect(pcMain, &QTabWidget::currentChanged, this, &TfrmJsonEditor::pcMainChange);
-    connect(redJson, &QPlainTextEdit::textChanged, this, &TfrmJsonEditor::redJsonChange);
+    connect(redJson, &JsonTextView::textChanged, this, &TfrmJsonEditor::redJsonChange);
     connect(tvJson->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 pnlNode->Fill(model_->NodeFromIndex(current));
@@ -169,13 +167,13 @@ void TfrmJsonEditor::ConnectNodeActions()
 void TfrmJsonEditor::ConnectTextActions()
 {
     const JsonEditorMenus& m = *menus_;
-    connect(m.actUndoJson, &QAction::triggered, this, [this] { TextView()->undo(); });
-    connect(m.actCutJson, &QAction::triggered, this, [this] { TextView()->cut(); });
-    connect(m.actCopyJson, &QAction::triggered, this, [this] { TextView()->copy(); });
-    connect(m.actPasteJson, &QAction::triggered, this, [this] { TextView()->paste(); });
+    connect(m.actUndoJson, &QAction::triggered, this, [this] { TextView()->Undo(); });
+    connect(m.actCutJson, &QAction::triggered, this, [this] { TextView()->Cut(); });
+    connect(m.actCopyJson, &QAction::triggered, this, [this] { TextView()->Copy(); });
+    connect(m.actPasteJson, &QAction::triggered, this, [this] { TextView()->Paste(); });
     connect(m.actDeleteJson, &QAction::triggered, this,
-            [this] { TextView()->textCursor().removeSelectedText(); });
-    connect(m.actSelectAllJson, &QAction::triggered, this, [this] { TextView()->selectAll(); });
+            [this] { TextView()->DeleteSelection(); });
+    connect(m.actSelectAllJson, &QAction::triggered, this, [this] { TextView()->SelectAll(); });
     connect(m.miParseTest, &QAction::triggered, this, &TfrmJsonEditor::miParseTestClick);
     connect(m.miUpdateTree, &QAction::triggered, this, &TfrmJsonEditor::miUpdateTreeClick);
 }

@@ -110,8 +110,8 @@ void TfrmJsonEditor::actPasteAsRootExecute()
 {
     // The clipboard's document replaces the text (undoable as the view's own Paste), then goes
     // into the tree.
-    TextView()->selectAll();
-    TextView()->paste();
+    TextView()->SelectAll();
+    TextView()->Paste();
     if (ParseText(TextViewContent()))
         ExpandRootOneLevel();
 }
@@ -209,18 +209,11 @@ void TfrmJsonEditor::ActionFindNextExecute()
 
 void TfrmJsonEditor::FindNextInText()
 {
-    QPlainTextEdit* view = TextView();
-    const QTextCursor cursor = view->textCursor();
-    const QString text = redJson->ShownText();
+    JsonTextView* view = TextView();
     const std::optional<qsizetype> at =
-        search_.FindInText(text, cursor.selectionStart(), cursor.selectionEnd());
-    if (!at)
-        return;
-    QTextCursor found(view->document());
-    found.setPosition(static_cast<int>(*at));
-    found.setPosition(static_cast<int>(*at + search_.GetParams().text.size()), QTextCursor::KeepAnchor);
-    view->setTextCursor(found);
-    view->ensureCursorVisible();
+        search_.FindInText(view->ShownText(), view->SelectionStart(), view->SelectionEnd());
+    if (at)
+        view->Select(*at, *at + search_.GetParams().text.size());
 }
 
 void TfrmJsonEditor::FindNextInTree()
