@@ -432,7 +432,8 @@ void TextEditToTree(benchmark::State& state)
         state.PauseTiming();
         Tabs(*editor)->setCurrentIndex(0);
         view->Select(at, at + 1);
-        const QString digit = view->SelectedText() == QStringLiteral("7") ? QStringLiteral("8") : QStringLiteral("7");
+        const QString digit =
+            view->SelectedText() == QStringLiteral("7") ? QStringLiteral("8") : QStringLiteral("7");
         QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, digit);
         QApplication::sendEvent(view, &press);
         QApplication::processEvents();

@@ -32,7 +32,8 @@ private slots:
         QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringList{u"a"_s, u"b"_s};
         QTest::newRow("lone CR") << QStringLiteral("a\rb") << QStringList{u"a"_s, u"b"_s};
         QTest::newRow("LF CR") << QStringLiteral("a\n\rb") << QStringList{u"a"_s, u""_s, u"b"_s};
-        QTest::newRow("separators") << QStringLiteral("a\u2028b\u2029c") << QStringList{u"a"_s, u"b"_s, u"c"_s};
+        QTest::newRow("separators") << QStringLiteral("a\u2028b\u2029c")
+                                    << QStringList{u"a"_s, u"b"_s, u"c"_s};
     }
     void lineBreaks()
     {
@@ -86,14 +87,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<qsizetype>("end");
-        QTest::newRow("insert") << qsizetype(1) << qsizetype(1) << u"X"_s << u"aXbc\ndef\nghi"_s << qsizetype(2);
-        QTest::newRow("replace in a line") << qsizetype(4) << qsizetype(6) << u"XY"_s << u"abc\nXYf\nghi"_s << qsizetype(6);
-        QTest::newRow("join lines") << qsizetype(3) << qsizetype(4) << u""_s << u"abcdef\nghi"_s << qsizetype(3);
-        QTest::newRow("split a line") << qsizetype(5) << qsizetype(5) << u"\r\n"_s << u"abc\nd\nef\nghi"_s << qsizetype(6);
-        QTest::newRow("across three lines") << qsizetype(2) << qsizetype(9) << u"1\n2"_s << u"ab1\n2hi"_s << qsizetype(5);
+        QTest::newRow("insert") << qsizetype(1) << qsizetype(1) << u"X"_s << u"aXbc\ndef\nghi"_s
+                                << qsizetype(2);
+        QTest::newRow("replace in a line")
+            << qsizetype(4) << qsizetype(6) << u"XY"_s << u"abc\nXYf\nghi"_s << qsizetype(6);
+        QTest::newRow("join lines") << qsizetype(3) << qsizetype(4) << u""_s << u"abcdef\nghi"_s
+                                    << qsizetype(3);
+        QTest::newRow("split a line")
+            << qsizetype(5) << qsizetype(5) << u"\r\n"_s << u"abc\nd\nef\nghi"_s << qsizetype(6);
+        QTest::newRow("across three lines")
+            << qsizetype(2) << qsizetype(9) << u"1\n2"_s << u"ab1\n2hi"_s << qsizetype(5);
         QTest::newRow("more lines than before")
             << qsizetype(2) << qsizetype(5) << u"1\n2\n3\n4"_s << u"ab1\n2\n3\n4ef\nghi"_s << qsizetype(9);
-        QTest::newRow("reversed range") << qsizetype(6) << qsizetype(4) << u""_s << u"abc\nf\nghi"_s << qsizetype(4);
+        QTest::newRow("reversed range")
+            << qsizetype(6) << qsizetype(4) << u""_s << u"abc\nf\nghi"_s << qsizetype(4);
         QTest::newRow("all") << qsizetype(0) << qsizetype(11) << u""_s << u""_s << qsizetype(0);
     }
     void replaceUndoRedo()
@@ -138,7 +145,7 @@ private slots:
         buffer.Replace({0, 0}, {0, 0}, QStringLiteral("X"), Kind::Typing);
         buffer.Replace({0, 5}, {0, 5}, QStringLiteral("Y"), Kind::Typing); // not where typing ended
         QCOMPARE(Plain(buffer), QStringLiteral("X3456Y789a"));
-        const QStringList steps{u"X3456789a"_s, u"3456789a"_s,    u"23456789a"_s,
+        const QStringList steps{u"X3456789a"_s,   u"3456789a"_s,      u"23456789a"_s,
                                 u"0123456789a"_s, u"0123456789abc"_s, u"0123456789"_s};
         for (const QString& step : steps) {
             buffer.Undo();

@@ -55,7 +55,7 @@ void JsonTextFiller::Fill()
     if (!textPending_)
         return;
     Stop();
-    // The widget keeps no carriage returns: a text whose lines all end in CR LF gets them back.
+    // The view keeps no carriage returns: a text whose lines all end in CR LF gets them back.
     const size_t lineFeeds = static_cast<size_t>(std::count(pendingText_.begin(), pendingText_.end(), '\n'));
     size_t crlfs = 0;
     for (size_t at = pendingText_.find("\r\n"); at != std::string::npos;
@@ -66,7 +66,6 @@ void JsonTextFiller::Fill()
     pendingText_ = std::string();
     textPending_ = false;
     fillPos_ = 0;
-    // A text widget takes one to two microseconds per line to take text in.
     const QString first = TakeSlice(NextSliceEnd(0, kFirstSlice));
     ScopedBool filling(filling_);
     view_->SetDecodedText(first);

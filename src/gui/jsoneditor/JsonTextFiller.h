@@ -9,12 +9,12 @@
 
 class JsonTextView;
 
-// The document's text on its way into the editor's text view. Filling a text widget with megabytes
-// takes several times as long as parsing them, so while the Text tab is hidden the text only waits
-// here; shown, it goes into the widget a slice at a time from the event loop, beginning with the
-// part that is shown. Whatever would change the text waits until all of it is in the widget.
-// The text waits as its bytes: each slice is decoded on its way in, so showing the tab costs only
-// its first slice.
+// The document's text on its way into the editor's text view. Decoding megabytes and cutting them
+// into lines takes longer than a frame, and most edits of a configuration never show its text, so
+// while the Text tab is hidden the text only waits here; shown, it goes into the view a slice at a
+// time from the event loop, beginning with the part that is shown. Whatever would change the text waits until
+// all of it is in the widget. The text waits as its bytes: each slice is decoded on its way in, so showing
+// the tab costs only its first slice.
 class JsonTextFiller final : public QObject
 {
 public:

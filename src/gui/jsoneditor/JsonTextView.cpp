@@ -19,8 +19,8 @@ namespace {
 
 // Copied text as its bytes, so that a paste into the view keeps stray bytes.
 const QString kBytesMimeType = QStringLiteral("application/x-lanscout-text-bytes");
-constexpr int kMargin = 4;       // around the text, as a text document has
-constexpr int kTabColumns = 8;   // a tab reaches the next multiple of 8 columns
+constexpr int kMargin = 4;        // around the text, as a text document has
+constexpr int kTabColumns = 8;    // a tab reaches the next multiple of 8 columns
 constexpr int kScrollStepMs = 50; // a drag beyond the view's edge scrolls it this often
 // Laid-out lines kept beyond a screenful before the cache starts over.
 constexpr size_t kKeptLayouts = 400;
@@ -105,7 +105,8 @@ void JsonTextView::UpdateScrollBars()
     vertical->setPageStep(shown);
     vertical->setSingleStep(1);
     const QFontMetricsF metrics(font());
-    const int estimate = static_cast<int>(std::ceil(buffer_.LongestLine() * metrics.horizontalAdvance(QLatin1Char('0'))));
+    const int estimate =
+        static_cast<int>(std::ceil(buffer_.LongestLine() * metrics.horizontalAdvance(QLatin1Char('0'))));
     const int width = std::max(estimate, widest_) + 2 * kMargin + 2;
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, std::max(0, width - viewport()->width()));
@@ -298,14 +299,16 @@ TextPos JsonTextView::Moved(TextPos from, Move move)
     case Move::Left:
         if (from.column > 0)
             return {from.line, LayoutOf(from.line).previousCursorPosition(from.column)};
-        return from.line > 0 ? TextPos{from.line - 1, static_cast<int>(buffer_.Line(from.line - 1).size())} : from;
+        return from.line > 0 ? TextPos{from.line - 1, static_cast<int>(buffer_.Line(from.line - 1).size())}
+                             : from;
     case Move::Right:
         if (from.column < line.size())
             return {from.line, LayoutOf(from.line).nextCursorPosition(from.column)};
         return from.line + 1 < LineCount() ? TextPos{from.line + 1, 0} : from;
     case Move::WordLeft:
         if (from.column > 0)
-            return {from.line, LayoutOf(from.line).previousCursorPosition(from.column, QTextLayout::SkipWords)};
+            return {from.line,
+                    LayoutOf(from.line).previousCursorPosition(from.column, QTextLayout::SkipWords)};
         return Moved(from, Move::Left);
     case Move::WordRight:
         if (from.column < line.size())
@@ -396,8 +399,8 @@ void JsonTextView::RestartBlink()
 
 TextPos JsonTextView::PosAtPoint(QPoint point) const
 {
-    const int line = std::clamp(verticalScrollBar()->value() + (point.y() - kMargin) / LineHeight(), 0,
-                                LineCount() - 1);
+    const int line =
+        std::clamp(verticalScrollBar()->value() + (point.y() - kMargin) / LineHeight(), 0, LineCount() - 1);
     const QTextLayout& layout = LayoutOf(line);
     const qreal x = point.x() - kMargin + horizontalScrollBar()->value();
     return {line, layout.lineCount() ? layout.lineAt(0).xToCursor(x) : 0};
@@ -410,6 +413,22 @@ qreal JsonTextView::CaretX(TextPos pos) const
 }
 
 // ---- Keys, mouse, input method ------------------------------------------------------------------
+
+void JsonTextView::MoveByKey(Move move, bool select)
+{
+    const bool vertical =
+        move == Move::Up || move == Move::Down || move == Move::PageUp || move == Move::PageDown;
+    TextPos to = Moved(cursor_, move);
+    // An arrow without Shift leaves a selection at the side it points to.
+    if (!select && HasSelection() && move == Move::Left)
+        to = std::min(anchor_, cursor_);
+    else if (!select && HasSelection() && move == Move::Right)
+        to = std::max(anchor_, cursor_);
+    // A page key scrolls the view by as many lines as it moves the caret.
+    if (move == Move::PageDown || move == Move::PageUp)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + (to.line - cursor_.line));
+    MoveCaret(to, select, vertical);
+}
 
 // Handles the key if it is one of the view's (and does it if `run`); a shortcut of the window
 // must not take a key that the view would type or use.
@@ -444,23 +463,8 @@ bool JsonTextView::HandleKey(QKeyEvent* event, bool run)
     for (const KeyMove& m : kMoves) {
         if (!event->matches(m.key))
             continue;
-        if (run) {
-            const auto move = static_cast<Move>(m.move);
-            const bool vertical = move == Move::Up || move == Move::Down || move == Move::PageUp ||
-                                  move == Move::PageDown;
-            TextPos to = Moved(cursor_, move);
-            // An arrow without Shift leaves a selection at the side it points to.
-            if (!m.select && HasSelection() && move == Move::Left)
-                to = std::min(anchor_, cursor_);
-            else if (!m.select && HasSelection() && move == Move::Right)
-                to = std::max(anchor_, cursor_);
-            if (vertical) {
-                const int first = verticalScrollBar()->value();
-                if (move == Move::PageDown || move == Move::PageUp)
-                    verticalScrollBar()->setValue(first + (to.line - cursor_.line));
-            }
-            MoveCaret(to, m.select, vertical);
-        }
+        if (run)
+            MoveByKey(static_cast<Move>(m.move), m.select);
         return true;
     }
     using Action = void (JsonTextView::*)();
@@ -476,15 +480,18 @@ bool JsonTextView::HandleKey(QKeyEvent* event, bool run)
             return true;
         }
     }
-    const bool word = event->matches(QKeySequence::DeleteStartOfWord) || event->matches(QKeySequence::DeleteEndOfWord);
-    const bool forward = event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord);
+    const bool word =
+        event->matches(QKeySequence::DeleteStartOfWord) || event->matches(QKeySequence::DeleteEndOfWord);
+    const bool forward =
+        event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord);
     const bool backspace = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
     if (word || forward || backspace) {
         if (run)
             DeleteAround(forward, word);
         return true;
     }
-    if (event->matches(QKeySequence::InsertParagraphSeparator) || event->matches(QKeySequence::InsertLineSeparator)) {
+    if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+        event->matches(QKeySequence::InsertLineSeparator)) {
         if (run)
             ReplaceSelection(u"\n", TextBuffer::EditKind::Other);
         return true;
@@ -727,8 +734,9 @@ void JsonTextView::PaintLine(QPainter& painter, int line, QPointF at, TextPos se
         if (line < selTo.line) {
             // The selected line break: a space's width after the line.
             const qreal x = at.x() + (layout.lineCount() ? layout.lineAt(0).naturalTextWidth() : 0);
-            painter.fillRect(QRectF(x, at.y(), QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')), LineHeight()),
-                             palette().brush(QPalette::Highlight));
+            painter.fillRect(
+                QRectF(x, at.y(), QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')), LineHeight()),
+                palette().brush(QPalette::Highlight));
         }
     }
     layout.draw(&painter, at, selection);

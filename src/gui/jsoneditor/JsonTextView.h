@@ -126,6 +126,7 @@ private:
     void RestartBlink();
     TextPos PosAtPoint(QPoint point) const;
     bool HandleKey(QKeyEvent* event, bool run);
+    void MoveByKey(Move move, bool select);
     // Layout of the shown lines
     const QTextLayout& LayoutOf(int line) const;
     int LineHeight() const;

@@ -171,8 +171,7 @@ void TfrmJsonEditor::ConnectTextActions()
     connect(m.actCutJson, &QAction::triggered, this, [this] { TextView()->Cut(); });
     connect(m.actCopyJson, &QAction::triggered, this, [this] { TextView()->Copy(); });
     connect(m.actPasteJson, &QAction::triggered, this, [this] { TextView()->Paste(); });
-    connect(m.actDeleteJson, &QAction::triggered, this,
-            [this] { TextView()->DeleteSelection(); });
+    connect(m.actDeleteJson, &QAction::triggered, this, [this] { TextView()->DeleteSelection(); });
     connect(m.actSelectAllJson, &QAction::triggered, this, [this] { TextView()->SelectAll(); });
     connect(m.miParseTest, &QAction::triggered, this, &TfrmJsonEditor::miParseTestClick);
     connect(m.miUpdateTree, &QAction::triggered, this, &TfrmJsonEditor::miUpdateTreeClick);
