@@ -2,11 +2,14 @@
 
 #include "common/TextEncoding.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -61,6 +64,8 @@ JsonTextView::JsonTextView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -530,7 +535,10 @@ void JsonTextView::keyPressEvent(QKeyEvent* event)
 void JsonTextView::mousePressEvent(QMouseEvent* event)
 {
     const TextPos at = PosAtPoint(event->position().toPoint());
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) && InSelection(at)) {
+        dragPending_ = true;
+        pressAt_ = event->position().toPoint();
+    } else if (event->button() == Qt::LeftButton) {
         selecting_ = true;
         lastMouse_ = event->position().toPoint();
         MoveCaret(at, event->modifiers() & Qt::ShiftModifier);
@@ -544,6 +552,11 @@ void JsonTextView::mousePressEvent(QMouseEvent* event)
 
 void JsonTextView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (dragPending_ && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance())
+            StartDrag();
+        return;
+    }
     if (!selecting_ || !(event->buttons() & Qt::LeftButton))
         return;
     lastMouse_ = event->position().toPoint();
@@ -556,10 +569,89 @@ void JsonTextView::mouseMoveEvent(QMouseEvent* event)
 
 void JsonTextView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        selecting_ = false;
-        autoScroll_.stop();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (dragPending_) // a click in the selection, not a drag: the caret goes there
+        MoveCaret(PosAtPoint(event->position().toPoint()), false);
+    dragPending_ = false;
+    selecting_ = false;
+    autoScroll_.stop();
+}
+
+bool JsonTextView::InSelection(TextPos pos) const
+{
+    return HasSelection() && std::min(anchor_, cursor_) <= pos && pos < std::max(anchor_, cursor_);
+}
+
+void JsonTextView::StartDrag()
+{
+    dragPending_ = false;
+    movedWithin_ = false;
+    const TextPos from = std::min(anchor_, cursor_);
+    const TextPos to = std::max(anchor_, cursor_);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(MimeDataOf(EncodeText(SelectedText(), LineBreaks::FromTextView)));
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // Moved to another program or widget: the text leaves the view.
+    if (action == Qt::MoveAction && !movedWithin_) {
+        anchor_ = from;
+        cursor_ = to;
+        DeleteSelection();
     }
+}
+
+void JsonTextView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasText() || event->mimeData()->hasFormat(kBytesMimeType))
+        event->acceptProposedAction();
+}
+
+void JsonTextView::dragMoveEvent(QDragMoveEvent* event)
+{
+    dropAt_ = PosAtPoint(event->position().toPoint());
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void JsonTextView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropAt_.reset();
+    viewport()->update();
+}
+
+void JsonTextView::dropEvent(QDropEvent* event)
+{
+    dropAt_.reset();
+    const TextPos at = PosAtPoint(event->position().toPoint());
+    if (event->source() == this && HasSelection() && event->dropAction() == Qt::MoveAction) {
+        MoveSelectionTo(at);
+        movedWithin_ = true;
+        event->acceptProposedAction();
+        return;
+    }
+    cursor_ = anchor_ = at;
+    InsertMime(event->mimeData());
+    anchor_ = at; // the dropped text stays selected
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void JsonTextView::MoveSelectionTo(TextPos at)
+{
+    const TextPos from = std::min(anchor_, cursor_);
+    const TextPos to = std::max(anchor_, cursor_);
+    if (from <= at && at <= to) // dropped onto itself
+        return;
+    const QString text = SelectedText();
+    DeleteSelection();
+    // The place after the removed text moves up with it.
+    if (at > to)
+        at = at.line == to.line ? TextPos{from.line, from.column + at.column - to.column}
+                                : TextPos{at.line - (to.line - from.line), at.column};
+    cursor_ = anchor_ = at;
+    ReplaceSelection(text, TextBuffer::EditKind::Other);
+    anchor_ = at;
+    viewport()->update();
 }
 
 void JsonTextView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -742,6 +834,8 @@ void JsonTextView::PaintLine(QPainter& painter, int line, QPointF at, TextPos se
     layout.draw(&painter, at, selection);
     if (line == cursor_.line && caretShown_ && hasFocus())
         layout.drawCursor(&painter, at, cursor_.column, 1);
+    if (dropAt_ && dropAt_->line == line)
+        layout.drawCursor(&painter, at, dropAt_->column, 2);
 }
 
 void JsonTextView::paintEvent(QPaintEvent* event)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -90,6 +91,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -125,6 +130,10 @@ private:
     void EnsureCaretVisible();
     void RestartBlink();
     TextPos PosAtPoint(QPoint point) const;
+    bool InSelection(TextPos pos) const;
+    void StartDrag();
+    // Moves the selection to `at` within the view, as one drag does.
+    void MoveSelectionTo(TextPos at);
     bool HandleKey(QKeyEvent* event, bool run);
     void MoveByKey(Move move, bool select);
     // Layout of the shown lines
@@ -140,7 +149,11 @@ private:
     TextPos anchor_;
     qreal wantedX_ = -1; // where Up and Down aim, as the caret moves between lines
     bool caretShown_ = true;
-    bool selecting_ = false; // a mouse drag selects
+    bool selecting_ = false;   // a mouse drag selects
+    bool dragPending_ = false; // a press in the selection: a drag of it may follow
+    bool movedWithin_ = false; // the last drag of the selection was dropped into the view
+    QPoint pressAt_;
+    std::optional<TextPos> dropAt_; // where a drag over the view would drop
     QPoint lastMouse_;
     QBasicTimer blink_;
     QBasicTimer autoScroll_;
