@@ -142,7 +142,8 @@ private slots:
     void dragSelectsAcrossLines();
     void shiftClickExtends();
     void doubleClickSelectsWord();
-    void dragBelowViewportScrolls();
+    void dragPastEdgeScrolls_data();
+    void dragPastEdgeScrolls();
 
     void caretKeys_data();
     void caretKeys();
@@ -266,35 +267,50 @@ void tst_JsonTextView::doubleClickSelectsWord()
     QCOMPARE(view->PlainText(), u"{ \"name\": \"hall\", \"x\": 1 }\nnext"_s);
 }
 
-void tst_JsonTextView::dragBelowViewportScrolls()
+void tst_JsonTextView::dragPastEdgeScrolls_data()
 {
+    QTest::addColumn<bool>("down");
+
+    QTest::newRow("below the bottom edge") << true;
+    QTest::newRow("above the top edge") << false;
+}
+
+void tst_JsonTextView::dragPastEdgeScrolls()
+{
+    QFETCH(bool, down);
     const auto w = Shown(NumberedLines(300));
     QVERIFY(w);
     JsonTextView* view = w->view;
-    const int lastShown = view->LineAt(QPoint(1, view->viewport()->height() - 1));
-    QVERIFY(lastShown < 100);
+    const auto topLine = [&] { return view->LineAt(QPoint(1, 1)); };
+    const auto bottomLine = [&] { return view->LineAt(QPoint(1, view->viewport()->height() - 1)); };
+    if (!down)
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    const int startTop = topLine();
+    const int startBottom = bottomLine();
+    QVERIFY(startBottom - startTop < 100);
 
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, AtLine(view, 1, 1));
-    QCOMPARE(view->CursorPosition(), 6);
-    DragTo(view, AtLine(view, 2, 1));
-    // Held below the bottom edge, without moving: the view keeps scrolling down and the selection
-    // follows it.
-    DragTo(view, QPoint(1, view->viewport()->height() + 10));
-    QTRY_VERIFY(view->LineAt(QPoint(1, 1)) >= 20);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                        QPoint(1, view->viewport()->height() + 10));
+    const int pressed = startTop + 2;
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, AtLine(view, pressed, 1));
+    QCOMPARE(view->CursorPosition(), pressed * 6);
+    DragTo(view, AtLine(view, pressed + (down ? 1 : -1), 1));
+    // Held past the edge, without moving: the view keeps scrolling and the selection follows it.
+    const QPoint outside(1, down ? view->viewport()->height() + 10 : -10);
+    DragTo(view, outside);
+    QTRY_VERIFY(std::abs(topLine() - startTop) >= 20);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, outside);
 
-    QCOMPARE(view->SelectionStart(), 6);
+    QCOMPARE(down ? view->SelectionStart() : view->SelectionEnd(), pressed * 6);
     // The caret is on a line that the drag scrolled into view.
     const int caretLine = static_cast<int>(view->CursorPosition() / 6);
-    QVERIFY2(caretLine > lastShown + 10, qPrintable(QString::number(caretLine)));
-    QVERIFY(caretLine >= view->LineAt(QPoint(1, 1)));
-    QVERIFY(caretLine <= view->LineAt(QPoint(1, view->viewport()->height() - 1)));
+    QVERIFY2(down ? caretLine > startBottom + 10 : caretLine < startTop - 10,
+             qPrintable(QString::number(caretLine)));
+    QVERIFY(caretLine >= topLine());
+    QVERIFY(caretLine <= bottomLine());
 
     // After the release the view stays where it is.
-    const int top = view->LineAt(QPoint(1, 1));
+    const int top = topLine();
     QTest::qWait(300);
-    QCOMPARE(view->LineAt(QPoint(1, 1)), top);
+    QCOMPARE(topLine(), top);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
@@ -421,6 +437,9 @@ void tst_JsonTextView::editingKeys_data()
         << QStringList{u"Ctrl+End"_s, u"Del"_s} << u"ab\ncd"_s << 5;
     QTest::newRow("Backspace") << QStringList{u"End"_s, u"Backspace"_s} << u"a\ncd"_s << 1;
     QTest::newRow("Delete") << QStringList{u"Del"_s} << u"b\ncd"_s << 0;
+    QTest::newRow("Ctrl+Delete deletes to the word's end") << QStringList{u"Ctrl+Del"_s} << u"\ncd"_s << 0;
+    QTest::newRow("Ctrl+Backspace deletes to the word's start")
+        << QStringList{u"Ctrl+End"_s, u"Ctrl+Backspace"_s} << u"ab\n"_s << 3;
     QTest::newRow("Enter splits") << QStringList{u"Right"_s, u"Return"_s} << u"a\nb\ncd"_s << 2;
     QTest::newRow("keypad Enter splits") << QStringList{u"Right"_s, u"Enter"_s} << u"a\nb\ncd"_s << 2;
     QTest::newRow("Tab types a tab") << QStringList{u"Right"_s, u"Tab"_s} << u"a\tb\ncd"_s << 2;
@@ -525,6 +544,8 @@ void tst_JsonTextView::windowShortcuts_data()
     QTest::newRow("a letter") << QKeySequence(Qt::Key_Q) << true << u"qab\ncd"_s << 1;
     QTest::newRow("Return") << QKeySequence(Qt::Key_Return) << true << u"\nab\ncd"_s << 1;
     QTest::newRow("Ctrl+Z") << QKeySequence(Qt::CTRL | Qt::Key_Z) << true << u"ab\ncd"_s << 0;
+    // Alt and a letter is a window's (a button's or a menu's mnemonic), not typing.
+    QTest::newRow("Alt and a letter") << QKeySequence(Qt::ALT | Qt::Key_F) << false << u"ab\ncd"_s << 0;
     QTest::newRow("F3") << QKeySequence(Qt::Key_F3) << false << u"ab\ncd"_s << 0;
     QTest::newRow("Ctrl+F") << QKeySequence(Qt::CTRL | Qt::Key_F) << false << u"ab\ncd"_s << 0;
 }
@@ -545,8 +566,14 @@ void tst_JsonTextView::windowShortcuts()
 
     // The key as the keyboard sends it to the focused view, through the window's shortcut handling.
     QTest::keySequence(w->view, shortcut);
+    QEXPECT_FAIL("Alt and a letter", "the view takes Alt and a letter from the window and types the letter",
+                 Continue);
     QCOMPARE(triggered.count(), viewTakesIt ? 0 : 1);
+    QEXPECT_FAIL("Alt and a letter", "the view takes Alt and a letter from the window and types the letter",
+                 Continue);
     QCOMPARE(w->view->PlainText(), text);
+    QEXPECT_FAIL("Alt and a letter", "the view takes Alt and a letter from the window and types the letter",
+                 Continue);
     QCOMPARE(w->view->SelectionEnd(), selectionEnd);
 }
 
@@ -650,6 +677,15 @@ void tst_JsonTextView::inputMethodCommits()
     QApplication::sendEvent(view, &over);
     QCOMPARE(view->PlainText(), u"a\u65e5\u672c\u00e9\ncd"_s);
     QCOMPARE(view->StrayByteAt(3), 0);
+
+    // A commit that replaces the character before the caret (as an input method corrects what it
+    // committed).
+    QInputMethodEvent correction;
+    correction.setCommitString(u"e"_s, -1, 1);
+    QApplication::sendEvent(view, &correction);
+    QEXPECT_FAIL("", "a commit's replacement range is ignored: the text is inserted and nothing replaced",
+                 Continue);
+    QCOMPARE(view->PlainText(), u"a\u65e5\u672ce\ncd"_s);
 }
 
 // ---- Painting -----------------------------------------------------------------------------------
@@ -693,6 +729,16 @@ void tst_JsonTextView::selectionHighlightedWithoutFocus()
     QCOMPARE(view->SelectionEnd(), 22);
     QVERIFY(PixelsOf(Grab(view), Band(view, 1), view->palette().color(QPalette::Highlight)) > 0);
     QCOMPARE(PixelsOf(Grab(view), Band(view, 0), view->palette().color(QPalette::Highlight)), 0);
+
+    // Another window is active: the selection shows in the highlight of an inactive window.
+    QWidget another;
+    another.resize(100, 100);
+    another.show();
+    another.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&another));
+    QVERIFY(!w->window.isActiveWindow());
+    QVERIFY(PixelsOf(Grab(view), Band(view, 1),
+                     view->palette().color(QPalette::Inactive, QPalette::Highlight)) > 0);
 }
 
 // ---- Large texts --------------------------------------------------------------------------------
@@ -745,6 +791,15 @@ void tst_JsonTextView::largeText()
                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->viewport(), &up);
     QCOMPARE(topLine(), 0);
+
+    // Scrolled away from the caret, typing brings it back into view.
+    for (int i = 0; i < 5; ++i)
+        QApplication::sendEvent(view->viewport(), &down);
+    QVERIFY(topLine() > 10);
+    QTest::keyClicks(view, u"x"_s);
+    QCOMPARE(view->CursorPosition(), caret + 1);
+    QVERIFY(caretLine() >= topLine());
+    QVERIFY(caretLine() <= bottomLine());
 
     // Typing at the end after scrolling there: the view shows the edited last line.
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
