@@ -100,11 +100,11 @@ void DragTo(JsonTextView* view, QPoint to)
 }
 
 // The pixels of a band of rows of the image close to `colour` (antialiased edges aside).
-int PixelsOf(const QImage& image, std::pair<int, int> band, QColor colour)
+int PixelsOf(const QImage& image, std::pair<int, int> band, QColor colour, int fromX = 0)
 {
     int count = 0;
     for (int y = std::max(0, band.first); y <= band.second && y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = fromX; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             if (std::abs(c.red() - colour.red()) <= 8 && std::abs(c.green() - colour.green()) <= 8 &&
                 std::abs(c.blue() - colour.blue()) <= 8)
@@ -169,6 +169,7 @@ private slots:
     void pasteFromElsewhere();
 
     void inputMethodCommits();
+    void inputMethodPreeditShows();
 
     void strayByteInLinkColour();
     void selectionHighlightedWithoutFocus();
@@ -693,6 +694,34 @@ void tst_JsonTextView::inputMethodCommits()
     QEXPECT_FAIL("", "a commit's replacement range is ignored: the text is inserted and nothing replaced",
                  Continue);
     QCOMPARE(view->PlainText(), u"a\u65e5\u672ce\ncd"_s);
+}
+
+void tst_JsonTextView::inputMethodPreeditShows()
+{
+    const auto w = Shown(u"ab\n\ncd"_s);
+    QVERIFY(w);
+    JsonTextView* view = w->view;
+    const QColor text = view->palette().color(QPalette::Text);
+    Press(view, {u"End"_s, u"Right"_s});
+    // Right of the caret at the start of the empty line.
+    const int afterCaret = QFontMetrics(view->font()).horizontalAdvance(u'W') / 2 + 6;
+    QCOMPARE(PixelsOf(Grab(view), Inner(Band(view, 1)), text, afterCaret), 0);
+
+    // While the user composes, the text being composed shows at the caret, but is not yet the
+    // view's.
+    QInputMethodEvent compose(u"WWW"_s, {});
+    QApplication::sendEvent(view, &compose);
+    QCOMPARE(view->PlainText(), u"ab\n\ncd"_s);
+    QEXPECT_FAIL("", "the text an input method composes does not show until it is committed", Continue);
+    QVERIFY(PixelsOf(Grab(view), Inner(Band(view, 1)), text, afterCaret) > 0);
+
+    QInputMethodEvent commit;
+    commit.setCommitString(u"WWW"_s);
+    QApplication::sendEvent(view, &commit);
+    QCOMPARE(view->PlainText(), u"ab\nWWW\ncd"_s);
+    // As committed text it shows (the caret back at the line's start, out of the way).
+    QTest::keyClick(view, Qt::Key_Home);
+    QVERIFY(PixelsOf(Grab(view), Inner(Band(view, 1)), text, afterCaret) > 0);
 }
 
 // ---- Painting -----------------------------------------------------------------------------------
