@@ -852,6 +852,14 @@ void tst_JsonTextView::largeText()
     QApplication::sendEvent(view->viewport(), &down);
     QVERIFY(topLine() > 0);
     QCOMPARE(view->CursorPosition(), caret);
+    // A click then lands on the line shown there.
+    const int clicked = topLine() + 1;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, AtLine(view, clicked));
+    QCOMPARE(view->CursorPosition(), clicked * 6);
+    QCOMPARE(topLine(), clicked - 1);
+    // Back to the start: a turn of the wheel down and one up bring the view back to the top.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QApplication::sendEvent(view->viewport(), &down);
     QWheelEvent up(QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), QPoint(), QPoint(0, 120),
                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->viewport(), &up);
@@ -862,7 +870,7 @@ void tst_JsonTextView::largeText()
         QApplication::sendEvent(view->viewport(), &down);
     QVERIFY(topLine() > 10);
     QTest::keyClicks(view, u"x"_s);
-    QCOMPARE(view->CursorPosition(), caret + 1);
+    QCOMPARE(view->CursorPosition(), 1);
     QVERIFY(caretLine() >= topLine());
     QVERIFY(caretLine() <= bottomLine());
 
