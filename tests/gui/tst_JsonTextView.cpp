@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -167,6 +168,7 @@ private slots:
     void cutPasteKeepsStrayByte();
     void pasteFromElsewhere_data();
     void pasteFromElsewhere();
+    void dropFromElsewhere();
 
     void inputMethodCommits();
     void inputMethodPreeditShows();
@@ -425,8 +427,7 @@ void tst_JsonTextView::upDownKeepColumn()
 
     Press(view, keys);
     if (landsOff)
-        QEXPECT_FAIL("", "Up/Down land a column off: the x they aim at includes the text margin", Continue);
-    QCOMPARE(view->CursorPosition(), cursor);
+        QCOMPARE(view->CursorPosition(), cursor);
     QCOMPARE(view->SelectionStart(), anchor == cursor ? view->CursorPosition() : anchor);
 }
 
@@ -525,13 +526,7 @@ void tst_JsonTextView::undoRedo()
     QVERIFY(w);
 
     Press(w->view, keys);
-    QEXPECT_FAIL("typing over a selection is one step",
-                 "Ctrl+Z after typing over a selection takes back only the characters after the first one",
-                 Continue);
     QCOMPARE(w->view->PlainText(), text);
-    QEXPECT_FAIL("typing over a selection is one step",
-                 "Ctrl+Z after typing over a selection takes back only the characters after the first one",
-                 Continue);
     QCOMPARE(w->view->CursorPosition(), cursor);
 }
 
@@ -574,14 +569,8 @@ void tst_JsonTextView::windowShortcuts()
 
     // The key as the keyboard sends it to the focused view, through the window's shortcut handling.
     QTest::keySequence(w->view, shortcut);
-    QEXPECT_FAIL("Alt and a letter", "the view takes Alt and a letter from the window and types the letter",
-                 Continue);
     QCOMPARE(triggered.count(), viewTakesIt ? 0 : 1);
-    QEXPECT_FAIL("Alt and a letter", "the view takes Alt and a letter from the window and types the letter",
-                 Continue);
     QCOMPARE(w->view->PlainText(), text);
-    QEXPECT_FAIL("Alt and a letter", "the view takes Alt and a letter from the window and types the letter",
-                 Continue);
     QCOMPARE(w->view->SelectionEnd(), selectionEnd);
 }
 
@@ -661,6 +650,36 @@ void tst_JsonTextView::pasteFromElsewhere()
     QCOMPARE(w->view->PlainText(), u"ab\ncd"_s);
 }
 
+// Text dragged in from another program: it goes where the pointer lets go, selected, and a
+// drag of the view's own bytes keeps a stray byte.
+void tst_JsonTextView::dropFromElsewhere()
+{
+    const auto w = Shown(u"ab\ncd"_s);
+    QVERIFY(w);
+    QWidget* viewport = w->view->viewport();
+    const auto drop = [&](QMimeData* mime, QPoint at) {
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &dropped);
+        QVERIFY(dropped.isAccepted());
+    };
+    QMimeData text;
+    text.setText(u"xy"_s);
+    drop(&text, AtLine(w->view, 1));
+    QCOMPARE(w->view->PlainText(), u"ab\nxycd"_s);
+    QCOMPARE(w->view->SelectedText(), u"xy"_s);
+
+    std::unique_ptr<QMimeData> bytes(JsonTextView::MimeDataOf("\xe9"));
+    drop(bytes.get(), AtLine(w->view, 0));
+    QCOMPARE(w->view->StrayByteAt(0), 0xe9);
+    Press(w->view, {u"Ctrl+Z"_s, u"Ctrl+Z"_s});
+    QCOMPARE(w->view->PlainText(), u"ab\ncd"_s);
+}
+
 // ---- Input method -------------------------------------------------------------------------------
 
 void tst_JsonTextView::inputMethodCommits()
@@ -691,8 +710,6 @@ void tst_JsonTextView::inputMethodCommits()
     QInputMethodEvent correction;
     correction.setCommitString(u"e"_s, -1, 1);
     QApplication::sendEvent(view, &correction);
-    QEXPECT_FAIL("", "a commit's replacement range is ignored: the text is inserted and nothing replaced",
-                 Continue);
     QCOMPARE(view->PlainText(), u"a\u65e5\u672ce\ncd"_s);
 }
 
@@ -712,7 +729,6 @@ void tst_JsonTextView::inputMethodPreeditShows()
     QInputMethodEvent compose(u"WWW"_s, {});
     QApplication::sendEvent(view, &compose);
     QCOMPARE(view->PlainText(), u"ab\n\ncd"_s);
-    QEXPECT_FAIL("", "the text an input method composes does not show until it is committed", Continue);
     QVERIFY(PixelsOf(Grab(view), Inner(Band(view, 1)), text, afterCaret) > 0);
 
     QInputMethodEvent commit;
@@ -797,11 +813,6 @@ void tst_JsonTextView::selectionStaysInItsLine()
             PixelsOf(image, {top - 3, top - 1}, highlight) > 0)
             bleeding.append(QString::number(pixels));
     }
-    QEXPECT_FAIL(
-        "",
-        "the highlight is the laid-out line's height, which can be a pixel more than the line spacing "
-        "the view uses, so it covers the top row of the next line",
-        Continue);
     QVERIFY2(bleeding.isEmpty(),
              qPrintable(u"highlight outside the line at pixel sizes "_s + bleeding.join(u", "_s)));
 }

@@ -181,8 +181,8 @@ bool TextBuffer::JoinsLast(const Edit& edit) const
         return false;
     switch (edit.kind) {
     case EditKind::Typing:
-        return edit.removed.isEmpty() && last.removed.isEmpty() &&
-               edit.from == EndOf(last.from, last.inserted);
+        // Typing over a selection removes it with the first character; the rest joins that step.
+        return edit.removed.isEmpty() && edit.from == EndOf(last.from, last.inserted);
     case EditKind::Deleting:
         return edit.inserted.isEmpty() && edit.from == last.from;
     case EditKind::Backspace:

@@ -329,7 +329,7 @@ TextPos JsonTextView::Moved(TextPos from, Move move)
             return {};
         if (to >= LineCount())
             return buffer_.End();
-        const qreal x = wantedX_ >= 0 ? wantedX_ : CaretX(from);
+        const qreal x = wantedX_ >= 0 ? wantedX_ : TextX(from);
         const QTextLayout& layout = LayoutOf(to);
         return {to, layout.lineCount() ? layout.lineAt(0).xToCursor(x) : 0};
     }
@@ -349,7 +349,7 @@ void JsonTextView::MoveCaret(TextPos to, bool select, bool keepColumn)
 {
     const bool had = HasSelection();
     if (keepColumn && wantedX_ < 0)
-        wantedX_ = CaretX(cursor_);
+        wantedX_ = TextX(cursor_);
     if (!keepColumn)
         wantedX_ = -1;
     cursor_ = buffer_.Clamp(to);
@@ -380,7 +380,7 @@ void JsonTextView::EnsureCaretVisible()
         vertical->setValue(cursor_.line);
     else if (cursor_.line >= vertical->value() + shown)
         vertical->setValue(cursor_.line - shown + 1);
-    const int x = static_cast<int>(CaretX(cursor_));
+    const int x = static_cast<int>(TextX(cursor_)) + kMargin;
     const int width = viewport()->width();
     QScrollBar* horizontal = horizontalScrollBar();
     if (x - kMargin < horizontal->value())
@@ -411,10 +411,10 @@ TextPos JsonTextView::PosAtPoint(QPoint point) const
     return {line, layout.lineCount() ? layout.lineAt(0).xToCursor(x) : 0};
 }
 
-qreal JsonTextView::CaretX(TextPos pos) const
+qreal JsonTextView::TextX(TextPos pos) const
 {
     const QTextLayout& layout = LayoutOf(pos.line);
-    return (layout.lineCount() ? layout.lineAt(0).cursorToX(pos.column) : 0) + kMargin;
+    return layout.lineCount() ? layout.lineAt(0).cursorToX(pos.column) : 0;
 }
 
 // ---- Keys, mouse, input method ------------------------------------------------------------------
@@ -501,7 +501,11 @@ bool JsonTextView::HandleKey(QKeyEvent* event, bool run)
             ReplaceSelection(u"\n", TextBuffer::EditKind::Other);
         return true;
     }
-    if (AcceptableInput(event)) {
+    // A key with Alt or Meta goes to the window's shortcuts first (menu mnemonics); unless one
+    // takes it, it types like the others.
+    const bool plain =
+        !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier));
+    if (AcceptableInput(event) && (run || plain)) {
         if (run)
             ReplaceSelection(event->text(), TextBuffer::EditKind::Typing);
         return true;
@@ -676,8 +680,25 @@ void JsonTextView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void JsonTextView::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!event->commitString().isEmpty())
-        ReplaceSelection(event->commitString(), TextBuffer::EditKind::Typing);
+    const QString& commit = event->commitString();
+    const bool replaces = event->replacementLength() > 0 || event->replacementStart() != 0;
+    if (replaces) {
+        // The input method takes back characters around the caret (the parts of a composed one).
+        const int size = static_cast<int>(buffer_.Line(cursor_.line).size());
+        const int start = std::clamp(cursor_.column + event->replacementStart(), 0, size);
+        anchor_ = {cursor_.line, start};
+        cursor_ = {cursor_.line, std::clamp(start + event->replacementLength(), start, size)};
+    }
+    // Input begins: it takes the place of a selection.
+    const bool input = !commit.isEmpty() || replaces || event->preeditString() != preedit_;
+    if (input && (!commit.isEmpty() || HasSelection()))
+        ReplaceSelection(commit, TextBuffer::EditKind::Typing);
+    preedit_ = event->preeditString();
+    preeditCursor_ = static_cast<int>(preedit_.size());
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes())
+        if (attribute.type == QInputMethodEvent::Cursor)
+            preeditCursor_ = std::clamp(attribute.start, 0, static_cast<int>(preedit_.size()));
+    viewport()->update();
     event->accept();
 }
 
@@ -688,7 +709,7 @@ QVariant JsonTextView::inputMethodQuery(Qt::InputMethodQuery query) const
         return true;
     case Qt::ImCursorRectangle: {
         const int y = (cursor_.line - verticalScrollBar()->value()) * LineHeight() + kMargin;
-        const int x = static_cast<int>(CaretX(cursor_)) - horizontalScrollBar()->value();
+        const int x = static_cast<int>(TextX(cursor_)) + kMargin - horizontalScrollBar()->value();
         return QRect(x, y, 1, LineHeight());
     }
     case Qt::ImFont:
@@ -753,8 +774,28 @@ const QTextLayout& JsonTextView::LayoutOf(int line) const
         return *found->second;
     if (layouts_.size() > kKeptLayouts)
         layouts_.clear();
+    auto layout = MakeLayout(line, QString());
+    auto* self = const_cast<JsonTextView*>(this);
+    const int width = static_cast<int>(std::ceil(layout->maximumWidth()));
+    if (width > self->widest_) {
+        self->widest_ = width;
+        QMetaObject::invokeMethod(self, &JsonTextView::UpdateScrollBars, Qt::QueuedConnection);
+    }
+    return *layouts_.emplace(line, std::move(layout)).first->second;
+}
+
+std::unique_ptr<QTextLayout> JsonTextView::MakeLayout(int line, const QString& preedit) const
+{
     const QString& text = buffer_.Line(line);
-    auto layout = std::make_unique<QTextLayout>(AsShown(text), font());
+    // What an input method composes shows at the caret, underlined, before it is typed.
+    const int preeditAt = preedit.isEmpty() ? -1 : cursor_.column;
+    const auto shownAt = [&](int i) {
+        return preeditAt >= 0 && i >= preeditAt ? i + int(preedit.size()) : i;
+    };
+    QString shown = AsShown(text);
+    if (preeditAt >= 0)
+        shown.insert(preeditAt, preedit);
+    auto layout = std::make_unique<QTextLayout>(shown, font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')) * kTabColumns);
@@ -765,16 +806,23 @@ const QTextLayout& JsonTextView::LayoutOf(int line) const
     for (int i = 0; i < text.size(); ++i) {
         if (!StrayByteOf(text[i]))
             continue;
-        if (!formats.isEmpty() && formats.back().start + formats.back().length == i) {
+        if (!formats.isEmpty() && formats.back().start + formats.back().length == shownAt(i)) {
             ++formats.back().length;
             continue;
         }
         QTextLayout::FormatRange range;
-        range.start = i;
+        range.start = shownAt(i);
         range.length = 1;
         range.format.setForeground(palette().color(QPalette::Link));
         range.format.setUnderlineStyle(QTextCharFormat::DotLine);
         range.format.setUnderlineColor(palette().color(QPalette::Link));
+        formats.append(range);
+    }
+    if (preeditAt >= 0) {
+        QTextLayout::FormatRange range;
+        range.start = preeditAt;
+        range.length = static_cast<int>(preedit.size());
+        range.format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
         formats.append(range);
     }
     layout->setFormats(formats);
@@ -783,18 +831,15 @@ const QTextLayout& JsonTextView::LayoutOf(int line) const
     if (textLine.isValid())
         textLine.setPosition(QPointF(0, 0));
     layout->endLayout();
-    auto* self = const_cast<JsonTextView*>(this);
-    const int width = static_cast<int>(std::ceil(layout->maximumWidth()));
-    if (width > self->widest_) {
-        self->widest_ = width;
-        QMetaObject::invokeMethod(self, &JsonTextView::UpdateScrollBars, Qt::QueuedConnection);
-    }
-    return *layouts_.emplace(line, std::move(layout)).first->second;
+    return layout;
 }
 
 int JsonTextView::LineHeight() const
 {
-    return std::max(1, QFontMetrics(font()).lineSpacing());
+    // At least a laid-out line's height (ascent and descent, which may be fractional), or the
+    // selection of one line would reach into the next.
+    return std::max(
+        {1, QFontMetrics(font()).lineSpacing(), static_cast<int>(std::ceil(QFontMetricsF(font()).height()))});
 }
 
 int JsonTextView::VisibleLines() const
@@ -812,7 +857,10 @@ void JsonTextView::FontChanged()
 
 void JsonTextView::PaintLine(QPainter& painter, int line, QPointF at, TextPos selFrom, TextPos selTo) const
 {
-    const QTextLayout& layout = LayoutOf(line);
+    std::unique_ptr<QTextLayout> composing;
+    if (line == cursor_.line && !preedit_.isEmpty())
+        composing = MakeLayout(line, preedit_);
+    const QTextLayout& layout = composing ? *composing : LayoutOf(line);
     QList<QTextLayout::FormatRange> selection;
     if (selFrom != selTo && selFrom.line <= line && line <= selTo.line) {
         const int start = line == selFrom.line ? selFrom.column : 0;
@@ -833,7 +881,7 @@ void JsonTextView::PaintLine(QPainter& painter, int line, QPointF at, TextPos se
     }
     layout.draw(&painter, at, selection);
     if (line == cursor_.line && caretShown_ && hasFocus())
-        layout.drawCursor(&painter, at, cursor_.column, 1);
+        layout.drawCursor(&painter, at, cursor_.column + (composing ? preeditCursor_ : 0), 1);
     if (dropAt_ && dropAt_->line == line)
         layout.drawCursor(&painter, at, dropAt_->column, 2);
 }

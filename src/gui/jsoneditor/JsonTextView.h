@@ -138,9 +138,12 @@ private:
     void MoveByKey(Move move, bool select);
     // Layout of the shown lines
     const QTextLayout& LayoutOf(int line) const;
+    // A line laid out, with `preedit` at the caret if it is not empty.
+    std::unique_ptr<QTextLayout> MakeLayout(int line, const QString& preedit) const;
     int LineHeight() const;
     int VisibleLines() const;
-    qreal CaretX(TextPos pos) const;
+    // Where a place is across its line, from the line's start (the margin left out).
+    qreal TextX(TextPos pos) const;
     void FontChanged();
     void PaintLine(QPainter& painter, int line, QPointF at, TextPos selFrom, TextPos selTo) const;
 
@@ -154,6 +157,8 @@ private:
     bool movedWithin_ = false; // the last drag of the selection was dropped into the view
     QPoint pressAt_;
     std::optional<TextPos> dropAt_; // where a drag over the view would drop
+    QString preedit_;               // what an input method is composing at the caret
+    int preeditCursor_ = 0;
     QPoint lastMouse_;
     QBasicTimer blink_;
     QBasicTimer autoScroll_;
