@@ -177,6 +177,41 @@ private slots:
         QCOMPARE(taken.join(QLatin1Char('|')), takes);
     }
 
+    // Each pushing thread writes into a lane of its own. A lane that an ended thread left goes to
+    // the next new thread with its lines still in it; a thread that pushes into more queues than
+    // it keeps lanes for gives lanes up and claims new ones. Either way every queue gives its
+    // lines whole and in the order they were pushed.
+    void lanesChangeHands()
+    {
+        LogLineQueue queue(100);
+        int next = 0;
+        for (int thread = 0; thread < 3; ++thread) {
+            std::thread([&] {
+                for (const std::string& line : Numbered(next, next + 4))
+                    queue.Push(line.c_str());
+            }).join();
+            next += 4;
+        }
+        LogLineQueue::Batch taken;
+        queue.TakeAll(taken);
+        QCOMPARE(Texts(taken), Numbered(0, 12));
+
+        std::vector<std::unique_ptr<LogLineQueue>> queues;
+        queues.reserve(7);
+        for (int i = 0; i < 7; ++i)
+            queues.push_back(std::make_unique<LogLineQueue>(100));
+        std::thread([&] {
+            for (int round = 0; round < 3; ++round)
+                for (auto& each : queues)
+                    for (const std::string& line : Numbered(round * 2, round * 2 + 2))
+                        each->Push(line.c_str());
+        }).join();
+        for (auto& each : queues) {
+            each->TakeAll(taken);
+            QCOMPARE(Texts(taken), Numbered(0, 6));
+        }
+    }
+
     void zeroKeepsNothing()
     {
         LogLineQueue queue(0);

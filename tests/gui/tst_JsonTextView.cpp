@@ -138,7 +138,7 @@ QString NumberedLines(int count)
 
 } // namespace
 
-class tst_JsonTextView : public QObject
+class TestJsonTextView : public QObject
 {
     Q_OBJECT
 
@@ -180,14 +180,14 @@ private slots:
     void largeText();
 };
 
-void tst_JsonTextView::init()
+void TestJsonTextView::init()
 {
     QGuiApplication::clipboard()->clear();
 }
 
 // ---- Mouse --------------------------------------------------------------------------------------
 
-void tst_JsonTextView::dragSelectsAcrossLines_data()
+void TestJsonTextView::dragSelectsAcrossLines_data()
 {
     QTest::addColumn<int>("fromLine");
     QTest::addColumn<bool>("fromEnd"); // the press at the line's end, else at its start
@@ -202,7 +202,7 @@ void tst_JsonTextView::dragSelectsAcrossLines_data()
     QTest::newRow("within a line") << 1 << false << 1 << true << 6 << 10;
 }
 
-void tst_JsonTextView::dragSelectsAcrossLines()
+void TestJsonTextView::dragSelectsAcrossLines()
 {
     QFETCH(int, fromLine);
     QFETCH(bool, fromEnd);
@@ -232,7 +232,7 @@ void tst_JsonTextView::dragSelectsAcrossLines()
     QCOMPARE(view->SelectionEnd(), std::max(anchor, cursor));
 }
 
-void tst_JsonTextView::shiftClickExtends()
+void TestJsonTextView::shiftClickExtends()
 {
     const auto w = Shown(u"alpha\nbeta\ngamma\ndelta"_s);
     QVERIFY(w);
@@ -258,7 +258,7 @@ void tst_JsonTextView::shiftClickExtends()
     QCOMPARE(view->CursorPosition(), 7);
 }
 
-void tst_JsonTextView::doubleClickSelectsWord()
+void TestJsonTextView::doubleClickSelectsWord()
 {
     const auto w = Shown(u"{ \"name\": \"wonderfulness_of_it\", \"x\": 1 }\nnext"_s);
     QVERIFY(w);
@@ -277,7 +277,7 @@ void tst_JsonTextView::doubleClickSelectsWord()
     QCOMPARE(view->PlainText(), u"{ \"name\": \"hall\", \"x\": 1 }\nnext"_s);
 }
 
-void tst_JsonTextView::dragPastEdgeScrolls_data()
+void TestJsonTextView::dragPastEdgeScrolls_data()
 {
     QTest::addColumn<bool>("down");
 
@@ -285,7 +285,7 @@ void tst_JsonTextView::dragPastEdgeScrolls_data()
     QTest::newRow("above the top edge") << false;
 }
 
-void tst_JsonTextView::dragPastEdgeScrolls()
+void TestJsonTextView::dragPastEdgeScrolls()
 {
     QFETCH(bool, down);
     const auto w = Shown(NumberedLines(300));
@@ -325,7 +325,7 @@ void tst_JsonTextView::dragPastEdgeScrolls()
 
 // ---- Keys ---------------------------------------------------------------------------------------
 
-void tst_JsonTextView::caretKeys_data()
+void TestJsonTextView::caretKeys_data()
 {
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<int>("anchor");
@@ -363,7 +363,7 @@ void tst_JsonTextView::caretKeys_data()
     QTest::newRow("Ctrl+A") << QStringList{u"End"_s, u"Ctrl+A"_s} << 0 << 31;
 }
 
-void tst_JsonTextView::caretKeys()
+void TestJsonTextView::caretKeys()
 {
     QFETCH(QStringList, keys);
     QFETCH(int, anchor);
@@ -379,7 +379,7 @@ void tst_JsonTextView::caretKeys()
     QCOMPARE(w->view->PlainText(), text);
 }
 
-void tst_JsonTextView::upDownKeepColumn_data()
+void TestJsonTextView::upDownKeepColumn_data()
 {
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<int>("anchor");
@@ -408,7 +408,7 @@ void tst_JsonTextView::upDownKeepColumn_data()
         << column6 + QStringList{u"Down"_s, u"Home"_s, u"Down"_s} << 16 << 16 << true;
 }
 
-void tst_JsonTextView::upDownKeepColumn()
+void TestJsonTextView::upDownKeepColumn()
 {
     QFETCH(QStringList, keys);
     QFETCH(int, anchor);
@@ -431,7 +431,7 @@ void tst_JsonTextView::upDownKeepColumn()
     QCOMPARE(view->SelectionStart(), anchor == cursor ? view->CursorPosition() : anchor);
 }
 
-void tst_JsonTextView::editingKeys_data()
+void TestJsonTextView::editingKeys_data()
 {
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("text");
@@ -467,7 +467,7 @@ void tst_JsonTextView::editingKeys_data()
         << QStringList{u"Ctrl+A"_s, u"=q"_s} << u"q"_s << 1;
 }
 
-void tst_JsonTextView::editingKeys()
+void TestJsonTextView::editingKeys()
 {
     QFETCH(QStringList, keys);
     QFETCH(QString, text);
@@ -485,7 +485,7 @@ void tst_JsonTextView::editingKeys()
     QVERIFY(w->view->hasFocus());
 }
 
-void tst_JsonTextView::undoRedo_data()
+void TestJsonTextView::undoRedo_data()
 {
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("text");
@@ -517,7 +517,7 @@ void tst_JsonTextView::undoRedo_data()
         << QStringList{u"=x"_s, u"Ctrl+Z"_s, u"=y"_s, u"Ctrl+Y"_s} << u"yab\ncd"_s << 1;
 }
 
-void tst_JsonTextView::undoRedo()
+void TestJsonTextView::undoRedo()
 {
     QFETCH(QStringList, keys);
     QFETCH(QString, text);
@@ -532,7 +532,7 @@ void tst_JsonTextView::undoRedo()
 
 // ---- Window shortcuts ---------------------------------------------------------------------------
 
-void tst_JsonTextView::windowShortcuts_data()
+void TestJsonTextView::windowShortcuts_data()
 {
     QTest::addColumn<QKeySequence>("shortcut");
     QTest::addColumn<bool>("viewTakesIt");
@@ -553,7 +553,7 @@ void tst_JsonTextView::windowShortcuts_data()
     QTest::newRow("Ctrl+F") << QKeySequence(Qt::CTRL | Qt::Key_F) << false << u"ab\ncd"_s << 0;
 }
 
-void tst_JsonTextView::windowShortcuts()
+void TestJsonTextView::windowShortcuts()
 {
     QFETCH(QKeySequence, shortcut);
     QFETCH(bool, viewTakesIt);
@@ -576,7 +576,7 @@ void tst_JsonTextView::windowShortcuts()
 
 // ---- Clipboard ----------------------------------------------------------------------------------
 
-void tst_JsonTextView::copyPasteKeepsStrayByte()
+void TestJsonTextView::copyPasteKeepsStrayByte()
 {
     const QString text = u"a"_s + kStrayE9 + u"b\nc"_s;
     const auto w = Shown(text);
@@ -598,7 +598,7 @@ void tst_JsonTextView::copyPasteKeepsStrayByte()
     QCOMPARE(view->PlainText(), text + u'\n' + text);
 }
 
-void tst_JsonTextView::cutPasteKeepsStrayByte()
+void TestJsonTextView::cutPasteKeepsStrayByte()
 {
     const auto w = Shown(u"a"_s + kStrayE9 + u"b\nc"_s);
     QVERIFY(w);
@@ -615,7 +615,7 @@ void tst_JsonTextView::cutPasteKeepsStrayByte()
     QCOMPARE(view->PlainText(), u"a"_s + kStrayE9 + u"b\nc"_s);
 }
 
-void tst_JsonTextView::pasteFromElsewhere_data()
+void TestJsonTextView::pasteFromElsewhere_data()
 {
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("text");
@@ -631,7 +631,7 @@ void tst_JsonTextView::pasteFromElsewhere_data()
     QTest::newRow("CR lines") << u"x\ry"_s << u"ax\nyb\ncd"_s << 4;
 }
 
-void tst_JsonTextView::pasteFromElsewhere()
+void TestJsonTextView::pasteFromElsewhere()
 {
     QFETCH(QString, clipboard);
     QFETCH(QString, text);
@@ -652,7 +652,7 @@ void tst_JsonTextView::pasteFromElsewhere()
 
 // Text dragged in from another program: it goes where the pointer lets go, selected, and a
 // drag of the view's own bytes keeps a stray byte.
-void tst_JsonTextView::dropFromElsewhere()
+void TestJsonTextView::dropFromElsewhere()
 {
     const auto w = Shown(u"ab\ncd"_s);
     QVERIFY(w);
@@ -682,7 +682,7 @@ void tst_JsonTextView::dropFromElsewhere()
 
 // ---- Input method -------------------------------------------------------------------------------
 
-void tst_JsonTextView::inputMethodCommits()
+void TestJsonTextView::inputMethodCommits()
 {
     const auto w = Shown(u"ab\ncd"_s);
     QVERIFY(w);
@@ -713,7 +713,7 @@ void tst_JsonTextView::inputMethodCommits()
     QCOMPARE(view->PlainText(), u"a\u65e5\u672ce\ncd"_s);
 }
 
-void tst_JsonTextView::inputMethodPreeditShows()
+void TestJsonTextView::inputMethodPreeditShows()
 {
     const auto w = Shown(u"ab\n\ncd"_s);
     QVERIFY(w);
@@ -742,7 +742,7 @@ void tst_JsonTextView::inputMethodPreeditShows()
 
 // ---- Painting -----------------------------------------------------------------------------------
 
-void tst_JsonTextView::strayByteInLinkColour()
+void TestJsonTextView::strayByteInLinkColour()
 {
     const auto w = Shown(u"plain text\nan "_s + kStrayE9 + kStrayE9 + u" byte\n"_s + u"\u00e9\u00e9 typed"_s);
     QVERIFY(w);
@@ -763,7 +763,7 @@ void tst_JsonTextView::strayByteInLinkColour()
     QVERIFY(PixelsOf(Grab(view), Band(view, 0), link) > 0);
 }
 
-void tst_JsonTextView::selectionHighlightedWithoutFocus()
+void TestJsonTextView::selectionHighlightedWithoutFocus()
 {
     const auto w = Shown(u"first line\nsecond line\nthird"_s);
     QVERIFY(w);
@@ -793,7 +793,7 @@ void tst_JsonTextView::selectionHighlightedWithoutFocus()
                      view->palette().color(QPalette::Inactive, QPalette::Highlight)) > 0);
 }
 
-void tst_JsonTextView::selectionStaysInItsLine()
+void TestJsonTextView::selectionStaysInItsLine()
 {
     const auto w = Shown(u"first line\nsecond line\nthird line"_s);
     QVERIFY(w);
@@ -819,7 +819,7 @@ void tst_JsonTextView::selectionStaysInItsLine()
 
 // ---- Large texts --------------------------------------------------------------------------------
 
-void tst_JsonTextView::largeText()
+void TestJsonTextView::largeText()
 {
     const int lines = 50000;
     const auto w = Shown(NumberedLines(lines));
@@ -894,5 +894,5 @@ void tst_JsonTextView::largeText()
     QVERIFY(view->PlainText().endsWith(u"49999\nend"_s));
 }
 
-QTEST_MAIN(tst_JsonTextView)
+QTEST_MAIN(TestJsonTextView)
 #include "tst_JsonTextView.moc"

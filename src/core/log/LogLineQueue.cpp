@@ -3,192 +3,218 @@
 #include "common/ScopedLock.h"
 
 #include <algorithm>
-#include <memory>
-#include <thread>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 
-namespace {
-
-// One line of the ring, on a cache line of its own: pushes of consecutive tickets write
-// neighbouring slots at the same time.
-struct alignas(64) Slot
+// A line as a lane holds it.
+struct LogLineQueue::Taken
 {
-    // (ticket + 1) * 2 of the line held (0: none yet), plus kLocked while a thread reads or writes
-    // colour and text.
-    std::atomic<uint64_t> stamp{0};
-    uint32_t colour = LogLineQueue::kWindowTextColour;
+    uint64_t time = 0; // of the push, in steady-clock ticks
+    uint32_t colour = kWindowTextColour;
     std::string text;
 };
 
-constexpr uint64_t kLocked = 1;
-
-uint64_t StampOf(uint64_t ticket)
+// One thread's lines: a ring that grows as lines come, up to the capacity, and then overwrites its
+// oldest line. Every member is under `mutex`, which only the owning thread and the taking side take.
+class LogLineQueue::Lane
 {
-    return (ticket + 1) * 2;
-}
-
-// Locks the slot; returns its stamp. Slots are held for a copy of one line, so a
-// holder is waited for, never slept on.
-uint64_t LockSlot(Slot& slot)
-{
-    uint64_t stamp = slot.stamp.load(std::memory_order_relaxed);
-    for (;;) {
-        if (!(stamp & kLocked) &&
-            slot.stamp.compare_exchange_weak(stamp, stamp | kLocked, std::memory_order_acquire,
-                                             std::memory_order_relaxed))
-            return stamp;
-        std::this_thread::yield();
-        stamp = slot.stamp.load(std::memory_order_relaxed);
+public:
+    void Put(uint64_t time, uint32_t colour, const char* line)
+    {
+        if (capacity == 0)
+            return;
+        Taken* slot = nullptr;
+        if (count == capacity) { // full: the oldest line gives way
+            slot = &ring[first];
+            first = (first + 1) % ring.size();
+        } else {
+            if (count == ring.size()) {
+                std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(first), ring.end());
+                first = 0;
+                ring.emplace_back();
+            }
+            slot = &ring[(first + count) % ring.size()];
+            ++count;
+        }
+        slot->time = time;
+        slot->colour = colour;
+        // Room in steps of 64 bytes: lines of about one length then fit the same storage, whichever
+        // thread's lane it belonged to before.
+        const size_t length = strlen(line);
+        if (slot->text.capacity() < length)
+            slot->text.reserve((length + 64) & ~size_t(63));
+        slot->text.assign(line, length);
     }
+
+    // Keeps the newest `lines` at most, and no room beyond them.
+    void SetCapacity(unsigned lines)
+    {
+        if (count > lines) {
+            first = (first + count - lines) % ring.size();
+            count = lines;
+        }
+        std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(first), ring.end());
+        first = 0;
+        if (ring.size() > lines)
+            ring.resize(lines);
+        capacity = lines;
+    }
+
+    // The i-th line not taken yet, from the oldest.
+    Taken& Line(size_t i) { return ring[(first + i) % ring.size()]; }
+    // The lines are taken (their storage stays for the next ones).
+    void Clear()
+    {
+        first = 0;
+        count = 0;
+    }
+
+    Mutex mutex;
+    unsigned capacity = 0;
+    std::vector<Taken> ring;
+    size_t first = 0; // the oldest line not taken yet
+    size_t count = 0; // lines not taken yet
+    std::atomic<bool> claimed{false};
+};
+
+namespace {
+
+std::atomic<uint64_t> nextQueueId{1};
+
+uint64_t Now()
+{
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-void UnlockSlot(Slot& slot, uint64_t stamp)
+// The lanes the thread has claimed, in the last few queues it pushed to (there is one log window);
+// they go back to their queues when the thread ends.
+struct ThreadLanes
 {
-    slot.stamp.store(stamp, std::memory_order_release);
-}
+    struct Claim
+    {
+        uint64_t queue = 0;
+        std::shared_ptr<LogLineQueue::Lane> lane;
+    };
+    std::array<Claim, 4> claims;
+    size_t next = 0;
+
+    ThreadLanes() = default;
+    ThreadLanes(const ThreadLanes&) = delete;
+    ThreadLanes& operator=(const ThreadLanes&) = delete;
+    ~ThreadLanes()
+    {
+        for (Claim& claim : claims)
+            if (claim.lane)
+                claim.lane->claimed.store(false, std::memory_order_release);
+    }
+};
+
+thread_local ThreadLanes threadLanes;
 
 } // namespace
 
-// A fixed number of slots, allocated a segment of kSegmentSlots at a time as tickets first reach
-// them, so a ring of a large limit costs only what was pushed into it.
-class LogLineQueue::Ring
+LogLineQueue::LogLineQueue(unsigned maxLines)
+    : id_(nextQueueId.fetch_add(1, std::memory_order_relaxed)), laneCapacity_(maxLines), maxLines_(maxLines)
 {
-public:
-    explicit Ring(unsigned capacity)
-        : capacity_(capacity), segmentCount_((uint64_t(capacity) + kSegmentSlots - 1) / kSegmentSlots),
-          segments_(std::make_unique<std::atomic<Slot*>[]>(segmentCount_))
-    {
-    }
-    ~Ring()
-    {
-        for (size_t i = 0; i < segmentCount_; ++i)
-            delete[] segments_[i].load(std::memory_order_relaxed);
-    }
-    Ring(const Ring&) = delete;
-    Ring& operator=(const Ring&) = delete;
-
-    unsigned Capacity() const { return capacity_; }
-
-    // The slot of a ticket, allocated if it never was (any thread).
-    Slot& At(uint64_t ticket)
-    {
-        const uint64_t index = ticket % capacity_;
-        std::atomic<Slot*>& segment = segments_[index / kSegmentSlots];
-        Slot* slots = segment.load(std::memory_order_acquire);
-        if (!slots) {
-            // The last segment ends with the ring.
-            const uint64_t start = index - index % kSegmentSlots;
-            auto fresh = std::make_unique<Slot[]>(std::min(kSegmentSlots, capacity_ - start));
-            if (segment.compare_exchange_strong(slots, fresh.get(), std::memory_order_acq_rel,
-                                                std::memory_order_acquire))
-                slots = fresh.release();
-        }
-        return slots[index % kSegmentSlots];
-    }
-    // The slot of a ticket, or nullptr while its segment was never allocated.
-    Slot* Find(uint64_t ticket) const
-    {
-        const uint64_t index = ticket % capacity_;
-        Slot* slots = segments_[index / kSegmentSlots].load(std::memory_order_acquire);
-        return slots ? &slots[index % kSegmentSlots] : nullptr;
-    }
-
-private:
-    static constexpr uint64_t kSegmentSlots = 1024;
-
-    const unsigned capacity_;
-    const size_t segmentCount_;
-    const std::unique_ptr<std::atomic<Slot*>[]> segments_;
-};
-
-LogLineQueue::LogLineQueue(unsigned maxLines) : maxLines_(maxLines)
-{
-    rings_[0].store(new Ring(maxLines), std::memory_order_relaxed);
 }
 
 LogLineQueue::~LogLineQueue()
 {
-    for (auto& ring : rings_)
-        delete ring.load(std::memory_order_relaxed);
-}
-
-LogLineQueue::Ring* LogLineQueue::EnterRing(unsigned& generation)
-{
-    // Counted first, then checked: a new ring put in place meanwhile either sees this push
-    // counted or this push sees the new generation (both sides sequentially consistent).
-    generation = generation_.load(std::memory_order_acquire);
-    for (;;) {
-        pushing_[generation & 1].Enter();
-        const unsigned now = generation_.load(std::memory_order_seq_cst);
-        if (now == generation)
-            return rings_[generation & 1].load(std::memory_order_acquire);
-        pushing_[generation & 1].Leave();
-        generation = now;
+    // Threads may keep their claims on the lanes until they end; the lines go now.
+    for (const auto& lane : lanes_) {
+        ScopedLock<Mutex> lock(lane->mutex);
+        lane->ring = {};
+        lane->first = lane->count = 0;
+        lane->capacity = 0;
     }
 }
 
-void LogLineQueue::LeaveRing(unsigned generation)
+LogLineQueue::Lane& LogLineQueue::ThisThreadLane()
 {
-    pushing_[generation & 1].Leave();
+    for (const ThreadLanes::Claim& claim : threadLanes.claims)
+        if (claim.queue == id_)
+            return *claim.lane;
+    std::shared_ptr<Lane> lane;
+    {
+        ScopedLock<Mutex> lock(lanesMutex_);
+        // A lane that an ended thread gave back, with the lines it left.
+        for (const auto& free : lanes_) {
+            bool claimed = false;
+            if (free->claimed.compare_exchange_strong(claimed, true, std::memory_order_acquire)) {
+                lane = free;
+                break;
+            }
+        }
+        if (!lane) {
+            lane = std::make_shared<Lane>();
+            lane->claimed.store(true, std::memory_order_relaxed);
+            ScopedLock<Mutex> laneLock(lane->mutex);
+            lane->capacity = laneCapacity_;
+            lanes_.push_back(lane);
+        }
+    }
+    ThreadLanes::Claim& claim = threadLanes.claims[threadLanes.next++ % threadLanes.claims.size()];
+    if (claim.lane)
+        claim.lane->claimed.store(false, std::memory_order_release);
+    claim = {id_, lane};
+    return *lane;
 }
 
-LogLineQueue::Ring* LogLineQueue::CurrentRing() const
+std::vector<std::shared_ptr<LogLineQueue::Lane>> LogLineQueue::Lanes() const
 {
-    return rings_[generation_.load(std::memory_order_relaxed) & 1].load(std::memory_order_relaxed);
-}
-
-uint64_t LogLineQueue::FirstKept(uint64_t end, uint64_t keep) const
-{
-    return std::max(firstUntaken_, end > keep ? end - keep : 0);
+    ScopedLock<Mutex> lock(lanesMutex_);
+    return lanes_;
 }
 
 void LogLineQueue::Push(const char* line, uint32_t colour)
 {
-    unsigned generation = 0;
-    Ring* ring = EnterRing(generation);
-    if (ring->Capacity() > 0) {
-        const uint64_t ticket = nextTicket_.fetch_add(1, std::memory_order_relaxed);
-        Slot& slot = ring->At(ticket);
-        const uint64_t held = LockSlot(slot);
-        // A push one ring length later may have overtaken this one: its line stays.
-        if (held < StampOf(ticket)) {
-            slot.colour = colour;
-            slot.text.assign(line);
-            UnlockSlot(slot, StampOf(ticket));
-        } else {
-            UnlockSlot(slot, held);
-        }
-    }
-    LeaveRing(generation);
+    const uint64_t time = Now();
+    Lane& lane = ThisThreadLane();
+    ScopedLock<Mutex> lock(lane.mutex);
+    lane.Put(time, colour, line);
 }
 
 void LogLineQueue::TakeAll(Batch& batch)
 {
     ScopedLock<Mutex> lock(takeMutex_);
-    Ring& ring = *CurrentRing();
-    const uint64_t end = nextTicket_.load(std::memory_order_acquire);
-    uint64_t ticket = FirstKept(end, ring.Capacity());
+    const auto lanes = Lanes();
+    // All lanes at once, while their newest lines are merged by time straight into the batch:
+    // a push waits for that (once per take) instead of the queue keeping a second copy of them.
+    for (const auto& lane : lanes)
+        lane->mutex.Lock();
+    std::vector<size_t> left(lanes.size());
+    size_t total = 0;
+    for (size_t i = 0; i < lanes.size(); ++i)
+        total += left[i] = lanes[i]->count;
+    const size_t keep = std::min<size_t>(total, maxLines_);
     auto& slots = batch.slots_;
     // The batch never holds more than the limit, taken or spare.
-    slots.resize(std::max<size_t>(std::min<size_t>(slots.size(), ring.Capacity()), end - ticket));
-    batch.count_ = 0;
-    for (; ticket < end; ++ticket) {
-        Slot* slot = ring.Find(ticket);
-        if (!slot)
-            break; // its push is allocating the slot
-        const uint64_t held = LockSlot(*slot);
-        const bool written = held == StampOf(ticket);
-        if (written) {
-            AppLogLine& entry = slots[batch.count_++];
-            entry.colour = slot->colour;
-            entry.text.assign(slot->text);
+    slots.resize(std::max(std::min<size_t>(slots.size(), maxLines_), keep));
+    for (size_t k = keep; k-- > 0;) {
+        Taken* newest = nullptr;
+        size_t from = 0;
+        for (size_t i = 0; i < lanes.size(); ++i) {
+            if (!left[i])
+                continue;
+            Taken& line = lanes[i]->Line(left[i] - 1);
+            if (!newest || line.time > newest->time) {
+                newest = &line;
+                from = i;
+            }
         }
-        UnlockSlot(*slot, held);
-        // An older stamp: the push of this ticket is under way, and the next take starts with it.
-        // A newer one: a push one ring length later has overtaken it.
-        if (!written && held < StampOf(ticket))
-            break;
+        --left[from];
+        slots[k].colour = newest->colour;
+        // A copy, not a swap: each string keeps its storage where it is, so that in a steady
+        // stream no push and no take allocates.
+        slots[k].text.assign(newest->text);
     }
-    firstUntaken_ = ticket;
+    batch.count_ = keep;
+    for (const auto& lane : lanes) {
+        lane->Clear();
+        lane->mutex.Unlock();
+    }
 }
 
 void LogLineQueue::SetMaxLines(unsigned maxLines)
@@ -197,35 +223,12 @@ void LogLineQueue::SetMaxLines(unsigned maxLines)
     if (maxLines == maxLines_)
         return;
     maxLines_ = maxLines;
-    // The new ring takes pushes from now on; the old one is left once its pushes have ended.
-    const unsigned generation = generation_.load(std::memory_order_relaxed);
-    std::unique_ptr<Ring> old(rings_[generation & 1].load(std::memory_order_relaxed));
-    Ring& ring = *new Ring(maxLines);
-    rings_[(generation + 1) & 1].store(&ring, std::memory_order_release);
-    generation_.store(generation + 1, std::memory_order_seq_cst);
-    // Pushes only copy a line, so this wait is short.
-    pushing_[generation & 1].WaitUntilNoneInside();
-    rings_[generation & 1].store(nullptr, std::memory_order_relaxed);
-
-    // Every ticket the old ring holds is older than end; the newest of them move over, unless a
-    // push into the new ring has overtaken them already.
-    const uint64_t end = nextTicket_.load(std::memory_order_acquire);
-    const uint64_t first = FirstKept(end, std::min(old->Capacity(), maxLines));
-    for (uint64_t ticket = first; ticket < end; ++ticket) {
-        Slot* from = old->Find(ticket);
-        if (!from || from->stamp.load(std::memory_order_relaxed) != StampOf(ticket))
-            continue; // written into the new ring, or overwritten before the change
-        Slot& to = ring.At(ticket);
-        const uint64_t held = LockSlot(to);
-        if (held < StampOf(ticket)) {
-            to.colour = from->colour;
-            to.text.swap(from->text);
-            UnlockSlot(to, StampOf(ticket));
-        } else {
-            UnlockSlot(to, held);
-        }
+    ScopedLock<Mutex> lanesLock(lanesMutex_);
+    laneCapacity_ = maxLines;
+    for (const auto& lane : lanes_) {
+        ScopedLock<Mutex> laneLock(lane->mutex);
+        lane->SetCapacity(maxLines);
     }
-    firstUntaken_ = first;
 }
 
 unsigned LogLineQueue::MaxLines() const
@@ -237,8 +240,12 @@ unsigned LogLineQueue::MaxLines() const
 size_t LogLineQueue::Size() const
 {
     ScopedLock<Mutex> lock(takeMutex_);
-    const uint64_t end = nextTicket_.load(std::memory_order_acquire);
-    return end - FirstKept(end, CurrentRing()->Capacity());
+    size_t queued = 0;
+    for (const auto& lane : Lanes()) {
+        ScopedLock<Mutex> laneLock(lane->mutex);
+        queued += lane->count;
+    }
+    return std::min<size_t>(queued, maxLines_);
 }
 
 void LogLineQueue::Entry(void* context, const char* line)

@@ -1,31 +1,27 @@
 #pragma once
 
 #include "common/Mutex.h"
-#include "common/StripedCount.h"
 
-#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 // The lines the log window has received but not shown yet. Any thread pushes finished log lines;
-// the GUI thread takes them all at once. The queue keeps only the newest MaxLines() entries, so a
-// hidden window costs bounded memory however much is logged.
+// the GUI thread takes them all at once, the newest MaxLines() of them, so a hidden window costs
+// bounded memory however much is logged.
 //
-// A push never waits for the taking side or for other pushes beyond copying one line: it draws a
-// ticket (one atomic increment) and writes its line into the ring slot of that ticket under the
-// slot's own short lock, overwriting the line one ring length older. The slots are allocated as
-// the ring first fills and keep their text's storage, so in a steady stream a push copies the line
-// into storage that is already there. A take walks the tickets it has not taken yet, at most the
-// newest MaxLines() of them, oldest first, and copies each slot's line into its batch, whose
-// storage it keeps too (texts change hands between threads only when the ring is replaced); it
-// ends early at a ticket whose push is still under way, which the next take continues with. The
-// lines of one thread thus come out in the order it pushed them.
+// A push never meets another thread's push: each pushing thread writes into a lane of its own (a
+// ring of at most MaxLines() lines, under the lane's own lock, which only the taking side also
+// takes, a line at a time), so a push costs a clock reading and the copy of its line into storage
+// that is already there. Shared counters would cost more than the copy: with many threads on few
+// cores their cache line moves from core to core at every line. Each line carries the time of its
+// push; a take merges the lanes by that time, so the lines of one thread come out in the order it
+// pushed them and those of different threads in the order they were pushed. A thread's lane goes
+// back to the queue when the thread ends, for the next new thread to use.
 //
-// TakeAll, SetMaxLines, MaxLines and Size may be called from any thread; they exclude each other
-// (the taking side's lock, never taken by a push). A new limit changes the ring: the new ring takes
-// the pushes at once, and SetMaxLines waits out the pushes still writing into the old one (each
-// only copies a line) before moving the newest lines over and freeing it.
+// TakeAll, SetMaxLines, MaxLines and Size may be called from any thread; they exclude each other.
+// The queue may only be destroyed once no push is under way (the log's callback replaced).
 class LogLineQueue
 {
 public:
@@ -64,35 +60,29 @@ public:
 
     // Appends a line; the oldest entry goes when the queue is full. Any thread, at any time.
     void Push(const char* line, uint32_t colour = kWindowTextColour);
-    // Every queued entry into batch, oldest first; the queue is empty afterwards, but for lines whose
-    // push is still under way. The batch's storage is reused.
+    // The newest MaxLines() queued entries into batch, oldest first; the queue is empty afterwards.
+    // The batch's storage is reused.
     void TakeAll(Batch& batch);
     size_t Size() const;
 
     // A log line callback (CLog::SetCallback) with a LogLineQueue as context.
     static void Entry(void* context, const char* line);
 
+    class Lane; // one pushing thread's lines
+
 private:
-    class Ring;
+    struct Taken; // a line in a lane, not taken yet
 
-    // The ring pushes write into; pairs with LeaveRing(generation).
-    Ring* EnterRing(unsigned& generation);
-    void LeaveRing(unsigned generation);
-    // The ring that takes pushes now (taking side, under takeMutex_).
-    Ring* CurrentRing() const;
-    // The first ticket a take looks at: not taken yet and among the newest `keep` tickets.
-    uint64_t FirstKept(uint64_t end, uint64_t keep) const;
+    // The calling thread's lane, claimed on its first push.
+    Lane& ThisThreadLane();
+    std::vector<std::shared_ptr<Lane>> Lanes() const;
 
-    // Pushing side: each on a cache line of its own, as every push writes them.
-    alignas(64) std::atomic<uint64_t> nextTicket_{0};
-    // Incremented by the taking side when it puts a new ring in place; a push writes into
-    // rings_[generation & 1] and counts itself in pushing_[generation & 1] meanwhile.
-    alignas(64) std::atomic<unsigned> generation_{0};
-    std::atomic<Ring*> rings_[2] = {};
-    StripedCount pushing_[2];
+    const uint64_t id_; // told apart from every other queue, even one at the same address
+    mutable Mutex lanesMutex_;
+    std::vector<std::shared_ptr<Lane>> lanes_;
+    unsigned laneCapacity_; // every lane's, under lanesMutex_: the limit
 
     // Taking side.
-    alignas(64) mutable Mutex takeMutex_;
-    uint64_t firstUntaken_ = 0; // the oldest ticket not taken yet
+    mutable Mutex takeMutex_;
     unsigned maxLines_;
 };
