@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -359,7 +360,8 @@ void JsonTextView::MoveCaret(TextPos to, bool select, bool keepColumn)
     EnsureCaretVisible();
     RestartBlink();
     viewport()->update();
-    if (had || HasSelection())
+    // A mouse drag offers its selection once, when the button goes up.
+    if ((had || HasSelection()) && !selecting_)
         SelectionChanged();
 }
 
@@ -578,8 +580,9 @@ void JsonTextView::mouseReleaseEvent(QMouseEvent* event)
     if (dragPending_) // a click in the selection, not a drag: the caret goes there
         MoveCaret(PosAtPoint(event->position().toPoint()), false);
     dragPending_ = false;
-    selecting_ = false;
     autoScroll_.stop();
+    if (std::exchange(selecting_, false))
+        SelectionChanged();
 }
 
 bool JsonTextView::InSelection(TextPos pos) const
