@@ -275,6 +275,20 @@ void TestJsonTextView::doubleClickSelectsWord()
     // Typing replaces the word.
     QTest::keyClicks(view, u"hall"_s);
     QCOMPARE(view->PlainText(), u"{ \"name\": \"hall\", \"x\": 1 }\nnext"_s);
+
+    // A third click selects the line, its line break included.
+    const QPoint onLine = AtLine(view, 0, metrics.horizontalAdvance(u"{ \"na"_s));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLine);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLine);
+    QCOMPARE(view->SelectionStart(), 0);
+    QCOMPARE(view->SelectionEnd(), 27);
+
+    // A double click never splits a character that takes two UTF-16 units.
+    view->SetDecodedText(u"a \U0001F50A b"_s);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       AtLine(view, 0, 4 + metrics.horizontalAdvance(u"a "_s) + 3)); // past the margin
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(view->PlainText(), u"a  b"_s);
 }
 
 void TestJsonTextView::dragPastEdgeScrolls_data()
@@ -384,28 +398,27 @@ void TestJsonTextView::upDownKeepColumn_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<int>("anchor");
     QTest::addColumn<int>("cursor");
-    QTest::addColumn<bool>("landsOff"); // shows the caret landing a column off
 
     // "abcdefghijkl\nab\nabcdefghijklmnop\n\nabcdefghijklmn": lines start at 0, 13, 16, 33 and 34.
     const QString right = u"Right"_s;
     const QStringList column6{right, right, right, right, right, right};
-    QTest::newRow("Down to a shorter line goes to its end")
-        << column6 + QStringList{u"Down"_s} << 15 << 15 << false;
+    QTest::newRow("Down to a shorter line goes to its end") << column6 + QStringList{u"Down"_s} << 15 << 15;
     QTest::newRow("Down past a shorter line keeps the column")
-        << column6 + QStringList{u"Down"_s, u"Down"_s} << 22 << 22 << true;
+        << column6 + QStringList{u"Down"_s, u"Down"_s} << 22 << 22;
     QTest::newRow("Down past an empty line keeps the column")
-        << column6 + QStringList{u"Down"_s, u"Down"_s, u"Down"_s, u"Down"_s} << 40 << 40 << true;
+        << column6 + QStringList{u"Down"_s, u"Down"_s, u"Down"_s, u"Down"_s} << 40 << 40;
     QTest::newRow("Up back to the column")
         << column6 +
                QStringList{u"Down"_s, u"Down"_s, u"Down"_s, u"Down"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s}
-        << 6 << 6 << true;
-    QTest::newRow("Down from a line's start") << QStringList{u"Down"_s} << 13 << 13 << true;
-    QTest::newRow("Up from a line's start")
-        << QStringList{u"Ctrl+End"_s, u"Home"_s, u"Up"_s} << 33 << 33 << false;
+        << 6 << 6;
+    QTest::newRow("Down from a line's start") << QStringList{u"Down"_s} << 13 << 13;
+    QTest::newRow("Up from a line's start") << QStringList{u"Ctrl+End"_s, u"Home"_s, u"Up"_s} << 33 << 33;
     QTest::newRow("Shift+Down selects to the same column")
-        << QStringList{right, right, right, u"Shift+Down"_s, u"Shift+Down"_s} << 3 << 19 << true;
+        << QStringList{right, right, right, u"Shift+Down"_s, u"Shift+Down"_s} << 3 << 19;
+    QTest::newRow("Undo sets a new column")
+        << QStringList{right, u"=Z"_s, u"Ctrl+End"_s, u"Up"_s, u"Ctrl+Z"_s, u"Down"_s} << 14 << 14;
     QTest::newRow("a move along the line sets a new column")
-        << column6 + QStringList{u"Down"_s, u"Home"_s, u"Down"_s} << 16 << 16 << true;
+        << column6 + QStringList{u"Down"_s, u"Home"_s, u"Down"_s} << 16 << 16;
 }
 
 void TestJsonTextView::upDownKeepColumn()
@@ -413,7 +426,6 @@ void TestJsonTextView::upDownKeepColumn()
     QFETCH(QStringList, keys);
     QFETCH(int, anchor);
     QFETCH(int, cursor);
-    QFETCH(bool, landsOff);
     // The same characters before the column on each line, so that it is at the same x in all of
     // them whatever the font.
     const auto w = Shown(u"abcdefghijkl\nab\nabcdefghijklmnop\n\nabcdefghijklmn"_s);
@@ -426,9 +438,8 @@ void TestJsonTextView::upDownKeepColumn()
     view->setFont(small);
 
     Press(view, keys);
-    if (landsOff)
-        QCOMPARE(view->CursorPosition(), cursor);
-    QCOMPARE(view->SelectionStart(), anchor == cursor ? view->CursorPosition() : anchor);
+    QCOMPARE(view->CursorPosition(), cursor);
+    QCOMPARE(view->SelectionStart(), std::min(anchor, cursor));
 }
 
 void TestJsonTextView::editingKeys_data()

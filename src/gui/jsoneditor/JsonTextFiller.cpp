@@ -40,8 +40,7 @@ std::string JsonTextFiller::Content() const
 {
     if (textPending_)
         return pendingText_;
-    // toPlainText() would also turn no-break spaces into plain spaces; only the block separators
-    // and the line separator that Shift+Enter types are the view's own.
+    // The view's lines end in paragraph separators; every other character is the text's own.
     std::string content =
         EncodeText(view_->DecodedText(), crlf_ ? LineBreaks::FromTextViewCrLf : LineBreaks::FromTextView);
     // The bytes still on their way are what their decoded text would give.

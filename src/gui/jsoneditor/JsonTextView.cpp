@@ -7,6 +7,7 @@
 #include <QDrag>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -182,6 +183,7 @@ void JsonTextView::CenterCursor()
 
 void JsonTextView::TextEdited(TextPos from, TextPos to, int linesBefore)
 {
+    wantedX_ = -1;
     // Only the lines of the edit need laying out again, unless lines came or went.
     if (LineCount() == linesBefore) {
         for (int line = from.line; line <= to.line; ++line)
@@ -193,6 +195,7 @@ void JsonTextView::TextEdited(TextPos from, TextPos to, int linesBefore)
     EnsureCaretVisible();
     RestartBlink();
     viewport()->update();
+    updateMicroFocus();
     emit textChanged();
 }
 
@@ -360,6 +363,7 @@ void JsonTextView::MoveCaret(TextPos to, bool select, bool keepColumn)
     EnsureCaretVisible();
     RestartBlink();
     viewport()->update();
+    updateMicroFocus();
     // A mouse drag offers its selection once, when the button goes up.
     if ((had || HasSelection()) && !selecting_)
         SelectionChanged();
@@ -541,6 +545,18 @@ void JsonTextView::keyPressEvent(QKeyEvent* event)
 void JsonTextView::mousePressEvent(QMouseEvent* event)
 {
     const TextPos at = PosAtPoint(event->position().toPoint());
+    // A click ends what an input method is composing, where it is.
+    if (!preedit_.isEmpty())
+        QGuiApplication::inputMethod()->commit();
+    if (event->button() == Qt::LeftButton && tripleClick_.isValid() &&
+        !tripleClick_.hasExpired(QApplication::doubleClickInterval()) &&
+        (event->position().toPoint() - tripleClickAt_).manhattanLength() <
+            QApplication::startDragDistance()) {
+        tripleClick_.invalidate();
+        anchor_ = {at.line, 0};
+        MoveCaret(at.line + 1 < LineCount() ? TextPos{at.line + 1, 0} : Moved(at, Move::LineEnd), true);
+        return;
+    }
     if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) && InSelection(at)) {
         dragPending_ = true;
         pressAt_ = event->position().toPoint();
@@ -649,15 +665,23 @@ void JsonTextView::MoveSelectionTo(TextPos at)
     const TextPos to = std::max(anchor_, cursor_);
     if (from <= at && at <= to) // dropped onto itself
         return;
-    const QString text = SelectedText();
-    DeleteSelection();
-    // The place after the removed text moves up with it.
-    if (at > to)
-        at = at.line == to.line ? TextPos{from.line, from.column + at.column - to.column}
-                                : TextPos{at.line - (to.line - from.line), at.column};
-    cursor_ = anchor_ = at;
-    ReplaceSelection(text, TextBuffer::EditKind::Other);
-    anchor_ = at;
+    // One edit over the selection and the text between it and the drop, so that one undo puts it
+    // back; the moved text stays selected.
+    const QString moved = buffer_.TextBetween(from, to, QLatin1Char('\n'));
+    if (at > to) {
+        anchor_ = from;
+        cursor_ = at;
+        ReplaceSelection(buffer_.TextBetween(to, at, QLatin1Char('\n')) + moved, TextBuffer::EditKind::Other);
+        anchor_ = buffer_.PosAt(buffer_.Offset(cursor_) - moved.size());
+    } else {
+        const qsizetype start = buffer_.Offset(at);
+        anchor_ = at;
+        cursor_ = to;
+        ReplaceSelection(moved + buffer_.TextBetween(at, from, QLatin1Char('\n')),
+                         TextBuffer::EditKind::Other);
+        anchor_ = at;
+        cursor_ = buffer_.PosAt(start + moved.size());
+    }
     viewport()->update();
 }
 
@@ -665,10 +689,14 @@ void JsonTextView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // The word under the pointer (or the one character there that is no word's).
+    // The word under the pointer (or the one character there that is no word's); a drag from
+    // here extends it, and a third click selects the line.
     const TextPos at = PosAtPoint(event->position().toPoint());
     const QString& line = buffer_.Line(at.line);
-    const auto inWord = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    // Marks and both halves of a surrogate pair belong to the word they stand in.
+    const auto inWord = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c.isMark() || c.isSurrogate();
+    };
     int start = at.column;
     int end = at.column;
     while (start > 0 && inWord(line[start - 1]))
@@ -676,9 +704,13 @@ void JsonTextView::mouseDoubleClickEvent(QMouseEvent* event)
     while (end < line.size() && inWord(line[end]))
         ++end;
     if (start == end && end < line.size())
-        ++end;
+        end = LayoutOf(at.line).nextCursorPosition(start);
     anchor_ = {at.line, start};
     MoveCaret({at.line, end}, true);
+    selecting_ = true;
+    lastMouse_ = event->position().toPoint();
+    tripleClickAt_ = lastMouse_;
+    tripleClick_.start();
 }
 
 void JsonTextView::inputMethodEvent(QInputMethodEvent* event)
@@ -697,6 +729,7 @@ void JsonTextView::inputMethodEvent(QInputMethodEvent* event)
     if (input && (!commit.isEmpty() || HasSelection()))
         ReplaceSelection(commit, TextBuffer::EditKind::Typing);
     preedit_ = event->preeditString();
+    updateMicroFocus();
     preeditCursor_ = static_cast<int>(preedit_.size());
     for (const QInputMethodEvent::Attribute& attribute : event->attributes())
         if (attribute.type == QInputMethodEvent::Cursor)
@@ -711,9 +744,10 @@ QVariant JsonTextView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle: {
+        // In the view's coordinates: the viewport sits inside its frame.
         const int y = (cursor_.line - verticalScrollBar()->value()) * LineHeight() + kMargin;
         const int x = static_cast<int>(TextX(cursor_)) + kMargin - horizontalScrollBar()->value();
-        return QRect(x, y, 1, LineHeight());
+        return QRect(viewport()->geometry().topLeft() + QPoint(x, y), QSize(1, LineHeight()));
     }
     case Qt::ImFont:
         return font();
@@ -920,6 +954,7 @@ void JsonTextView::changeEvent(QEvent* event)
 void JsonTextView::scrollContentsBy(int, int)
 {
     viewport()->update();
+    updateMicroFocus();
 }
 
 // ---- Encoding of edited one-line fields ---------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
@@ -156,6 +157,8 @@ private:
     bool dragPending_ = false; // a press in the selection: a drag of it may follow
     bool movedWithin_ = false; // the last drag of the selection was dropped into the view
     QPoint pressAt_;
+    QElapsedTimer tripleClick_; // since a double click, which a third click makes a line selection
+    QPoint tripleClickAt_;
     std::optional<TextPos> dropAt_; // where a drag over the view would drop
     QString preedit_;               // what an input method is composing at the caret
     int preeditCursor_ = 0;
