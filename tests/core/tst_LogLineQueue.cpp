@@ -133,7 +133,8 @@ private slots:
 
     // Pushes, takes and limit changes in turn, with the ring wrapped and the batches' storage
     // going back and forth: every take gives the newest lines, oldest first.
-    // Script: "p<n>" pushes the next n numbered lines, "m<n>" sets the limit, "t" takes.
+    // Script: "p<n>" pushes the next n numbered lines, "m<n>" sets the limit, "c" collects (as a
+    // hidden window does), "t" takes.
     void sequences_data()
     {
         QTest::addColumn<unsigned>("maxLines");
@@ -148,6 +149,10 @@ private slots:
             << 3u << QStringLiteral("p5 m5 p2 t p9 t") << QStringLiteral("2,3,4,5,6|11,12,13,14,15");
         QTest::newRow("limit lowered below the taken storage")
             << 6u << QStringLiteral("p6 t m2 p5 t") << QStringLiteral("0,1,2,3,4,5|9,10");
+        QTest::newRow("collected lines give way to newer ones")
+            << 5u << QStringLiteral("p3 c p4 t p7 c c t") << QStringLiteral("2,3,4,5,6|9,10,11,12,13");
+        QTest::newRow("limit lowered after a collect")
+            << 5u << QStringLiteral("p3 c m2 t") << QStringLiteral("1,2");
     }
     void sequences()
     {
@@ -166,6 +171,8 @@ private slots:
                 next += n;
             } else if (step.startsWith(QLatin1Char('m'))) {
                 queue.SetMaxLines(n);
+            } else if (step == QLatin1String("c")) {
+                queue.Collect();
             } else {
                 queue.TakeAll(batch);
                 QStringList numbers;

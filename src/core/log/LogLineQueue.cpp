@@ -8,6 +8,13 @@
 #include <chrono>
 #include <cstring>
 
+namespace {
+
+// A lane keeps storage for this many lines beyond twice what it held at the last collect.
+constexpr size_t kSpareLines = 64;
+
+} // namespace
+
 // A line as a lane holds it.
 struct LogLineQueue::Taken
 {
@@ -17,7 +24,7 @@ struct LogLineQueue::Taken
 };
 
 // One thread's lines: a ring that grows as lines come, up to the capacity, and then overwrites its
-// oldest line. Every member is under `mutex`, which only the owning thread and the taking side take.
+// oldest line. Every member but `claimed` is under `mutex`.
 class LogLineQueue::Lane
 {
 public:
@@ -64,9 +71,11 @@ public:
 
     // The i-th line not taken yet, from the oldest.
     Taken& Line(size_t i) { return ring[(first + i) % ring.size()]; }
-    // The lines are taken (their storage stays for the next ones).
+    // The lines are collected. Their storage stays for the next ones, as much of it as the lane
+    // used since the last collect (with room to spare), so that a burst does not keep it.
     void Clear()
     {
+        ring.resize(std::min(ring.size(), 2 * count + kSpareLines));
         first = 0;
         count = 0;
     }
@@ -176,23 +185,28 @@ void LogLineQueue::Push(const char* line, uint32_t colour)
     lane.Put(time, colour, line);
 }
 
-void LogLineQueue::TakeAll(Batch& batch)
+void LogLineQueue::Collect()
 {
     ScopedLock<Mutex> lock(takeMutex_);
+    CollectLocked();
+}
+
+void LogLineQueue::CollectLocked()
+{
     const auto lanes = Lanes();
-    // All lanes at once, while their newest lines are merged by time straight into the batch:
-    // a push waits for that (once per take) instead of the queue keeping a second copy of them.
+    // All lanes at once while their lines are merged by time: a push waits for that, once per
+    // collect, instead of the queue keeping a second copy of every lane.
     for (const auto& lane : lanes)
         lane->mutex.Lock();
     std::vector<size_t> left(lanes.size());
     size_t total = 0;
     for (size_t i = 0; i < lanes.size(); ++i)
         total += left[i] = lanes[i]->count;
-    const size_t keep = std::min<size_t>(total, maxLines_);
-    auto& slots = batch.slots_;
-    // The batch never holds more than the limit, taken or spare.
-    slots.resize(std::max(std::min<size_t>(slots.size(), maxLines_), keep));
-    for (size_t k = keep; k-- > 0;) {
+    const size_t fresh = std::min<size_t>(total, maxLines_);
+    DropOldestKept(keptCount_ - std::min<size_t>(keptCount_, maxLines_ - fresh));
+    if (kept_.size() < keptCount_ + fresh)
+        kept_.resize(keptCount_ + fresh);
+    for (size_t k = fresh; k-- > 0;) {
         Taken* newest = nullptr;
         size_t from = 0;
         for (size_t i = 0; i < lanes.size(); ++i) {
@@ -205,16 +219,37 @@ void LogLineQueue::TakeAll(Batch& batch)
             }
         }
         --left[from];
-        slots[k].colour = newest->colour;
+        AppLogLine& to = kept_[keptCount_ + k];
+        to.colour = newest->colour;
         // A copy, not a swap: each string keeps its storage where it is, so that in a steady
-        // stream no push and no take allocates.
-        slots[k].text.assign(newest->text);
+        // stream no push and no collect allocates.
+        to.text.assign(newest->text);
     }
-    batch.count_ = keep;
+    keptCount_ += fresh;
     for (const auto& lane : lanes) {
         lane->Clear();
         lane->mutex.Unlock();
     }
+}
+
+void LogLineQueue::DropOldestKept(size_t lines)
+{
+    if (lines == 0)
+        return;
+    // The dropped lines' storage goes behind the kept ones, as spare.
+    std::rotate(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(lines),
+                kept_.begin() + static_cast<std::ptrdiff_t>(keptCount_));
+    keptCount_ -= lines;
+}
+
+void LogLineQueue::TakeAll(Batch& batch)
+{
+    ScopedLock<Mutex> lock(takeMutex_);
+    CollectLocked();
+    // The store becomes the batch, and the batch's storage the store's spare.
+    std::swap(batch.slots_, kept_);
+    batch.count_ = keptCount_;
+    keptCount_ = 0;
 }
 
 void LogLineQueue::SetMaxLines(unsigned maxLines)
@@ -223,6 +258,8 @@ void LogLineQueue::SetMaxLines(unsigned maxLines)
     if (maxLines == maxLines_)
         return;
     maxLines_ = maxLines;
+    DropOldestKept(keptCount_ - std::min<size_t>(keptCount_, maxLines));
+    kept_.resize(std::min<size_t>(kept_.size(), maxLines));
     ScopedLock<Mutex> lanesLock(lanesMutex_);
     laneCapacity_ = maxLines;
     for (const auto& lane : lanes_) {
@@ -240,7 +277,7 @@ unsigned LogLineQueue::MaxLines() const
 size_t LogLineQueue::Size() const
 {
     ScopedLock<Mutex> lock(takeMutex_);
-    size_t queued = 0;
+    size_t queued = keptCount_;
     for (const auto& lane : Lanes()) {
         ScopedLock<Mutex> laneLock(lane->mutex);
         queued += lane->count;

@@ -8,20 +8,23 @@
 #include <vector>
 
 // The lines the log window has received but not shown yet. Any thread pushes finished log lines;
-// the GUI thread takes them all at once, the newest MaxLines() of them, so a hidden window costs
-// bounded memory however much is logged.
+// the GUI thread takes the newest MaxLines() of them at once.
 //
 // A push never meets another thread's push: each pushing thread writes into a lane of its own (a
-// ring of at most MaxLines() lines, under the lane's own lock, which only the taking side also
-// takes, a line at a time), so a push costs a clock reading and the copy of its line into storage
-// that is already there. Shared counters would cost more than the copy: with many threads on few
-// cores their cache line moves from core to core at every line. Each line carries the time of its
-// push; a take merges the lanes by that time, so the lines of one thread come out in the order it
-// pushed them and those of different threads in the order they were pushed. A thread's lane goes
-// back to the queue when the thread ends, for the next new thread to use.
+// ring of at most MaxLines() lines under the lane's own lock), so a push costs a clock reading and
+// the copy of its line into storage that is already there. Shared counters would cost more than the
+// copy: with many threads on few cores their cache line moves from core to core at every line.
+// The taking side collects: it locks the lanes, merges their lines by the time of their push into
+// the queue's own store of the newest MaxLines() lines and empties them. A push waits only while a
+// collect is under way. The window collects on every tick, shown or hidden, so a lane holds (and
+// keeps storage for) only what arrived since, and the queue holds about MaxLines() lines however
+// much is logged. The lines of one thread come out in the order it pushed them; those of different
+// threads in the order of their push times, where one collect saw them both, and else in the order
+// of the collects. A thread's lane goes back to the queue when the thread ends, for the next new
+// thread to use.
 //
-// TakeAll, SetMaxLines, MaxLines and Size may be called from any thread; they exclude each other.
-// The queue may only be destroyed once no push is under way (the log's callback replaced).
+// TakeAll, Collect, SetMaxLines, MaxLines and Size may be called from any thread; they exclude each
+// other. The queue may only be destroyed once no push is under way (the log's callback replaced).
 class LogLineQueue
 {
 public:
@@ -63,6 +66,8 @@ public:
     // The newest MaxLines() queued entries into batch, oldest first; the queue is empty afterwards.
     // The batch's storage is reused.
     void TakeAll(Batch& batch);
+    // Moves the lanes' lines into the queue's store of the newest MaxLines(), as a take does first.
+    void Collect();
     size_t Size() const;
 
     // A log line callback (CLog::SetCallback) with a LogLineQueue as context.
@@ -75,6 +80,8 @@ private:
 
     // The calling thread's lane, claimed on its first push.
     Lane& ThisThreadLane();
+    void CollectLocked();
+    void DropOldestKept(size_t lines);
     std::vector<std::shared_ptr<Lane>> Lanes() const;
 
     const uint64_t id_; // told apart from every other queue, even one at the same address
@@ -85,4 +92,7 @@ private:
     // Taking side.
     mutable Mutex takeMutex_;
     unsigned maxLines_;
+    // The newest collected lines, oldest first; slots past keptCount_ are spare storage.
+    std::vector<AppLogLine> kept_;
+    size_t keptCount_ = 0;
 };

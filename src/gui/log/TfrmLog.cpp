@@ -131,8 +131,10 @@ void TfrmLog::tmrUpdateTimer()
 void TfrmLog::ShowWaitingLines()
 {
     // While hidden the lines wait in the queue, which keeps only the newest of them.
-    if (!isVisible())
+    if (!isVisible()) {
+        queue_.Collect();
         return;
+    }
     queue_.TakeAll(batch_);
     if (!batch_.empty())
         AppendEntries(batch_);

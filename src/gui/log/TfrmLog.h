@@ -12,10 +12,10 @@ class QPushButton;
 class QTimer;
 
 // The window that shows the application log while the tool runs. It is the log's line callback
-// (Entry, any thread): lines wait in a bounded queue that never holds a logger up, and every 500 ms
-// while the window is visible the GUI thread moves them into a read-only view that keeps at most
-// MaxLines() lines. Closing the window only hides it; lines keep arriving. Destroying it removes
-// its callback from the log first.
+// (Entry, any thread): lines wait in a bounded queue where loggers do not hold each other up, and
+// every 500 ms while the window is visible the GUI thread moves them into a read-only view that
+// keeps at most MaxLines() lines. Closing the window only hides it; lines keep arriving. Destroying it
+// removes its callback from the log first.
 class TfrmLog final : public QWidget
 {
     Q_OBJECT
@@ -34,8 +34,8 @@ public:
 
     // Shows the window if hidden and brings it to the front.
     void ShowAndRaise();
-    // Moves the waiting lines into the view now, as each tick of tmrUpdate does (nothing while the
-    // window is hidden).
+    // Moves the waiting lines into the view now, as each tick of tmrUpdate does (while the window
+    // is hidden they only move into the queue's own store of the newest lines).
     void ShowWaitingLines();
 
 protected:
