@@ -250,6 +250,8 @@ void LogLineQueue::TakeAll(Batch& batch)
     std::swap(batch.slots_, kept_);
     batch.count_ = keptCount_;
     keptCount_ = 0;
+    // Spare storage beyond the limit (a batch from before the limit was lowered) goes.
+    kept_.resize(std::min<size_t>(kept_.size(), maxLines_));
 }
 
 void LogLineQueue::SetMaxLines(unsigned maxLines)
