@@ -119,6 +119,12 @@ private:
         End,
     };
 
+    static constexpr int kMargin = 4; // around the text, as a text document has
+    // A line as shown: stray bytes as their Latin-1 characters.
+    static QString AsShown(const QString& line);
+    // Clipboard or drag data that the view can put in.
+    static bool CanInsert(const QMimeData* mime);
+
     // Edits
     void ReplaceSelection(QStringView text, TextBuffer::EditKind kind);
     void DeleteAround(bool forward, bool word);
