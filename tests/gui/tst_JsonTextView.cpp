@@ -1,6 +1,7 @@
 #include "common/TextEncoding.h"
 #include "jsoneditor/JsonTextView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -169,6 +170,7 @@ private slots:
     void pasteFromElsewhere_data();
     void pasteFromElsewhere();
     void dropFromElsewhere();
+    void screenReader();
 
     void inputMethodCommits();
     void inputMethodPreeditShows();
@@ -689,6 +691,42 @@ void TestJsonTextView::dropFromElsewhere()
     QCOMPARE(w->view->StrayByteAt(0), 0xe9);
     Press(w->view, {u"Ctrl+Z"_s, u"Ctrl+Z"_s});
     QCOMPARE(w->view->PlainText(), u"ab\ncd"_s);
+}
+
+// What a screen reader sees and does: the text as shown, the caret that keys move, characters'
+// places, and selections and edits by offsets (undone like typing). The news of each change goes
+// out only while a screen reader is connected, which this platform never has.
+void TestJsonTextView::screenReader()
+{
+    const auto w = Shown(u"ab\n"_s + kStrayE9 + u"c"_s);
+    QVERIFY(w);
+    JsonTextView* view = w->view;
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(reader);
+    QCOMPARE(reader->role(), QAccessible::EditableText);
+    QVERIFY(reader->state().multiLine && reader->state().editable);
+    QAccessibleTextInterface* text = reader->textInterface();
+    QVERIFY(text && reader->editableTextInterface());
+    QCOMPARE(text->characterCount(), 5);
+    QCOMPARE(text->text(0, 5), u"ab\n\u00e9c"_s);
+    QCOMPARE(reader->text(QAccessible::Value), u"ab\n\u00e9c"_s);
+
+    Press(view, {u"Down"_s, u"Right"_s});
+    QCOMPARE(text->cursorPosition(), 4);
+    const QRect box = text->characterRect(1);
+    QVERIFY(box.width() > 0 && box.height() > 0);
+    QCOMPARE(text->offsetAtPoint(box.center()), 1);
+
+    text->setSelection(0, 1, 2);
+    QCOMPARE(view->SelectedText(), u"b"_s);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(QPoint(start, end), QPoint(1, 2));
+    reader->editableTextInterface()->replaceText(1, 2, u"XY"_s);
+    QCOMPARE(view->PlainText(), u"aXY\n"_s + kStrayE9 + u"c"_s);
+    Press(view, {u"Ctrl+Z"_s});
+    QCOMPARE(view->PlainText(), u"ab\n"_s + kStrayE9 + u"c"_s);
 }
 
 // ---- Input method -------------------------------------------------------------------------------

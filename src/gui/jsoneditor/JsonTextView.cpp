@@ -1,7 +1,9 @@
 #include "jsoneditor/JsonTextView.h"
 
 #include "common/TextEncoding.h"
+#include "jsoneditor/JsonTextViewAccessible.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -47,6 +49,8 @@ JsonTextView::JsonTextView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    static const bool accessible = (QAccessible::installFactory(&JsonTextViewAccessible::Factory), true);
+    Q_UNUSED(accessible);
     FontChanged();
 }
 
@@ -150,6 +154,41 @@ void JsonTextView::Select(qsizetype anchor, qsizetype position)
     MoveCaret(buffer_.PosAt(position), true);
 }
 
+QString JsonTextView::ShownBetween(qsizetype from, qsizetype to) const
+{
+    return AsShown(buffer_.TextBetween(buffer_.PosAt(from), buffer_.PosAt(to), QLatin1Char('\n')));
+}
+
+qsizetype JsonTextView::Length() const
+{
+    return buffer_.Offset(buffer_.End());
+}
+
+QRect JsonTextView::CharacterRect(qsizetype position) const
+{
+    const TextPos pos = buffer_.PosAt(position);
+    const int left = static_cast<int>(TextX(pos)) + kMargin - horizontalScrollBar()->value();
+    // A line's end (its line break) is as wide as a space.
+    const int right =
+        pos.column < buffer_.Line(pos.line).size()
+            ? static_cast<int>(TextX({pos.line, pos.column + 1})) + kMargin - horizontalScrollBar()->value()
+            : left + QFontMetrics(font()).horizontalAdvance(QLatin1Char(' '));
+    const int top = (pos.line - verticalScrollBar()->value()) * LineHeight() + kMargin;
+    return {QPoint(left, top), QSize(std::max(1, right - left), LineHeight())};
+}
+
+qsizetype JsonTextView::PositionAt(QPoint point) const
+{
+    return buffer_.Offset(PosAtPoint(point));
+}
+
+void JsonTextView::ReplaceRange(qsizetype from, qsizetype to, const QString& text)
+{
+    anchor_ = buffer_.PosAt(from);
+    cursor_ = buffer_.PosAt(to);
+    ReplaceSelection(text, TextBuffer::EditKind::Other);
+}
+
 void JsonTextView::CenterCursor()
 {
     verticalScrollBar()->setValue(cursor_.line - VisibleLines() / 2);
@@ -182,8 +221,29 @@ void JsonTextView::ReplaceSelection(QStringView text, TextBuffer::EditKind kind)
     const TextPos to = std::max(anchor_, cursor_);
     if (from == to && text.isEmpty())
         return;
+    // A screen reader, when one is connected, hears what went and what came.
+    const bool tell = QAccessible::isActive();
+    const QString removed = tell ? AsShown(buffer_.TextBetween(from, to, QLatin1Char('\n'))) : QString();
     cursor_ = anchor_ = buffer_.Replace(from, to, text, kind);
     TextEdited(from, std::max(to, cursor_), lines);
+    if (tell)
+        TellTextChange(from, removed);
+}
+
+void JsonTextView::TellTextChange(TextPos at, const QString& removed)
+{
+    const int offset = static_cast<int>(buffer_.Offset(at));
+    const QString inserted = AsShown(buffer_.TextBetween(at, cursor_, QLatin1Char('\n')));
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, offset, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, offset, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, offset, removed, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void JsonTextView::DeleteAround(bool forward, bool word)
@@ -342,6 +402,10 @@ void JsonTextView::MoveCaret(TextPos to, bool select, bool keepColumn)
     // A mouse drag offers its selection once, when the button goes up.
     if ((had || HasSelection()) && !selecting_)
         SelectionChanged();
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent event(this, static_cast<int>(CursorPosition()));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void JsonTextView::SelectionChanged()

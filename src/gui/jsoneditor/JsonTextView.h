@@ -62,6 +62,15 @@ public:
     // Scrolls the caret's line to the middle of the view.
     void CenterCursor();
 
+    // For assistive technology (JsonTextViewAccessible): the text as shown between two positions
+    // with '\n' between lines, its length, a character's box in the viewport, the position at a
+    // point of the viewport, and an edit that can be undone.
+    QString ShownBetween(qsizetype from, qsizetype to) const;
+    qsizetype Length() const;
+    QRect CharacterRect(qsizetype position) const;
+    qsizetype PositionAt(QPoint point) const;
+    void ReplaceRange(qsizetype from, qsizetype to, const QString& text);
+
     bool CanUndo() const { return buffer_.CanUndo(); }
     void Undo();
     void Redo();
@@ -128,6 +137,7 @@ private:
     // Edits
     void ReplaceSelection(QStringView text, TextBuffer::EditKind kind);
     void DeleteAround(bool forward, bool word);
+    void TellTextChange(TextPos at, const QString& removed);
     void TextEdited(TextPos from, TextPos to, int linesBefore);
     void InsertMime(const QMimeData* mime);
     // Caret
