@@ -9,6 +9,7 @@
 // LoadedMemory reports the peak resident memory of loading (text, entries and visible list) over
 // the size of the raw text (goal <= 1.5). The GUI figures (one scroll step, one selection change
 // with its text view) are milliseconds with the whole log loaded (goal < 16 ms each).
+#include "ChildPeak.h"
 #include "OffscreenWindows.h"
 #include "devicelog/DeviceLog.h"
 #include "devicelog/LogFilter.h"
@@ -293,16 +294,6 @@ void FindRetransmissions_goal1xMd5sum(benchmark::State& state)
     state.counters["bookmarked"] = double(bookmarked);
 }
 
-long StatusKb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
-    return -1;
-}
-
 // In a child process: the text read from the file, loaded and filtered; the peak resident memory
 // that this added, over the size of the text.
 void LoadedMemory_goal1_5xText(benchmark::State& state)
@@ -310,30 +301,16 @@ void LoadedMemory_goal1_5xText(benchmark::State& state)
     Fixture& f = Data();
     double ratio = 0;
     for (auto _ : state) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) {
-            state.SkipWithError("pipe");
-            return;
-        }
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(pipeFds[0]);
-            std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
-            const long before = StatusKb("VmRSS:");
-            std::string text(f.text.size(), '\0');
-            std::ifstream(f.logPath, std::ios::binary).read(text.data(), std::streamsize(text.size()));
-            DeviceLog log;
-            log.Load(std::move(text));
-            const std::vector<uint32_t> visible = ApplyLogFilter(log, LogFilter());
-            const double r = double(StatusKb("VmHWM:") - before) * 1024 / double(f.text.size());
-            [[maybe_unused]] const ssize_t w = write(pipeFds[1], &r, sizeof r);
-            _exit(visible.empty() ? 1 : 0);
-        }
-        close(pipeFds[1]);
-        if (read(pipeFds[0], &ratio, sizeof ratio) != sizeof ratio)
-            state.SkipWithError("child failed");
-        close(pipeFds[0]);
-        waitpid(pid, nullptr, 0);
+        ratio = PeakGrowthInChild(state, FreedMemory::Kept,
+                                  [&f] {
+                                      std::string text(f.text.size(), '\0');
+                                      std::ifstream(f.logPath, std::ios::binary)
+                                          .read(text.data(), std::streamsize(text.size()));
+                                      DeviceLog log;
+                                      log.Load(std::move(text));
+                                      return !ApplyLogFilter(log, LogFilter()).empty();
+                                  }) /
+                double(f.text.size());
     }
     state.counters["x_text"] = ratio;
 }

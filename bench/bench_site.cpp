@@ -11,6 +11,7 @@
 // one sort by a device's header and one by the corner's path sort (goal < 16 ms each).
 // The devices run in a child process of their own, so that what they serve does not count as the
 // tool's memory. Run inside scripts/netns.sh (loopback only).
+#include "ChildPeak.h"
 #include "DeviceProcess.h"
 #include "OffscreenWindows.h"
 #include "devices/SelectedDevs.h"
@@ -244,16 +245,6 @@ void Compare_goal2xJsoncpp(benchmark::State& state)
     state.counters["x_ref"] = compareSeconds / parseSeconds;
 }
 
-long StatusKb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::string(key).size()));
-    return 0;
-}
-
 void ComparisonMemory_goal3xText(benchmark::State& state)
 {
     size_t total = 0;
@@ -261,28 +252,13 @@ void ComparisonMemory_goal3xText(benchmark::State& state)
         total += text.size();
     double ratio = 0;
     for (auto _ : state) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) {
-            state.SkipWithError("pipe");
-            return;
-        }
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(pipeFds[0]);
-            malloc_trim(0); // what the parent freed must not take the texts for free
-            std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
-            const long before = StatusKb("VmRSS:");
-            const std::vector<std::string> texts(g_texts.begin(), g_texts.end());
-            const SiteComparison comparison(DeviceConfigs(texts));
-            const double r = double(StatusKb("VmHWM:") - before) * 1024 / double(total);
-            [[maybe_unused]] const ssize_t w = write(pipeFds[1], &r, sizeof r);
-            _exit(comparison.Rows().size() > 1 ? 0 : 1);
-        }
-        close(pipeFds[1]);
-        if (read(pipeFds[0], &ratio, sizeof ratio) != sizeof ratio)
-            state.SkipWithError("child failed");
-        close(pipeFds[0]);
-        waitpid(pid, nullptr, 0);
+        ratio = PeakGrowthInChild(state, FreedMemory::Trimmed,
+                                  [] {
+                                      const std::vector<std::string> texts(g_texts.begin(), g_texts.end());
+                                      const SiteComparison comparison(DeviceConfigs(texts));
+                                      return comparison.Rows().size() > 1;
+                                  }) /
+                double(total);
     }
     state.counters["text_MB"] = double(total) / (1 << 20);
     state.counters["x_text"] = ratio;
