@@ -124,7 +124,11 @@ std::string EncodeText(QStringView text, LineBreaks lineBreaks)
 
 QString DisplayText(std::string_view bytes)
 {
-    QString text = DecodeText(bytes);
+    return ShowStrayBytes(DecodeText(bytes));
+}
+
+QString ShowStrayBytes(QString text)
+{
     for (QChar& c : text) {
         if (const unsigned char byte = StrayByteOf(c))
             c = QChar(static_cast<char16_t>(byte));

@@ -23,6 +23,8 @@ inline unsigned char StrayByteOf(QChar c)
 QString DecodeText(std::string_view bytes);
 // For views that only show a text: the same, but a stray byte shows as its Latin-1 character.
 QString DisplayText(std::string_view bytes);
+// A decoded text as a view shows it: each stray byte's character becomes its Latin-1 character.
+QString ShowStrayBytes(QString text);
 
 enum class LineBreaks
 {

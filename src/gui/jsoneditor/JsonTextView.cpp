@@ -26,15 +26,6 @@ constexpr size_t kKeptLayouts = 400;
 
 } // namespace
 
-QString JsonTextView::AsShown(const QString& line)
-{
-    QString shown = line;
-    for (QChar& c : shown)
-        if (const unsigned char byte = StrayByteOf(c))
-            c = QChar(static_cast<char16_t>(byte));
-    return shown;
-}
-
 bool JsonTextView::CanInsert(const QMimeData* mime)
 {
     return mime->hasText() || mime->hasFormat(kBytesMimeType);
@@ -108,7 +99,7 @@ QString JsonTextView::DecodedText() const
 
 QString JsonTextView::ShownText() const
 {
-    return AsShown(DecodedText());
+    return ShowStrayBytes(DecodedText());
 }
 
 QString JsonTextView::PlainText() const
@@ -156,7 +147,7 @@ void JsonTextView::Select(qsizetype anchor, qsizetype position)
 
 QString JsonTextView::ShownBetween(qsizetype from, qsizetype to) const
 {
-    return AsShown(buffer_.TextBetween(buffer_.PosAt(from), buffer_.PosAt(to), QLatin1Char('\n')));
+    return ShowStrayBytes(buffer_.TextBetween(buffer_.PosAt(from), buffer_.PosAt(to), QLatin1Char('\n')));
 }
 
 qsizetype JsonTextView::Length() const
@@ -167,14 +158,12 @@ qsizetype JsonTextView::Length() const
 QRect JsonTextView::CharacterRect(qsizetype position) const
 {
     const TextPos pos = buffer_.PosAt(position);
-    const int left = static_cast<int>(TextX(pos)) + kMargin - horizontalScrollBar()->value();
+    const QPoint topLeft = PointOf(pos);
     // A line's end (its line break) is as wide as a space.
-    const int right =
-        pos.column < buffer_.Line(pos.line).size()
-            ? static_cast<int>(TextX({pos.line, pos.column + 1})) + kMargin - horizontalScrollBar()->value()
-            : left + QFontMetrics(font()).horizontalAdvance(QLatin1Char(' '));
-    const int top = (pos.line - verticalScrollBar()->value()) * LineHeight() + kMargin;
-    return {QPoint(left, top), QSize(std::max(1, right - left), LineHeight())};
+    const int right = pos.column < buffer_.Line(pos.line).size()
+                          ? PointOf({pos.line, pos.column + 1}).x()
+                          : topLeft.x() + QFontMetrics(font()).horizontalAdvance(QLatin1Char(' '));
+    return {topLeft, QSize(std::max(1, right - topLeft.x()), LineHeight())};
 }
 
 qsizetype JsonTextView::PositionAt(QPoint point) const
@@ -223,7 +212,8 @@ void JsonTextView::ReplaceSelection(QStringView text, TextBuffer::EditKind kind)
         return;
     // A screen reader, when one is connected, hears what went and what came.
     const bool tell = QAccessible::isActive();
-    const QString removed = tell ? AsShown(buffer_.TextBetween(from, to, QLatin1Char('\n'))) : QString();
+    const QString removed =
+        tell ? ShowStrayBytes(buffer_.TextBetween(from, to, QLatin1Char('\n'))) : QString();
     cursor_ = anchor_ = buffer_.Replace(from, to, text, kind);
     TextEdited(from, std::max(to, cursor_), lines);
     if (tell)
@@ -233,7 +223,7 @@ void JsonTextView::ReplaceSelection(QStringView text, TextBuffer::EditKind kind)
 void JsonTextView::TellTextChange(TextPos at, const QString& removed)
 {
     const int offset = static_cast<int>(buffer_.Offset(at));
-    const QString inserted = AsShown(buffer_.TextBetween(at, cursor_, QLatin1Char('\n')));
+    const QString inserted = ShowStrayBytes(buffer_.TextBetween(at, cursor_, QLatin1Char('\n')));
     if (removed.isEmpty()) {
         QAccessibleTextInsertEvent event(this, offset, inserted);
         QAccessible::updateAccessibility(&event);
@@ -260,20 +250,20 @@ void JsonTextView::DeleteAround(bool forward, bool word)
 
 void JsonTextView::Undo()
 {
-    if (!buffer_.CanUndo())
-        return;
-    const int lines = LineCount();
-    cursor_ = anchor_ = buffer_.Undo();
-    layouts_.clear();
-    TextEdited(cursor_, cursor_, lines);
+    if (buffer_.CanUndo())
+        StepHistory(&TextBuffer::Undo);
 }
 
 void JsonTextView::Redo()
 {
-    if (!buffer_.CanRedo())
-        return;
+    if (buffer_.CanRedo())
+        StepHistory(&TextBuffer::Redo);
+}
+
+void JsonTextView::StepHistory(TextPos (TextBuffer::*step)())
+{
     const int lines = LineCount();
-    cursor_ = anchor_ = buffer_.Redo();
+    cursor_ = anchor_ = (buffer_.*step)();
     layouts_.clear();
     TextEdited(cursor_, cursor_, lines);
 }
@@ -281,8 +271,7 @@ void JsonTextView::Redo()
 void JsonTextView::Copy()
 {
     if (HasSelection())
-        QGuiApplication::clipboard()->setMimeData(
-            MimeDataOf(EncodeText(SelectedText(), LineBreaks::FromTextView)));
+        QGuiApplication::clipboard()->setMimeData(SelectionMimeData());
 }
 
 void JsonTextView::Cut()
@@ -315,6 +304,11 @@ void JsonTextView::SelectAll()
 {
     anchor_ = {};
     MoveCaret(buffer_.End(), true);
+}
+
+QMimeData* JsonTextView::SelectionMimeData() const
+{
+    return MimeDataOf(EncodeText(SelectedText(), LineBreaks::FromTextView));
 }
 
 QMimeData* JsonTextView::MimeDataOf(const std::string& bytes)
@@ -413,8 +407,7 @@ void JsonTextView::SelectionChanged()
     // X11 and Wayland: the selection is what a middle click pastes elsewhere.
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (HasSelection() && clipboard->supportsSelection())
-        clipboard->setMimeData(MimeDataOf(EncodeText(SelectedText(), LineBreaks::FromTextView)),
-                               QClipboard::Selection);
+        clipboard->setMimeData(SelectionMimeData(), QClipboard::Selection);
 }
 
 void JsonTextView::EnsureCaretVisible()
@@ -456,6 +449,12 @@ TextPos JsonTextView::PosAtPoint(QPoint point) const
     return {line, layout.lineCount() ? layout.lineAt(0).xToCursor(x) : 0};
 }
 
+QPoint JsonTextView::PointOf(TextPos pos) const
+{
+    return {static_cast<int>(TextX(pos)) + kMargin - horizontalScrollBar()->value(),
+            (pos.line - verticalScrollBar()->value()) * LineHeight() + kMargin};
+}
+
 qreal JsonTextView::TextX(TextPos pos) const
 {
     const QTextLayout& layout = LayoutOf(pos.line);
@@ -489,7 +488,7 @@ std::unique_ptr<QTextLayout> JsonTextView::MakeLayout(int line, const QString& p
     const auto shownAt = [&](int i) {
         return preeditAt >= 0 && i >= preeditAt ? i + int(preedit.size()) : i;
     };
-    QString shown = AsShown(text);
+    QString shown = ShowStrayBytes(text);
     if (preeditAt >= 0)
         shown.insert(preeditAt, preedit);
     auto layout = std::make_unique<QTextLayout>(shown, font());

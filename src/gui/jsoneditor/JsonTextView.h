@@ -129,8 +129,6 @@ private:
     };
 
     static constexpr int kMargin = 4; // around the text, as a text document has
-    // A line as shown: stray bytes as their Latin-1 characters.
-    static QString AsShown(const QString& line);
     // Clipboard or drag data that the view can put in.
     static bool CanInsert(const QMimeData* mime);
 
@@ -140,6 +138,8 @@ private:
     void TellTextChange(TextPos at, const QString& removed);
     void TextEdited(TextPos from, TextPos to, int linesBefore);
     void InsertMime(const QMimeData* mime);
+    QMimeData* SelectionMimeData() const;
+    void StepHistory(TextPos (TextBuffer::*step)());
     // Caret
     TextPos Moved(TextPos from, Move move);
     void MoveCaret(TextPos to, bool select, bool keepColumn = false);
@@ -161,6 +161,8 @@ private:
     int VisibleLines() const;
     // Where a place is across its line, from the line's start (the margin left out).
     qreal TextX(TextPos pos) const;
+    // The top left corner of a place in the viewport.
+    QPoint PointOf(TextPos pos) const;
     void FontChanged();
     void PaintLine(QPainter& painter, int line, QPointF at, TextPos selFrom, TextPos selTo) const;
 

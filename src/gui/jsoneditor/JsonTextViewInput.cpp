@@ -234,7 +234,7 @@ void JsonTextView::StartDrag()
     const TextPos from = std::min(anchor_, cursor_);
     const TextPos to = std::max(anchor_, cursor_);
     auto* drag = new QDrag(this);
-    drag->setMimeData(MimeDataOf(EncodeText(SelectedText(), LineBreaks::FromTextView)));
+    drag->setMimeData(SelectionMimeData());
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     // Moved to another program or widget: the text leaves the view.
     if (action == Qt::MoveAction && !movedWithin_) {
@@ -366,9 +366,7 @@ QVariant JsonTextView::inputMethodQuery(Qt::InputMethodQuery query) const
         return true;
     case Qt::ImCursorRectangle: {
         // In the view's coordinates: the viewport sits inside its frame.
-        const int y = (cursor_.line - verticalScrollBar()->value()) * LineHeight() + kMargin;
-        const int x = static_cast<int>(TextX(cursor_)) + kMargin - horizontalScrollBar()->value();
-        return QRect(viewport()->geometry().topLeft() + QPoint(x, y), QSize(1, LineHeight()));
+        return QRect(viewport()->geometry().topLeft() + PointOf(cursor_), QSize(1, LineHeight()));
     }
     case Qt::ImFont:
         return font();
@@ -377,9 +375,9 @@ QVariant JsonTextView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImAnchorPosition:
         return anchor_.line == cursor_.line ? anchor_.column : cursor_.column;
     case Qt::ImSurroundingText:
-        return AsShown(buffer_.Line(cursor_.line));
+        return ShowStrayBytes(buffer_.Line(cursor_.line));
     case Qt::ImCurrentSelection:
-        return AsShown(SelectedText());
+        return ShowStrayBytes(SelectedText());
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
