@@ -1,6 +1,6 @@
 #include "jsoneditor/CaptionDelegate.h"
 
-#include "common/TextEncoding.h"
+#include "jsoneditor/StrayByteMarks.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -12,18 +12,8 @@ void CaptionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString decoded = index.data(kDecodedCaptionRole).toString();
     // On a selected row the link colour would not stand out: the underline marks alone.
     const bool selected = option.state.testFlag(QStyle::State_Selected);
-    QList<QTextLayout::FormatRange> marks;
-    for (qsizetype i = 0; i < decoded.size(); ++i) {
-        if (!StrayByteOf(decoded[i]))
-            continue;
-        QTextLayout::FormatRange mark;
-        mark.start = static_cast<int>(i);
-        mark.length = 1;
-        if (!selected)
-            mark.format.setForeground(option.palette.brush(QPalette::Link));
-        mark.format.setUnderlineStyle(QTextCharFormat::DotLine);
-        marks << mark;
-    }
+    const QList<QTextLayout::FormatRange> marks =
+        StrayByteMarks(decoded, selected ? QBrush() : option.palette.brush(QPalette::Link));
     if (marks.isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;

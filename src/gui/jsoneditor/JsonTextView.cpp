@@ -2,6 +2,7 @@
 
 #include "common/TextEncoding.h"
 #include "jsoneditor/JsonTextViewAccessible.h"
+#include "jsoneditor/StrayByteMarks.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -482,38 +483,17 @@ const QTextLayout& JsonTextView::LayoutOf(int line) const
 
 std::unique_ptr<QTextLayout> JsonTextView::MakeLayout(int line, const QString& preedit) const
 {
-    const QString& text = buffer_.Line(line);
     // What an input method composes shows at the caret, underlined, before it is typed.
     const int preeditAt = preedit.isEmpty() ? -1 : cursor_.column;
-    const auto shownAt = [&](int i) {
-        return preeditAt >= 0 && i >= preeditAt ? i + int(preedit.size()) : i;
-    };
-    QString shown = ShowStrayBytes(text);
+    QString decoded = buffer_.Line(line);
     if (preeditAt >= 0)
-        shown.insert(preeditAt, preedit);
-    auto layout = std::make_unique<QTextLayout>(shown, font());
+        decoded.insert(preeditAt, preedit);
+    auto layout = std::make_unique<QTextLayout>(ShowStrayBytes(decoded), font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')) * kTabColumns);
     layout->setTextOption(option);
-    // Stray bytes are marked so that they are told apart from typed characters: the link colour,
-    // dotted underline.
-    QList<QTextLayout::FormatRange> formats;
-    for (int i = 0; i < text.size(); ++i) {
-        if (!StrayByteOf(text[i]))
-            continue;
-        if (!formats.isEmpty() && formats.back().start + formats.back().length == shownAt(i)) {
-            ++formats.back().length;
-            continue;
-        }
-        QTextLayout::FormatRange range;
-        range.start = shownAt(i);
-        range.length = 1;
-        range.format.setForeground(palette().color(QPalette::Link));
-        range.format.setUnderlineStyle(QTextCharFormat::DotLine);
-        range.format.setUnderlineColor(palette().color(QPalette::Link));
-        formats.append(range);
-    }
+    QList<QTextLayout::FormatRange> formats = StrayByteMarks(decoded, palette().brush(QPalette::Link));
     if (preeditAt >= 0) {
         QTextLayout::FormatRange range;
         range.start = preeditAt;
